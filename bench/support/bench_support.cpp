@@ -1,0 +1,93 @@
+#include "bench_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <unistd.h>
+
+#include "comma_line.h"
+#include "text_lines.h"
+
+#ifndef NUMORA_SAMPLE_DIR
+#define NUMORA_SAMPLE_DIR "data/sample"
+#endif
+
+namespace numora::bench {
+
+const std::vector<std::string>& RegionNames() {
+  static const std::vector<std::string> names = [] {
+    std::set<std::string> distinct;
+    const CTextLines lines(std::string(NUMORA_SAMPLE_DIR) + "/ntt.txt");
+    CCommaLine comma;
+    for (const std::string& line : lines.m_Lines) {
+      comma.SetLine(line);
+      if (comma.GetFieldCount() > 1) distinct.insert(comma.GetField(1));
+    }
+    std::vector<std::string> out(distinct.begin(), distinct.end());
+    if (out.empty()) {
+      // 東京, 大阪, 札幌, 名古屋, 福岡
+      out = {"\x93\x8C\x8B\x9E", "\x91\xE5\x8D\xE3", "\x8E\x44\x96\x79", "\x96\xBC\x8C\xC3\x89\xAE",
+             "\x95\x9F\x89\xAA"};
+    }
+    return out;
+  }();
+  return names;
+}
+
+std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed) {
+  const std::vector<std::string>& names = RegionNames();
+  Random rng(seed);
+  std::string out;
+  out.reserve(pairs * 20);
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const std::size_t digits = 2 + rng.Below(9);
+    out.push_back('0');
+    for (std::size_t d = 1; d < digits; ++d) out.push_back(static_cast<char>('0' + rng.Below(10)));
+    out.push_back(',');
+    out += names[rng.Below(names.size())];
+    out += "\r\n";
+  }
+  return out;
+}
+
+double BestSeconds(int repeats, const std::function<void()>& fn) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+namespace {
+
+struct ScratchDir {
+  std::filesystem::path path;
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "numora-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+std::string ScratchFile(const std::string& name) {
+  static ScratchDir dir;
+  return (dir.path / name).string();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace numora::bench

@@ -1,0 +1,46 @@
+// Shared pieces of the benchmark drivers: deterministic synthetic sources,
+// a stopwatch and scratch files.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace numora::bench {
+
+// Region names (CP932) from the bundled sample's ntt.txt, or a small built-in
+// list when the sample cannot be read.
+const std::vector<std::string>& RegionNames();
+
+// A source text of `pairs` lines "prefix,region" with CR LF line ends, as
+// ntt.txt is written: prefixes of 2 to 10 digits starting with 0, region names
+// from the sample. The same seed gives the same bytes.
+std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed = 20261215);
+
+// Seconds taken by the fastest of `repeats` runs of `fn`.
+double BestSeconds(int repeats, const std::function<void()>& fn);
+
+// A scratch directory for one benchmark run, removed at exit.
+std::string ScratchFile(const std::string& name);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Small deterministic generator (splitmix64).
+class Random {
+ public:
+  explicit Random(uint64_t seed) : m_state(seed) {}
+  uint64_t Next() {
+    uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+  }
+  uint64_t Below(uint64_t n) { return Next() % n; }
+
+ private:
+  uint64_t m_state;
+};
+
+}  // namespace numora::bench

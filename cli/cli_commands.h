@@ -1,0 +1,25 @@
+// The commands of numora-cli. Each takes its parsed arguments and returns the
+// exit status; usage and file errors are thrown as UsageError.
+#pragma once
+
+#include "cli_common.h"
+
+namespace numora::cli {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* const* help;
+  OptionSpec options;  // the command's own, without the common ones
+  int (*run)(const Args&);
+};
+
+// The command table, in the order `numora-cli --help` lists it.
+const std::vector<Command>& Commands();
+
+extern const char* const kKeysHelp;
+int RunKeys(const Args& args);
+extern const char* const kGetHelp;
+int RunGet(const Args& args);
+
+}  // namespace numora::cli

@@ -1,0 +1,80 @@
+// Shared pieces of numora-cli: the option parser, the output channel and the
+// error convention (one line on stderr; exit 2 for usage and file errors, 1
+// when nothing was found).
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace numora::cli {
+
+enum ExitCode { kExitOk = 0, kExitNotFound = 1, kExitUsage = 2 };
+
+// A failure that ends the command with a one-line message and exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The options a command accepts: flags take no value, valued options take
+// one (as "--opt VALUE" or "--opt=VALUE").
+struct OptionSpec {
+  std::set<std::string> flags;
+  std::set<std::string> valued;
+};
+
+// Parsed command line of one command. Options may stand before or after the
+// other arguments; "--" ends the options.
+struct Args {
+  std::string command;
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> positional;  // as given (UTF-8)
+
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+  std::string Value(const std::string& option, const std::string& fallback = {}) const;
+  // --dir, or the current directory.
+  std::string Dir() const { return Value("--dir", "."); }
+};
+
+// The options every command takes, added to the command's own.
+OptionSpec CommonOptions(OptionSpec own);
+
+Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionSpec& spec);
+
+// A command-line argument (UTF-8, as a terminal gives it) as CP932 bytes.
+std::string ArgToCp932(const std::string& utf8);
+
+// Joins a directory and a file name.
+std::string InDir(const std::string& dir, const std::string& name);
+
+// Throws UsageError unless `dir` is a directory that can be read.
+void RequireReadableDir(const std::string& dir);
+
+// Standard output for CP932 text: converted to UTF-8 unless --cp932 asked for
+// the stored bytes.
+class Output {
+ public:
+  explicit Output(bool rawCp932, std::FILE* stream = stdout) : m_raw(rawCp932), m_stream(stream) {}
+  ~Output() { Flush(); }
+  // Writes CP932 text as it stands (or converted), without a line end.
+  void Text(std::string_view cp932);
+  void Line(std::string_view cp932) {
+    Text(cp932);
+    Plain("\n");
+  }
+  // Writes ASCII or UTF-8 that needs no conversion.
+  void Plain(std::string_view text);
+  void Flush();
+
+ private:
+  bool m_raw;
+  std::FILE* m_stream;
+  std::string m_buffer;
+};
+
+}  // namespace numora::cli

@@ -1,0 +1,70 @@
+// numora-cli keys / get: the dictionary as start-up makes it.
+#include "cli_commands.h"
+#include "cli_dictionaries.h"
+
+namespace numora::cli {
+
+namespace {
+
+Orientation OrientationOf(const Args& args) {
+  return args.Has("--reverse") ? Orientation::kReverse : Orientation::kForward;
+}
+
+}  // namespace
+
+const char* const kKeysHelp =
+    "usage: numora-cli keys [--reverse] [--dir DIR]\n"
+    "Builds the forward (or reverse) dictionary from the sources in DIR and\n"
+    "prints its number of keys and of carrier records. No file is written.\n";
+
+int RunKeys(const Args& args) {
+  if (!args.positional.empty()) throw UsageError("keys takes no arguments");
+  CTelDataBase db;
+  OpenDictionary(args.Dir(), OrientationOf(args), db);
+  Output out(args.Has("--cp932"));
+  out.Plain("keys\t" + std::to_string(db.m_Map.GetCount()) + "\n");
+  out.Plain("carriers\t" + std::to_string(db.m_Carrier.GetCount()) + "\n");
+  return kExitOk;
+}
+
+const char* const kGetHelp =
+    "usage: numora-cli get [--reverse] [--dir DIR] [--cp932] KEY...\n"
+    "Looks each KEY up as a whole key and prints one line per value:\n"
+    "KEY, the value and, when the value is a carrier code, the carrier's name,\n"
+    "separated by tabs. Exit status 1 when no key was found.\n";
+
+int RunGet(const Args& args) {
+  if (args.positional.empty()) throw UsageError("get needs at least one KEY");
+  std::vector<std::string> keys;
+  for (const std::string& a : args.positional) keys.push_back(ArgToCp932(a));
+
+  CTelDataBase db;
+  OpenDictionary(args.Dir(), OrientationOf(args), db);
+  Output out(args.Has("--cp932"));
+  Output err(args.Has("--cp932"), stderr);
+  bool found = false;
+  for (const std::string& key : keys) {
+    const CTelItem* item = db.Lookup(key);
+    if (item == nullptr) {
+      err.Plain("numora-cli: ");
+      err.Text(key);
+      err.Plain(": not found\n");
+      continue;
+    }
+    found = true;
+    for (const std::string& value : item->m_Values) {
+      out.Text(key);
+      out.Plain("\t");
+      out.Text(value);
+      const std::string& name = db.m_Carrier.GetNameByCode(value);
+      if (!name.empty()) {
+        out.Plain("\t");
+        out.Text(name);
+      }
+      out.Plain("\n");
+    }
+  }
+  return found ? kExitOk : kExitNotFound;
+}
+
+}  // namespace numora::cli

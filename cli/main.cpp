@@ -1,0 +1,67 @@
+// numora-cli: Numora's lookups and dictionaries on a terminal.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "cli_commands.h"
+
+namespace numora::cli {
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> commands = {
+      {"keys", "count the keys and carriers of a dictionary", &kKeysHelp, {{"--reverse"}, {}}, RunKeys},
+      {"get", "look keys up as whole keys", &kGetHelp, {{"--reverse"}, {}}, RunGet},
+  };
+  return commands;
+}
+
+namespace {
+
+void PrintUsage(std::FILE* to) {
+  std::fputs("usage: numora-cli COMMAND [options] [arguments]\n\ncommands:\n", to);
+  for (const Command& c : Commands()) std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
+  std::fputs(
+      "\ncommon options:\n"
+      "  --dir DIR   where the sources or dictionary files are (default: .)\n"
+      "  --cp932     print the stored Shift-JIS bytes instead of UTF-8\n"
+      "  --help      help for a command\n",
+      to);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    PrintUsage(stdout);
+    return kExitOk;
+  }
+  for (const Command& c : Commands()) {
+    if (name != c.name) continue;
+    try {
+      const Args args = ParseArgs(name, std::vector<std::string>(argv + 2, argv + argc), CommonOptions(c.options));
+      if (args.Has("--help")) {
+        std::fputs(*c.help, stdout);
+        return kExitOk;
+      }
+      return c.run(args);
+    } catch (const UsageError& e) {
+      std::fprintf(stderr, "numora-cli: %s\n", e.what());
+      return kExitUsage;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "numora-cli: %s\n", e.what());
+      return kExitUsage;
+    }
+  }
+  std::fprintf(stderr, "numora-cli: unknown command '%s' (see numora-cli --help)\n", name.c_str());
+  return kExitUsage;
+}
+
+}  // namespace numora::cli
+
+int main(int argc, char** argv) { return numora::cli::Main(argc, argv); }

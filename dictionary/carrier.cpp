@@ -1,0 +1,57 @@
+#include "carrier.h"
+
+#include "comma_line.h"
+#include "text_lines.h"
+
+namespace numora {
+
+const CRuntimeClass CCarrierItem::classCCarrierItem{"CCarrierItem", kDataSchema, nullptr};
+const CRuntimeClass CCarrier::classCCarrier{"CCarrier", kDataSchema, nullptr};
+
+int32_t CCarrier::LoadText(const std::string& fileName) {
+  const CTextLines lines(fileName);
+  m_Items.clear();
+  CCommaLine comma;
+  for (const std::string& line : lines.m_Lines) {
+    comma.SetLine(line);
+    if (comma.GetFieldCount() <= 2) continue;
+    CCarrierItem item;
+    item.m_strCode = comma.GetField(0);
+    item.m_strName = comma.GetField(1);
+    item.m_strData = comma.GetField(2);
+    item.m_strMailDomain = comma.GetField(3);
+    m_Items.push_back(std::move(item));
+  }
+  return lines.GetCount();
+}
+
+const CCarrierItem* CCarrier::FindByCode(std::string_view code) const {
+  for (const CCarrierItem& item : m_Items) {
+    if (item.m_strCode == code) return &item;
+  }
+  return nullptr;
+}
+
+const std::string& CCarrier::GetNameByCode(std::string_view code) const {
+  const CCarrierItem* item = FindByCode(code);
+  return item ? item->m_strName : m_strEmpty;
+}
+
+const std::string& CCarrier::GetDataByCode(std::string_view code) const {
+  const CCarrierItem* item = FindByCode(code);
+  return item ? item->m_strData : m_strEmpty;
+}
+
+int32_t CCarrier::FindByName(std::string_view name) const {
+  for (std::size_t i = 0; i < m_Items.size(); ++i) {
+    if (m_Items[i].m_strName == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+const std::string& CCarrier::GetMailDomainByName(std::string_view name) const {
+  const int32_t index = FindByName(name);
+  return index < 0 ? m_strEmpty : m_Items[static_cast<std::size_t>(index)].m_strMailDomain;
+}
+
+}  // namespace numora

@@ -1,0 +1,57 @@
+// The carrier table: one record per telephone carrier, with the four
+// first-match lookups that turn a code into a name or data text and a name
+// into a table index or mail domain.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "object.h"
+
+namespace numora {
+
+class CCarrierItem : public CObject {
+ public:
+  static const CRuntimeClass classCCarrierItem;
+  const CRuntimeClass* GetRuntimeClass() const override { return &classCCarrierItem; }
+  void Exchange(CArchive& ar) override;
+
+  std::string m_strCode;
+  std::string m_strName;
+  std::string m_strData;
+  std::string m_strMailDomain;
+};
+
+class CCarrier : public CObject {
+ public:
+  static const CRuntimeClass classCCarrier;
+  const CRuntimeClass* GetRuntimeClass() const override { return &classCCarrier; }
+  void Exchange(CArchive& ar) override;
+
+  // Replaces the table by the records of a text file (lines of at least three
+  // fields: code, name, data, mail domain). Returns the number of lines the
+  // file has, not the number of records; 0 for a missing or empty file.
+  int32_t LoadText(const std::string& fileName);
+
+  // Lookups scan in table order and answer from the first exact match; the
+  // text lookups return m_strEmpty when nothing matches.
+  const std::string& GetNameByCode(std::string_view code) const;
+  const std::string& GetDataByCode(std::string_view code) const;
+  int32_t FindByName(std::string_view name) const;
+  const std::string& GetMailDomainByName(std::string_view name) const;
+
+  int32_t GetCount() const { return static_cast<int32_t>(m_Items.size()); }
+  const CCarrierItem& GetAt(int32_t index) const { return m_Items[static_cast<std::size_t>(index)]; }
+  void RemoveAll() { m_Items.clear(); }
+  void Add(CCarrierItem item) { m_Items.push_back(std::move(item)); }
+
+  std::string m_strEmpty;  // always empty
+  std::vector<CCarrierItem> m_Items;
+
+ private:
+  const CCarrierItem* FindByCode(std::string_view code) const;
+};
+
+}  // namespace numora

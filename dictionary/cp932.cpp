@@ -1,0 +1,63 @@
+#include "cp932.h"
+
+#include <algorithm>
+
+namespace numora::cp932 {
+
+std::size_t FindChar(std::string_view text, char c, std::size_t from) {
+  const std::size_t n = text.size();
+  std::size_t i = from;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(b)) {
+      i += 2;  // a lead byte at the very end also ends the search
+      continue;
+    }
+    if (text[i] == c) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+std::string_view TrimLeft(std::string_view text) {
+  // A double-byte character is never white space, so the scan can stop at the
+  // first byte that is not a white single byte.
+  std::size_t i = 0;
+  while (i < text.size() && IsWhiteByte(static_cast<unsigned char>(text[i]))) ++i;
+  return text.substr(i);
+}
+
+std::string_view TrimRight(std::string_view text) {
+  // Character boundaries are only known from the start, so walk forwards and
+  // remember where the last non-white character ended.
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t len = CharLength(text, i);
+    if (len == 2 || !IsWhiteByte(static_cast<unsigned char>(text[i]))) end = i + len;
+    i += len;
+  }
+  return text.substr(0, end);
+}
+
+std::size_t LeadingDigitCount(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && IsDigitByte(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+std::string ReverseChars(std::string_view text) {
+  const std::size_t zero = std::min(text.find('\0'), text.size());
+  const std::string_view body = text.substr(0, zero);
+  std::string out(text.size(), '\0');
+  std::size_t dst = body.size();
+  for (std::size_t i = 0; i < body.size();) {
+    const std::size_t len = CharLength(body, i);
+    dst -= len;
+    out.replace(dst, len, body.data() + i, len);
+    i += len;
+  }
+  out.replace(zero, text.size() - zero, text.data() + zero, text.size() - zero);
+  return out;
+}
+
+}  // namespace numora::cp932

@@ -1,0 +1,51 @@
+// Character stepping over Shift-JIS (code page 932) byte strings.
+//
+// Every character-aware step of the system (comma search, white-space
+// trimming, digit runs, character reversal) walks text through these helpers,
+// so that a double-byte character is always treated as one unit and invalid
+// bytes are carried through unchanged instead of being dropped.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace numora::cp932 {
+
+// 0x81-0x9F and 0xE0-0xFC start a double-byte character.
+constexpr bool IsLeadByte(unsigned char b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+// The system's white space: the single bytes 0x20 and 0x09 to 0x0D.
+constexpr bool IsWhiteByte(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+
+constexpr bool IsDigitByte(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// Byte length of the character that starts at `pos` (pos < text.size()): a
+// lead byte takes the byte after it, whatever that byte is; a lead byte that is
+// the last byte of the text stands alone.
+inline std::size_t CharLength(std::string_view text, std::size_t pos) {
+  return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
+}
+
+// Position of the first single-byte character `c` at or after `from` (which
+// must be a character boundary), never matching the second byte of a
+// double-byte character. npos when there is none.
+std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
+
+// Text without its leading / trailing white space characters.
+std::string_view TrimLeft(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+
+// Number of leading bytes that are ASCII digits. Digits are single bytes and a
+// lead byte is never a digit, so the byte run equals the character run.
+std::size_t LeadingDigitCount(std::string_view text);
+
+// Reverses the order of the characters up to the first zero byte; each
+// double-byte character keeps its two bytes in order, a lead byte at the end
+// of that run stands alone, and the zero byte and everything after it stay in
+// place. Applying it twice gives well-formed text back unchanged.
+std::string ReverseChars(std::string_view text);
+
+}  // namespace numora::cp932

@@ -1,0 +1,127 @@
+#include "map_string_to_ob.h"
+
+#include <stdexcept>
+
+namespace numora {
+
+namespace {
+
+// Hash for the lookup index only (the bucket hash is far too weak for it):
+// FNV-1a, then a multiply so that the low bits (the slot) and the high bits
+// (the tag) both depend on every byte.
+uint64_t IndexHash(std::string_view key) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : key) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  h ^= h >> 32;
+  h *= 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
+uint32_t CMapStringToOb::HashKey(std::string_view key) {
+  uint32_t h = 0;
+  for (char c : key) {
+    h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  }
+  return h;
+}
+
+// A slot holds the upper half of the key's index hash beside the entry
+// number, so that probing past other keys rarely has to touch their entries.
+constexpr uint64_t SlotTag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+
+uint32_t CMapStringToOb::Find(std::string_view key, std::size_t& slot) const {
+  if (m_slots.empty()) {
+    slot = 0;
+    return kNone;
+  }
+  const uint64_t hash = IndexHash(key);
+  const uint64_t tag = SlotTag(hash);
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+    const uint64_t v = m_slots[s];
+    if (v == 0) {
+      slot = s;
+      return kNone;
+    }
+    if (SlotTag(v) == tag) {
+      const auto index = static_cast<uint32_t>(v) - 1;
+      if (m_entries[index].key == key) {
+        slot = s;
+        return index;
+      }
+    }
+  }
+}
+
+void CMapStringToOb::Rehash(std::size_t slotCount) {
+  std::vector<uint64_t> slots(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    const uint64_t hash = IndexHash(m_entries[i].key);
+    std::size_t s = hash & mask;
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = SlotTag(hash) | (i + 1);
+  }
+  m_slots.swap(slots);
+}
+
+void CMapStringToOb::Reserve(std::size_t count) {
+  m_entries.reserve(count);
+  std::size_t want = 16;
+  while (want < count * 2) want *= 2;
+  if (want > m_slots.size()) Rehash(want);
+}
+
+uint32_t CMapStringToOb::Insert(std::string_view key, CTelItem item, std::size_t slot) {
+  // Keep the index at most half full: rehash first and find the slot again.
+  if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+    if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
+    Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+    Find(key, slot);
+  }
+  const auto index = static_cast<uint32_t>(m_entries.size());
+  const uint32_t bucket = BucketOf(key);
+  m_entries.push_back(Entry{std::string(key), std::move(item), m_bucketHead[bucket]});
+  m_bucketHead[bucket] = index;
+  m_slots[slot] = SlotTag(IndexHash(key)) | (index + 1);
+  return index;
+}
+
+const CTelItem* CMapStringToOb::Lookup(std::string_view key) const {
+  std::size_t slot;
+  const uint32_t i = Find(key, slot);
+  return i == kNone ? nullptr : &m_entries[i].item;
+}
+
+CTelItem* CMapStringToOb::Lookup(std::string_view key) {
+  std::size_t slot;
+  const uint32_t i = Find(key, slot);
+  return i == kNone ? nullptr : &m_entries[i].item;
+}
+
+void CMapStringToOb::AddValue(std::string_view key, std::string_view value) {
+  std::size_t slot;
+  const uint32_t i = Find(key, slot);
+  if (i != kNone) {
+    m_entries[i].item.AddValue(value);
+  } else {
+    Insert(key, CTelItem(value), slot);
+  }
+}
+
+void CMapStringToOb::SetAt(std::string_view key, CTelItem item) {
+  std::size_t slot;
+  const uint32_t i = Find(key, slot);
+  if (i != kNone) {
+    m_entries[i].item = std::move(item);
+  } else {
+    Insert(key, std::move(item), slot);
+  }
+}
+
+}  // namespace numora

@@ -1,0 +1,79 @@
+// The dictionary's map from key text to value list.
+//
+// The dictionary files list the keys in "bucket order": 17 buckets by a fixed
+// hash, buckets 0 to 16, and within a bucket the most recently inserted key
+// first. The map keeps exactly that order (each bucket is a chain from its
+// newest key to its oldest) and, beside it, an open-addressing index so that
+// finding a whole key costs O(1) however many keys share a bucket.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tel_item.h"
+
+namespace numora {
+
+class CMapStringToOb {
+ public:
+  static constexpr uint32_t kBucketCount = 17;
+
+  // H = H * 33 + byte, the byte taken as signed, modulo 2^32.
+  static uint32_t HashKey(std::string_view key);
+  static uint32_t BucketOf(std::string_view key) { return HashKey(key) % kBucketCount; }
+
+  CMapStringToOb() { m_bucketHead.fill(kNone); }
+
+  std::size_t GetCount() const { return m_entries.size(); }
+  bool IsEmpty() const { return m_entries.empty(); }
+
+  // The list stored under exactly `key`, or null.
+  const CTelItem* Lookup(std::string_view key) const;
+  CTelItem* Lookup(std::string_view key);
+
+  // Appends `value` to the list under `key`, creating the key (at the front
+  // of its bucket) when it is new.
+  void AddValue(std::string_view key, std::string_view value);
+
+  // Stores `item` under `key`: a new key goes to the front of its bucket; an
+  // existing key has its list replaced and keeps its place.
+  void SetAt(std::string_view key, CTelItem item);
+
+  // Calls f(key, item) for every key in bucket order.
+  template <class F>
+  void ForEachInBucketOrder(F&& f) const {
+    for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {
+      for (uint32_t i = m_bucketHead[bucket]; i != kNone; i = m_entries[i].olderInBucket) {
+        f(static_cast<const std::string&>(m_entries[i].key), static_cast<const CTelItem&>(m_entries[i].item));
+      }
+    }
+  }
+
+  // Makes room for `count` keys in total without rehashing on the way.
+  void Reserve(std::size_t count);
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  struct Entry {
+    std::string key;
+    CTelItem item;
+    uint32_t olderInBucket;
+  };
+
+  // Index of the entry holding `key`, or kNone; `slot` receives the index slot
+  // where it is, or where it would go.
+  uint32_t Find(std::string_view key, std::size_t& slot) const;
+  uint32_t Insert(std::string_view key, CTelItem item, std::size_t slot);
+  void Rehash(std::size_t slotCount);
+
+  std::vector<Entry> m_entries;  // in order of first insertion
+  std::array<uint32_t, kBucketCount> m_bucketHead;
+  std::vector<uint64_t> m_slots;  // hash tag | entry index + 1; 0 marks a free slot
+};
+
+}  // namespace numora

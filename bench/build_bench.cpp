@@ -2,9 +2,14 @@
 // lines: the build must stay a small constant factor of the read and linear
 // in the number of pairs.
 //
+// Each figure is the best of several runs. "fresh" runs each measurement in
+// a new process, as the build at start-up runs; "warm" repeats it inside one
+// process, where the heap already holds the pages freed by the run before.
+//
 //   build/bench/build_bench [max-pairs]
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bench_support.h"
@@ -14,34 +19,48 @@
 using namespace numora;
 using namespace numora::bench;
 
-int main(int argc, char** argv) {
-  const std::size_t maxPairs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  std::printf("%10s %10s %12s %12s %12s %10s %10s %12s\n", "pairs", "MB", "read ms", "forward ms", "reverse ms",
-              "fwd/read", "rev/read", "fwd ns/pair");
-  double firstPerPair = 0;
-  for (std::size_t pairs = 10000; pairs <= maxPairs; pairs *= 10) {
-    const std::string path = ScratchFile("source-" + std::to_string(pairs) + ".txt");
-    const std::string source = MakeSyntheticSource(pairs);
-    WriteFileBytes(path, source);
-    const int repeats = pairs >= 1000000 ? 3 : 7;
+namespace {
 
-    std::size_t lines = 0;
-    const double read = BestSeconds(repeats, [&] { lines = CTextLines(path).m_Lines.size(); });
-    std::size_t keys = 0;
-    const double forward = BestSeconds(repeats, [&] {
-      CTelDataBase db;
-      db.ImportText(path, false);
-      keys = db.m_Map.GetCount();
-    });
-    const double reverse = BestSeconds(repeats, [&] {
-      CTelDataBase db;
-      db.ImportText(path, true);
-    });
-    const double perPair = forward * 1e9 / static_cast<double>(pairs);
-    if (firstPerPair == 0) firstPerPair = perPair;
-    std::printf("%10zu %10.1f %12.2f %12.2f %12.2f %10.2f %10.2f %12.1f  (%zu lines, %zu keys)\n", pairs,
-                static_cast<double>(source.size()) / 1e6, read * 1e3, forward * 1e3, reverse * 1e3, forward / read,
-                reverse / read, perPair, lines, keys);
+double Measure(const std::string& what, const std::string& path) {
+  if (what == "read") return BestSeconds(1, [&] { CTextLines lines(path); });
+  const bool reverse = what == "reverse";
+  return BestSeconds(1, [&] {
+    CTelDataBase db;
+    db.ImportText(path, reverse);
+  });
+}
+
+struct Figures {
+  double read, forward, reverse;
+};
+
+Figures Run(const char* self, const std::string& path, int repeats, bool fresh) {
+  auto best = [&](const char* what) {
+    return fresh ? BestSecondsInChild(repeats, self, {"--child", what, path})
+                 : BestSeconds(repeats, [&] { Measure(what, path); });
+  };
+  return {best("read"), best("forward"), best("reverse")};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return ReportFromChild(Measure(argv[2], argv[3]));
+
+  const std::size_t maxPairs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  std::printf("%-6s %9s %7s %9s %11s %11s %9s %9s %11s\n", "mode", "pairs", "MB", "read ms", "forward ms",
+              "reverse ms", "fwd/read", "rev/read", "fwd ns/pair");
+  for (const bool fresh : {true, false}) {
+    for (std::size_t pairs = 10000; pairs <= maxPairs; pairs *= 10) {
+      const std::string path = ScratchFile("source-" + std::to_string(pairs) + ".txt");
+      const std::string source = MakeSyntheticSource(pairs);
+      WriteFileBytes(path, source);
+      const int repeats = pairs >= 1000000 ? 3 : 7;
+      const Figures f = Run(argv[0], path, repeats, fresh);
+      std::printf("%-6s %9zu %7.1f %9.2f %11.2f %11.2f %9.2f %9.2f %11.1f\n", fresh ? "fresh" : "warm", pairs,
+                  static_cast<double>(source.size()) / 1e6, f.read * 1e3, f.forward * 1e3, f.reverse * 1e3,
+                  f.forward / f.read, f.reverse / f.read, f.forward * 1e9 / static_cast<double>(pairs));
+    }
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "map_string_to_ob.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace numora {
@@ -35,11 +36,14 @@ uint32_t CMapStringToOb::HashKey(std::string_view key) {
 constexpr uint64_t SlotTag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
 
 uint32_t CMapStringToOb::Find(std::string_view key, std::size_t& slot) const {
+  return FindHashed(key, IndexHash(key), slot);
+}
+
+uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const {
   if (m_slots.empty()) {
     slot = 0;
     return kNone;
   }
-  const uint64_t hash = IndexHash(key);
   const uint64_t tag = SlotTag(hash);
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
@@ -59,7 +63,7 @@ uint32_t CMapStringToOb::Find(std::string_view key, std::size_t& slot) const {
 }
 
 void CMapStringToOb::Rehash(std::size_t slotCount) {
-  std::vector<uint64_t> slots(slotCount, 0);
+  std::vector<uint64_t, HugePageAllocator<uint64_t>> slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const uint64_t hash = IndexHash(m_entries[i].key);
@@ -77,18 +81,18 @@ void CMapStringToOb::Reserve(std::size_t count) {
   if (want > m_slots.size()) Rehash(want);
 }
 
-uint32_t CMapStringToOb::Insert(std::string_view key, CTelItem item, std::size_t slot) {
+uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot) {
   // Keep the index at most half full: rehash first and find the slot again.
   if ((m_entries.size() + 1) * 2 > m_slots.size()) {
     if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
     Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
-    Find(key, slot);
+    FindHashed(key, hash, slot);
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
   m_entries.push_back(Entry{std::string(key), std::move(item), m_bucketHead[bucket]});
   m_bucketHead[bucket] = index;
-  m_slots[slot] = SlotTag(IndexHash(key)) | (index + 1);
+  m_slots[slot] = SlotTag(hash) | (index + 1);
   return index;
 }
 
@@ -105,12 +109,38 @@ CTelItem* CMapStringToOb::Lookup(std::string_view key) {
 }
 
 void CMapStringToOb::AddValue(std::string_view key, std::string_view value) {
+  AddValueHashed(key, IndexHash(key), value);
+}
+
+void CMapStringToOb::AddValueHashed(std::string_view key, uint64_t hash, std::string_view value) {
   std::size_t slot;
-  const uint32_t i = Find(key, slot);
+  const uint32_t i = FindHashed(key, hash, slot);
   if (i != kNone) {
     m_entries[i].item.AddValue(value);
   } else {
-    Insert(key, CTelItem(value), slot);
+    Insert(key, hash, CTelItem(value), slot);
+  }
+}
+
+void CMapStringToOb::AddValues(const KeyValue* pairs, std::size_t count) {
+  constexpr std::size_t kGroup = 16;
+  uint64_t hashes[kGroup];
+  for (std::size_t base = 0; base < count; base += kGroup) {
+    const std::size_t n = std::min(kGroup, count - base);
+    // The prefetches are hints only: an insert earlier in the group may move
+    // things, and the ordinary probe below stays correct regardless.
+    const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+      hashes[k] = IndexHash(pairs[base + k].key);
+      if (mask != 0) __builtin_prefetch(&m_slots[hashes[k] & mask]);
+    }
+    if (mask != 0) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const uint64_t v = m_slots[hashes[k] & mask];
+        if (v != 0 && SlotTag(v) == SlotTag(hashes[k])) __builtin_prefetch(&m_entries[static_cast<uint32_t>(v) - 1]);
+      }
+    }
+    for (std::size_t k = 0; k < n; ++k) AddValueHashed(pairs[base + k].key, hashes[k], pairs[base + k].value);
   }
 }
 
@@ -120,7 +150,7 @@ void CMapStringToOb::SetAt(std::string_view key, CTelItem item) {
   if (i != kNone) {
     m_entries[i].item = std::move(item);
   } else {
-    Insert(key, std::move(item), slot);
+    Insert(key, IndexHash(key), std::move(item), slot);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_page_allocator.h"
 #include "tel_item.h"
 
 namespace numora {
@@ -38,6 +39,14 @@ class CMapStringToOb {
   // Appends `value` to the list under `key`, creating the key (at the front
   // of its bucket) when it is new.
   void AddValue(std::string_view key, std::string_view value);
+
+  // AddValue for a run of pairs, in order. Faster than one call per pair on a
+  // large map: the probes of a small group are fetched from memory together.
+  struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+  };
+  void AddValues(const KeyValue* pairs, std::size_t count);
 
   // Stores `item` under `key`: a new key goes to the front of its bucket; an
   // existing key has its list replaced and keeps its place.
@@ -68,12 +77,14 @@ class CMapStringToOb {
   // Index of the entry holding `key`, or kNone; `slot` receives the index slot
   // where it is, or where it would go.
   uint32_t Find(std::string_view key, std::size_t& slot) const;
-  uint32_t Insert(std::string_view key, CTelItem item, std::size_t slot);
+  uint32_t FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const;
+  void AddValueHashed(std::string_view key, uint64_t hash, std::string_view value);
+  uint32_t Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot);
   void Rehash(std::size_t slotCount);
 
-  std::vector<Entry> m_entries;  // in order of first insertion
+  std::vector<Entry, HugePageAllocator<Entry>> m_entries;  // in order of first insertion
   std::array<uint32_t, kBucketCount> m_bucketHead;
-  std::vector<uint64_t> m_slots;  // hash tag | entry index + 1; 0 marks a free slot
+  std::vector<uint64_t, HugePageAllocator<uint64_t>> m_slots;  // hash tag | entry index + 1; 0 marks a free slot
 };
 
 }  // namespace numora

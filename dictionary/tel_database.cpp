@@ -1,26 +1,64 @@
 #include "tel_database.h"
 
 #include "comma_line.h"
+#include "cp932.h"
 #include "text_lines.h"
 
 namespace numora {
 
 const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema, nullptr};
 
-void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
-  CCommaLine comma;
-  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
-  for (const std::string& line : lines.m_Lines) {
-    comma.SetLine(line);
-    if (comma.GetFieldCount() <= 1) continue;
-    const std::string first = comma.GetField(0);
-    const std::string second = comma.GetField(1);
-    if (reverse) {
-      m_Map.AddValue(second, first);
+namespace {
+
+// Field 0 and field 1 of a line with at least one comma byte, as GetField of
+// CCommaLine gives them, without copying the line. The views point into the
+// line, or into `buffers` when a field had quotes to strip.
+void FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
+                    std::string (&buffers)[2]) {
+  const std::size_t comma1 = cp932::FindChar(line, ',');
+  std::string_view raw[2];
+  if (comma1 == std::string_view::npos) {
+    // Every comma byte follows a lead byte: nothing separates, so both fields
+    // are the whole line.
+    raw[0] = raw[1] = line;
+  } else {
+    raw[0] = line.substr(0, comma1);
+    const std::size_t comma2 = cp932::FindChar(line, ',', comma1 + 1);
+    raw[1] = line.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1);
+  }
+  std::string_view* out[2] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    if (!raw[i].empty() && (raw[i].front() == '"' || raw[i].back() == '"')) {
+      buffers[i] = StripQuotes(raw[i]);
+      *out[i] = buffers[i];
     } else {
-      m_Map.AddValue(first, second);
+      *out[i] = raw[i];
     }
   }
+}
+
+}  // namespace
+
+void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
+  // Pairs go to the map in groups, which lets it fetch their probes together;
+  // the order of the pairs, and so of every value list, is kept.
+  constexpr std::size_t kGroup = 64;
+  std::string stripped[kGroup][2];
+  CMapStringToOb::KeyValue pairs[kGroup];
+  std::size_t n = 0;
+
+  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
+  for (const std::string& line : lines.m_Lines) {
+    if (line.find(',') == std::string::npos) continue;  // one field: no pair
+    std::string_view first, second;
+    FirstTwoFields(line, first, second, stripped[n]);
+    pairs[n] = reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
+    if (++n == kGroup) {
+      m_Map.AddValues(pairs, n);
+      n = 0;
+    }
+  }
+  m_Map.AddValues(pairs, n);
 }
 
 int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "object.h"
+#include "string_array.h"
 
 namespace numora {
 
@@ -28,7 +29,7 @@ class CTelItem : public CObject {
   int32_t GetCount() const { return static_cast<int32_t>(m_Values.size()); }
   const std::string& GetAt(int32_t index) const { return m_Values[static_cast<std::size_t>(index)]; }
 
-  std::vector<std::string> m_Values;
+  CStringArray m_Values;
 };
 
 }  // namespace numora

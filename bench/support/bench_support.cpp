@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,26 @@ double BestSeconds(int repeats, const std::function<void()>& fn) {
     best = std::min(best, took.count());
   }
   return best;
+}
+
+double BestSecondsInChild(int repeats, const char* self, const std::vector<std::string>& args) {
+  std::string command = std::string("'") + self + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) std::abort();
+    double seconds = 0;
+    const bool ok = std::fscanf(child, "%lf", &seconds) == 1;
+    if (::pclose(child) != 0 || !ok) std::abort();
+    best = std::min(best, seconds);
+  }
+  return best;
+}
+
+int ReportFromChild(double seconds) {
+  std::printf("%.9f\n", seconds);
+  return 0;
 }
 
 namespace {

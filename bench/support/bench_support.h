@@ -23,6 +23,13 @@ std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed = 20261215);
 // Seconds taken by the fastest of `repeats` runs of `fn`.
 double BestSeconds(int repeats, const std::function<void()>& fn);
 
+// Seconds taken by the fastest of `repeats` runs of this program as a new
+// process (`self` with `args`), each of which measures one thing and reports
+// it with ReportFromChild. This is how a figure for a fresh start is taken.
+double BestSecondsInChild(int repeats, const char* self, const std::vector<std::string>& args);
+// Sends a child's measurement to its parent; returns the child's exit status.
+int ReportFromChild(double seconds);
+
 // A scratch directory for one benchmark run, removed at exit.
 std::string ScratchFile(const std::string& name);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

@@ -1,0 +1,84 @@
+#include "map_string_to_ob.h"
+
+#include <gtest/gtest.h>
+
+namespace numora {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+Keys KeysInBucketOrder(const CMapStringToOb& map) {
+  Keys keys;
+  map.ForEachInBucketOrder([&](const std::string& key, const CTelItem&) { keys.push_back(key); });
+  return keys;
+}
+
+TEST(MapStringToOb, HashAndBucketExamples) {
+  struct Case {
+    std::string key;
+    uint32_t hash, bucket;
+  };
+  const Case cases[] = {
+      {"03", 1635, 3},
+      {"06", 1638, 6},
+      {"090", 54201, 5},
+      {"0120", 1780035, 16},
+      {"\x93\x8C\x8B\x9E", 0xFFC23DC8u, 13},  // 東京: bytes count as signed
+      {"", 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CMapStringToOb::HashKey(c.key), c.hash) << c.key;
+    EXPECT_EQ(CMapStringToOb::BucketOf(c.key), c.bucket) << c.key;
+  }
+}
+
+TEST(MapStringToOb, BucketOrderIsNewestFirstWithinEachBucket) {
+  // 03 (bucket 3), 06 (6), 090 (5), 0120 (16); "0" + "3" again would clash, so
+  // find keys that share bucket 3 with 03.
+  Keys sameBucket;
+  for (int i = 0; sameBucket.size() < 2; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    if (CMapStringToOb::BucketOf(key) == 3) sameBucket.push_back(key);
+  }
+  CMapStringToOb map;
+  map.AddValue("0120", "a");
+  map.AddValue("03", "b");
+  map.AddValue(sameBucket[0], "c");
+  map.AddValue("06", "d");
+  map.AddValue(sameBucket[1], "e");
+  map.AddValue("090", "f");
+  map.AddValue("03", "g");  // growing a list does not move its key
+  EXPECT_EQ(KeysInBucketOrder(map), (Keys{sameBucket[1], sameBucket[0], "03", "090", "06", "0120"}));
+}
+
+TEST(MapStringToOb, SetAtReplacesInPlaceAndAddsNewKeysInFront) {
+  CMapStringToOb map;
+  map.AddValue("03", "old");
+  map.AddValue("0120", "x");
+  CTelItem replacement;
+  replacement.AddValue("new1");
+  replacement.AddValue("new2");
+  map.SetAt("03", replacement);
+  EXPECT_EQ(map.Lookup("03")->m_Values, (std::vector<std::string>{"new1", "new2"}));
+  EXPECT_EQ(map.GetCount(), 2u);
+  map.SetAt("06", CTelItem("y"));
+  EXPECT_EQ(KeysInBucketOrder(map), (Keys{"03", "06", "0120"}));
+}
+
+TEST(MapStringToOb, ManyKeysStayFindableAcrossGrowth) {
+  CMapStringToOb map;
+  for (int i = 0; i < 100000; ++i) map.AddValue(std::to_string(i * 7919), std::to_string(i));
+  ASSERT_EQ(map.GetCount(), 100000u);
+  for (int i = 0; i < 100000; i += 997) {
+    const CTelItem* item = map.Lookup(std::to_string(i * 7919));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetAt(0), std::to_string(i));
+  }
+  EXPECT_EQ(map.Lookup("-1"), nullptr);
+  std::size_t visited = 0;
+  map.ForEachInBucketOrder([&](const std::string&, const CTelItem&) { ++visited; });
+  EXPECT_EQ(visited, 100000u);
+}
+
+}  // namespace
+}  // namespace numora

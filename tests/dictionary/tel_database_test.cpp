@@ -1,0 +1,88 @@
+#include "tel_database.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "text_lines.h"
+
+namespace numora {
+namespace {
+
+using test::ScratchDir;
+using Values = std::vector<std::string>;
+
+Values ValuesOf(const CTelDataBase& db, std::string_view key) {
+  const CTelItem* item = db.Lookup(key);
+  return item == nullptr ? Values{"<missing>"} : item->m_Values.ToVector();
+}
+
+TEST(TelDataBase, ImportOrientationAndFieldRules) {
+  ScratchDir dir;
+  const std::string path = dir.Write("src.txt",
+                                     "03,X\r\n"
+                                     "0312,\r\n"
+                                     ",Y\r\n"
+                                     "lonely\r\n"
+                                     "\r\n"
+                                     "06,Z,ignored\r\n"
+                                     "\"07\", \"W\"\r\n");
+  CTelDataBase forward;
+  EXPECT_EQ(forward.ImportText(path, false), 7);
+  EXPECT_EQ(forward.m_Map.GetCount(), 5u);
+  EXPECT_EQ(ValuesOf(forward, "03"), Values{"X"});
+  EXPECT_EQ(ValuesOf(forward, "0312"), Values{""});
+  EXPECT_EQ(ValuesOf(forward, ""), Values{"Y"});
+  EXPECT_EQ(ValuesOf(forward, "06"), Values{"Z"});
+  EXPECT_EQ(ValuesOf(forward, "07"), Values{" \"W"});  // a blank before the quote: only the trailing quote goes
+  EXPECT_EQ(forward.Lookup("lonely"), nullptr);
+
+  CTelDataBase reverse;
+  EXPECT_EQ(reverse.ImportText(path, true), 7);
+  EXPECT_EQ(ValuesOf(reverse, "X"), Values{"03"});
+  EXPECT_EQ(ValuesOf(reverse, ""), Values{"0312"});
+  EXPECT_EQ(ValuesOf(reverse, "Y"), Values{""});
+  EXPECT_EQ(ValuesOf(reverse, "Z"), Values{"06"});
+}
+
+TEST(TelDataBase, ValuesAccumulateInImportOrderWithDuplicates) {
+  ScratchDir dir;
+  CTelDataBase db;
+  EXPECT_EQ(db.ImportText(dir.Write("ntt.txt", "03,A\n03,A\n090,N\n"), false), 3);
+  EXPECT_EQ(db.ImportText(dir.Write("mobile.txt", "03,B\n090,D\n"), false), 2);
+  EXPECT_EQ(db.ImportText(dir.Write("user.txt", "03,U\n"), false), 1);
+  EXPECT_EQ(db.ImportText(dir.File("missing.txt"), false), 0);
+  EXPECT_EQ(ValuesOf(db, "03"), (Values{"A", "A", "B", "U"}));
+  EXPECT_EQ(ValuesOf(db, "090"), (Values{"N", "D"}));
+}
+
+TEST(TelDataBase, LookupTakesWholeKeysOnly) {
+  ScratchDir dir;
+  CTelDataBase db;
+  db.ImportText(dir.Write("src.txt", "0312,A\n"), false);
+  for (const char* miss : {"031", "03123", "0312 ", " 0312", ""}) EXPECT_EQ(db.Lookup(miss), nullptr) << miss;
+  EXPECT_NE(db.Lookup("0312"), nullptr);
+}
+
+TEST(TelDataBase, OddLinesNeverLoseBytes) {
+  // A lead byte before a comma, NUL bytes and a lone CR are carried unchanged.
+  ScratchDir dir;
+  CTelDataBase db;
+  db.ImportText(dir.Write("src.txt", std::string("\x81,x,9\n0\0" "1,v\0w\r\n05,a\rb\n", 22)), false);
+  EXPECT_EQ(ValuesOf(db, "\x81,x"), Values{"9"});
+  EXPECT_EQ(ValuesOf(db, std::string("0\0" "1", 3)), Values{std::string("v\0w", 3)});
+  EXPECT_EQ(ValuesOf(db, "05"), Values{"a\rb"});
+}
+
+TEST(TelDataBase, ImportOfManyKeysKeepsEveryPair) {
+  CTextLines lines;
+  for (int i = 0; i < 50000; ++i) lines.AddLine("0" + std::to_string(i) + "," + std::to_string(i % 7));
+  for (int i = 0; i < 50000; i += 1000) lines.AddLine("0" + std::to_string(i) + ",again");
+  CTelDataBase db;
+  db.ImportLines(lines, false);
+  EXPECT_EQ(db.m_Map.GetCount(), 50000u);
+  EXPECT_EQ(ValuesOf(db, "049999"), Values{"5"});
+  EXPECT_EQ(ValuesOf(db, "01000"), (Values{"6", "again"}));
+}
+
+}  // namespace
+}  // namespace numora

@@ -86,3 +86,31 @@ TEST(TelDataBase, ImportOfManyKeysKeepsEveryPair) {
 
 }  // namespace
 }  // namespace numora
+
+namespace numora {
+namespace {
+
+TEST(TelDataBase, BinaryGarbageIsReadWithoutHarm) {
+  // Random bytes with every value, including Ctrl-Z only at the very end, as
+  // carrier table and as a source in both orientations.
+  std::string bytes;
+  uint32_t x = 12345;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1103515245u + 12345u;
+    char c = static_cast<char>(x >> 16);
+    if (c == 0x1A) c = ',';
+    bytes.push_back(c);
+  }
+  bytes.push_back(0x1A);
+  test::ScratchDir dir;
+  const std::string path = dir.Write("garbage.txt", bytes);
+  const int32_t lines = CTextLines(path).GetCount();
+  CTelDataBase db;
+  EXPECT_EQ(db.m_Carrier.LoadText(path), lines);
+  EXPECT_EQ(db.ImportText(path, false), lines);
+  EXPECT_EQ(db.ImportText(path, true), lines);
+  EXPECT_GT(db.m_Map.GetCount(), 0u);
+}
+
+}  // namespace
+}  // namespace numora

@@ -28,8 +28,9 @@ class CHarvester {
   int64_t GetNumberCount() const { return m_nNumbers; }  // fields looked up
 
  private:
+  void HarvestField(std::string_view raw, std::string_view line);
+
   CNumberLookup& m_lookup;
-  CCommaLine m_comma;  // reused, so its buffers are too
   int64_t m_nLines = 0;
   int64_t m_nNumbers = 0;
 };

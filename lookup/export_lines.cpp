@@ -6,11 +6,11 @@
 
 namespace numora {
 
-std::string CExportLineBuilder::Line(const CResultEntry& entry) {
+void CExportLineBuilder::Line(const CResultEntry& entry, std::string& line) {
   if (!entry.m_strNumber.empty()) m_strLastNumber = entry.m_strNumber;
   // The fields are appended as they stand: a comma inside a name or data text
   // is written unquoted, exactly as CCommaLine::AppendField would.
-  std::string line;
+  line.clear();
   line.reserve(m_strLastNumber.size() + entry.m_strName.size() + entry.m_strData.size() + 2);
   line += m_strLastNumber;
   line += ',';
@@ -19,7 +19,6 @@ std::string CExportLineBuilder::Line(const CResultEntry& entry) {
     line += ',';
     line += entry.m_strData;
   }
-  return line;
 }
 
 std::string StoredForm(const CTextLines& lines) {
@@ -48,9 +47,9 @@ int32_t CExportStream::AddEntry(std::string_view number, std::string_view name, 
   m_entry.m_strData.assign(data);
   m_entry.m_nKind = kindNone;
   ClassifyResultEntry(m_entry, m_pCarrier);
-  const std::string line = m_builder.Line(m_entry);
+  m_builder.Line(m_entry, m_line);
   ++m_nRows;
-  if (m_sink) m_sink(m_entry, line);
+  if (m_sink) m_sink(m_entry, m_line);
   return static_cast<int32_t>(std::min<int64_t>(m_nRows, INT32_MAX));
 }
 

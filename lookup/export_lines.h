@@ -20,7 +20,13 @@ namespace numora {
 // that continuation rows can repeat it.
 class CExportLineBuilder {
  public:
-  std::string Line(const CResultEntry& entry);
+  std::string Line(const CResultEntry& entry) {
+    std::string line;
+    Line(entry, line);
+    return line;
+  }
+  // The same into `line`, whose buffer is reused.
+  void Line(const CResultEntry& entry, std::string& line);
 
  private:
   std::string m_strLastNumber;
@@ -53,6 +59,7 @@ class CExportStream : public CResultList {
   Sink m_sink;
   CExportLineBuilder m_builder;
   CResultEntry m_entry;  // reused, so its buffers are too
+  std::string m_line;
   int64_t m_nRows = 0;
 };
 

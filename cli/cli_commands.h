@@ -21,5 +21,13 @@ extern const char* const kKeysHelp;
 int RunKeys(const Args& args);
 extern const char* const kGetHelp;
 int RunGet(const Args& args);
+extern const char* const kLookupHelp;
+int RunLookup(const Args& args);
+extern const char* const kLiveHelp;
+int RunLive(const Args& args);
+extern const char* const kReverseHelp;
+int RunReverse(const Args& args);
+extern const char* const kHarvestHelp;
+int RunHarvest(const Args& args);
 
 }  // namespace numora::cli

@@ -12,6 +12,11 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"keys", "count the keys and carriers of a dictionary", &kKeysHelp, {{"--reverse"}, {}}, RunKeys},
       {"get", "look keys up as whole keys", &kGetHelp, {{"--reverse"}, {}}, RunGet},
+      {"lookup", "look numbers up by their longest known prefix", &kLookupHelp, {{"--kinds"}, {}}, RunLookup},
+      {"live", "feed texts to the live lookup as typing would", &kLiveHelp, {{"--kinds"}, {}}, RunLive},
+      {"reverse", "list the number prefixes of a region or carrier", &kReverseHelp, {{"--kinds"}, {}}, RunReverse},
+      {"harvest", "look up every number in text files", &kHarvestHelp,
+       {{"--kinds", "--stats"}, {"--input-encoding"}}, RunHarvest},
   };
   return commands;
 }

@@ -93,6 +93,7 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
   m_entries.push_back(Entry{std::string(key), std::move(item), m_bucketHead[bucket]});
   m_bucketHead[bucket] = index;
   m_slots[slot] = SlotTag(hash) | (index + 1);
+  if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
 }
 

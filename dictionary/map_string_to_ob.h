@@ -31,6 +31,9 @@ class CMapStringToOb {
 
   std::size_t GetCount() const { return m_entries.size(); }
   bool IsEmpty() const { return m_entries.empty(); }
+  // Byte length of the longest key held: no longer prefix of a text can be a
+  // key, which bounds the prefix searches.
+  std::size_t GetMaxKeyLength() const { return m_maxKeyLength; }
 
   // The list stored under exactly `key`, or null.
   const CTelItem* Lookup(std::string_view key) const;
@@ -85,6 +88,7 @@ class CMapStringToOb {
   std::vector<Entry, HugePageAllocator<Entry>> m_entries;  // in order of first insertion
   std::array<uint32_t, kBucketCount> m_bucketHead;
   std::vector<uint64_t, HugePageAllocator<uint64_t>> m_slots;  // hash tag | entry index + 1; 0 marks a free slot
+  std::size_t m_maxKeyLength = 0;
 };
 
 }  // namespace numora

@@ -1,0 +1,197 @@
+// Bulk harvest and longest-prefix lookup speed.
+//
+// 1. Harvest of a generated CP932 text file (comma-separated fields, a third
+//    of them 10-11 digit numbers) against the sample dictionary, through the
+//    same streaming path as `numora-cli harvest` without the terminal output,
+//    in MB/s and as a ratio to `grep -c` over the same file in the same run.
+// 2. Longest-prefix lookup of 1M numbers against a 1M-key dictionary, in ns
+//    per lookup: the search alone, and with the rows built.
+//
+//   build/bench/harvest_bench [megabytes [harvest|prefix]]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "export_lines.h"
+#include "harvest.h"
+#include "line_splitter.h"
+#include "number_lookup.h"
+#include "tel_database.h"
+#include "text_lines.h"
+
+extern char** environ;
+
+using namespace numora;
+using namespace numora::bench;
+
+namespace {
+
+std::string MakeHarvestText(std::size_t bytes) {
+  const std::vector<std::string>& regions = RegionNames();
+  static const char* const words[] = {"tel", "fax", "name", "address", "memo", "office", "mobile", "home"};
+  Random rng(4242);
+  std::string out;
+  out.reserve(bytes + 256);
+  while (out.size() < bytes) {
+    const int fields = 3 + static_cast<int>(rng.Below(6));
+    for (int f = 0; f < fields; ++f) {
+      if (f > 0) out.push_back(',');
+      const uint64_t pick = rng.Below(3);
+      if (pick == 0) {
+        const int digits = 10 + static_cast<int>(rng.Below(2));
+        out.push_back('0');
+        for (int d = 1; d < digits; ++d) out.push_back(static_cast<char>('0' + rng.Below(10)));
+      } else if (pick == 1) {
+        out += regions[rng.Below(regions.size())];
+      } else {
+        out += words[rng.Below(8)];
+      }
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+struct HarvestFigures {
+  int64_t lines = 0;
+  int64_t numbers = 0;
+  int64_t rows = 0;
+  int64_t outputBytes = 0;
+};
+
+HarvestFigures HarvestFile(const std::string& path, const CTelDataBase& forward, const CTelDataBase& reverse) {
+  HarvestFigures figures;
+  CExportStream rows(&forward.m_Carrier, [&](const CResultEntry&, const std::string& line) {
+    figures.outputBytes += static_cast<int64_t>(line.size()) + 1;
+  });
+  CNumberLookup lookup(forward, reverse, &rows);
+  CHarvester harvester(lookup);
+  CLineSplitter splitter([&](std::string_view line) { harvester.HarvestLine(line); });
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) std::abort();
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  splitter.Finish();
+  ::close(fd);
+  figures.lines = harvester.GetLineCount();
+  figures.numbers = harvester.GetNumberCount();
+  figures.rows = rows.GetRowCount();
+  return figures;
+}
+
+// Runs grep and reads its count through a pipe (GNU grep stops at the first
+// match when its output is /dev/null, which would time nothing). -1 when it
+// could not be run.
+long long RunGrep(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+  ::close(pipeFds[0]);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  return std::atoll(out.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
+  const std::string only = argc > 2 ? argv[2] : "";
+
+  const CTelDataBase reverse;
+  if (only != "prefix") {
+  // --- harvest -------------------------------------------------------------
+  CTelDataBase forward;
+  const std::string sample = NUMORA_SAMPLE_DIR;
+  forward.m_Carrier.LoadText(sample + "/carrier.txt");
+  forward.ImportText(sample + "/ntt.txt", false);
+  forward.ImportText(sample + "/mobile.txt", false);
+
+  const std::string path = ScratchFile("harvest.txt");
+  {
+    const std::string text = MakeHarvestText(megabytes << 20);
+    WriteFileBytes(path, text);
+  }
+  const double mb = static_cast<double>(megabytes << 20) / 1e6;
+
+  HarvestFigures figures;
+  const double harvest = BestSeconds(3, [&] { figures = HarvestFile(path, forward, reverse); });
+  std::printf("harvest: %.1f MB, %lld lines, %lld numbers, %lld rows, %.1f MB export\n", mb,
+              static_cast<long long>(figures.lines), static_cast<long long>(figures.numbers),
+              static_cast<long long>(figures.rows), static_cast<double>(figures.outputBytes) / 1e6);
+  std::printf("harvest: %.3f s, %.1f MB/s\n", harvest, mb / harvest);
+
+  const std::vector<std::vector<std::string>> greps = {
+      {"grep", "-c", ",", path},
+      {"grep", "-c", "-E", "(^|,)[0-9]", path},
+  };
+  for (const std::vector<std::string>& grep : greps) {
+    long long count = 0;
+    const double took = BestSeconds(3, [&] { count = RunGrep(grep); });
+    if (count < 0) {
+      std::printf("%s -c %s: could not be run\n", grep[0].c_str(), grep[grep.size() - 2].c_str());
+      continue;
+    }
+    std::printf("grep -c %-13s %.3f s, %.1f MB/s (count %lld); harvest speed / grep speed = %.2f (must be >= 0.10)\n",
+                ("'" + grep[grep.size() - 2] + "':").c_str(), took, mb / took, count, took / harvest);
+  }
+
+  }
+  if (only == "harvest") return 0;
+
+  // --- longest-prefix lookup at 1M keys -----------------------------------
+  CTelDataBase big;
+  {
+    CTextLines lines;
+    lines.LoadBytes(MakeSyntheticSource(1000000));
+    big.ImportLines(lines, false);
+  }
+  Random rng(7);
+  std::vector<std::string> numbers(1000000);
+  for (std::string& n : numbers) {
+    const int digits = 10 + static_cast<int>(rng.Below(2));
+    n.push_back('0');
+    for (int d = 1; d < digits; ++d) n.push_back(static_cast<char>('0' + rng.Below(10)));
+  }
+  std::size_t found = 0;
+  const double search = BestSeconds(5, [&] {
+    found = 0;
+    for (const std::string& n : numbers) found += FindLongestPrefix(big, n) != nullptr;
+  });
+  CExportStream sinkless(&big.m_Carrier, nullptr);
+  CNumberLookup lookup(big, reverse, &sinkless);
+  const double withRows = BestSeconds(5, [&] {
+    for (const std::string& n : numbers) lookup.PrefixLookup(n, "data");
+  });
+  std::printf("prefix lookup: %zu keys (longest %zu bytes), %zu numbers, %zu found\n", big.m_Map.GetCount(),
+              big.m_Map.GetMaxKeyLength(), numbers.size(), found);
+  std::printf("prefix lookup: %.1f ns per lookup (search), %.1f ns per lookup (with rows)\n",
+              search * 1e9 / static_cast<double>(numbers.size()), withRows * 1e9 / static_cast<double>(numbers.size()));
+  return 0;
+}

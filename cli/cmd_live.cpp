@@ -1,0 +1,35 @@
+// numora-cli live: the live lookup of the number box, fed from the command
+// line as typing would feed it.
+#include "cli_commands.h"
+#include "cli_dictionaries.h"
+#include "cli_rows.h"
+#include "number_lookup.h"
+
+namespace numora::cli {
+
+const char* const kLiveHelp =
+    "usage: numora-cli live [--dir DIR] [--cp932] [--kinds] TEXT...\n"
+    "Feeds each TEXT to the live lookup in turn, as the number box would see\n"
+    "it while a number is typed (for example: live 0 09 090 0901 09012\n"
+    "... 09012345678), and prints the resulting list as export lines. A text\n"
+    "that is a dictionary key adds its rows (once, until another key has been\n"
+    "found); eleven digits beginning 090 or 070 complete the row added last.\n"
+    "--kinds puts the row's kind (0-4; 4 is a mail link) and a tab first.\n"
+    "Exit status 1 when the list stays empty.\n";
+
+int RunLive(const Args& args) {
+  if (args.positional.empty()) throw UsageError("live needs at least one TEXT");
+  const std::vector<std::string> texts = ArgsToCp932(args);
+
+  CTelDataBase forward;
+  const CTelDataBase reverse;  // not searched
+  OpenDictionary(args.Dir(), Orientation::kForward, forward);
+  CNumoraDoc doc(&forward.m_Carrier);
+  CNumberLookup lookup(forward, reverse, &doc);
+  for (const std::string& text : texts) lookup.LiveLookup(text);
+
+  Output out(args.Has("--cp932"));
+  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+}
+
+}  // namespace numora::cli

@@ -1,0 +1,42 @@
+// numora-cli reverse: the number prefixes of a region or carrier name.
+#include "cli_commands.h"
+#include "cli_dictionaries.h"
+#include "cli_rows.h"
+#include "number_lookup.h"
+
+namespace numora::cli {
+
+const char* const kReverseHelp =
+    "usage: numora-cli reverse [--dir DIR] [--cp932] [--kinds] NAME...\n"
+    "Lists the number prefixes of each NAME: a carrier's name gives its\n"
+    "carrier code's prefixes (with the carrier's data text), any other text\n"
+    "the prefixes of its longest leading part that is a region name. Prints\n"
+    "one export line per prefix: prefix, NAME and data. --kinds puts the\n"
+    "row's kind (0-4) and a tab first. Exit status 1 when nothing was found.\n";
+
+int RunReverse(const Args& args) {
+  if (args.positional.empty()) throw UsageError("reverse needs at least one NAME");
+  const std::vector<std::string> names = ArgsToCp932(args);
+
+  CTelDataBase forward;
+  CTelDataBase reverse;
+  OpenDictionary(args.Dir(), Orientation::kForward, forward);
+  OpenDictionary(args.Dir(), Orientation::kReverse, reverse);
+  CNumoraDoc doc(&forward.m_Carrier);
+  CNumberLookup lookup(forward, reverse, &doc);
+
+  Output err(args.Has("--cp932"), stderr);
+  for (const std::string& name : names) {
+    const int32_t before = doc.GetEntryCount();
+    lookup.ReverseLookup(name);
+    if (doc.GetEntryCount() == before) {
+      err.Plain("numora-cli: ");
+      err.Text(name);
+      err.Plain(": not found\n");
+    }
+  }
+  Output out(args.Has("--cp932"));
+  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+}
+
+}  // namespace numora::cli

@@ -1,0 +1,78 @@
+#include "harvest.h"
+
+#include "cp932.h"
+
+namespace numora {
+
+namespace {
+
+// Position of the next separating comma at or after `from` (a character
+// boundary), as cp932::FindChar finds it, or npos. Most fields are ASCII, so
+// the comma is found with memchr and the character walk is needed only when a
+// byte that may lead a double-byte character stands before it.
+std::size_t NextSeparator(std::string_view line, std::size_t from) {
+  const std::size_t comma = line.find(',', from);
+  const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+  unsigned char high = 0;
+  for (std::size_t i = from; i < end; ++i) high |= static_cast<unsigned char>(line[i]);
+  if ((high & 0x80) == 0) return comma;
+  return cp932::FindChar(line, ',', from);
+}
+
+}  // namespace
+
+void CHarvester::HarvestLine(std::string_view line) {
+  ++m_nLines;
+  // The fields are the text between the separating commas, in order, as
+  // CCommaLine::GetField gives them. A comma byte swallowed by a lead byte
+  // (invalid text) counts as a field there but separates nothing, so the
+  // indices past the last real separator only give the last field again;
+  // each field is looked up once. Looking it up once per stray byte would
+  // only repeat its rows, and a long line of such bytes would exhaust memory
+  // with copies of the line.
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = NextSeparator(line, start);
+    const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
+    HarvestField(line.substr(start, end - start), line);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+}
+
+void CHarvester::HarvestField(std::string_view raw, std::string_view line) {
+  if (raw.empty()) return;  // an empty field finds nothing
+  // Only a quote at either end changes a field; the common case needs no copy.
+  if (raw.front() != '"' && raw.back() != '"') {
+    if (!cp932::IsDigitByte(static_cast<unsigned char>(raw.front()))) return;
+    ++m_nNumbers;
+    m_lookup.PrefixLookup(raw, line);
+    return;
+  }
+  const std::string field = StripQuotes(raw);
+  if (field.empty() || !cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  ++m_nNumbers;
+  m_lookup.PrefixLookup(field, line);
+}
+
+int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {
+  CHarvester harvester(lookup);
+  for (const std::string& line : lines.m_Lines) harvester.HarvestLine(line);
+  return lines.GetCount();
+}
+
+void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup) {
+  CTextLines lines(fileName);
+  doc.ExportLines(lines);
+  HarvestLines(lines, lookup);
+}
+
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup) {
+  for (const std::string& name : fileNames) HarvestLines(CTextLines(name), lookup);
+}
+
+void PasteText(std::string_view text, CNumberLookup& lookup) {
+  lookup.PrefixLookup(text.substr(0, cp932::LeadingDigitCount(text)));
+}
+
+}  // namespace numora

@@ -1,0 +1,54 @@
+// Bulk input: numbers harvested from lines of text (an opened file, dropped
+// files, pasted clipboard text) and looked up by longest prefix.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "comma_line.h"
+#include "number_lookup.h"
+#include "numora_doc.h"
+#include "text_lines.h"
+
+namespace numora {
+
+// Harvests line after line into the lookup's current result list. Every comma
+// field that, with its quotes stripped, begins with an ASCII digit is looked
+// up by longest prefix, with the whole line as the data of its first row.
+// Fields are taken in order; a full-width digit is no digit.
+class CHarvester {
+ public:
+  explicit CHarvester(CNumberLookup& lookup) : m_lookup(lookup) {}
+
+  void HarvestLine(std::string_view line);
+
+  int64_t GetLineCount() const { return m_nLines; }
+  int64_t GetNumberCount() const { return m_nNumbers; }  // fields looked up
+
+ private:
+  void HarvestField(std::string_view raw, std::string_view line);
+
+  CNumberLookup& m_lookup;
+  int64_t m_nLines = 0;
+  int64_t m_nNumbers = 0;
+};
+
+// Harvests every line of `lines`; returns the number of lines.
+int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup);
+
+// The reading half of the Open command: the file's lines, then the export
+// lines of the rows `doc` already holds, all harvested into the lookup's
+// result list (normally `doc` itself). A file that cannot be read gives no
+// lines; the existing rows are harvested again all the same.
+void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup);
+
+// Dropped files: each file's lines harvested, in the order given.
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup);
+
+// Pasted text: only its leading run of ASCII digits is looked up (nothing
+// when it does not begin with one), without data.
+void PasteText(std::string_view text, CNumberLookup& lookup);
+
+}  // namespace numora

@@ -1,0 +1,88 @@
+#include "number_lookup.h"
+
+#include <algorithm>
+
+namespace numora {
+
+const CTelItem* FindLongestPrefix(const CTelDataBase& db, std::string_view text, std::size_t* keyLength) {
+  // No key is longer than the longest key, so the search starts there: a field
+  // of a megabyte of digits costs no more than a short number.
+  for (std::size_t n = std::min(text.size(), db.m_Map.GetMaxKeyLength()); n > 0; --n) {
+    if (const CTelItem* item = db.Lookup(text.substr(0, n))) {
+      if (keyLength != nullptr) *keyLength = n;
+      return item;
+    }
+  }
+  if (keyLength != nullptr) *keyLength = 0;
+  return nullptr;
+}
+
+const std::string& CNumberLookup::DisplayName(const std::string& value) const {
+  const std::string& name = m_forward.m_Carrier.GetNameByCode(value);
+  return name.empty() ? value : name;
+}
+
+bool CNumberLookup::LiveLookup(std::string_view text) {
+  if (text == m_strLastSeen) return false;  // the common idle case: nothing typed
+  CResultList* list = m_pList;
+  m_strLastSeen.assign(text);
+
+  // Eleven digits of a mobile number complete the row its prefix added, before
+  // (and whatever) the dictionary says about the full text.
+  if (list != nullptr && text.size() == 11 && (text.starts_with("090") || text.starts_with("070"))) {
+    if (list->UpdateEntry(m_strLastAdded, text)) m_strLastAdded.assign(text);
+  }
+
+  const CTelItem* item =
+      text.size() <= m_forward.m_Map.GetMaxKeyLength() ? m_forward.Lookup(text) : nullptr;
+  if (item == nullptr) return false;
+  // Rows come once per key, however the text got back to it (by deleting).
+  if (text == m_strLastKey) return false;
+
+  std::string number(text);
+  for (const std::string& value : item->m_Values) {
+    if (list != nullptr) {
+      list->AddEntry(number, DisplayName(value), m_forward.m_Carrier.GetDataByCode(value));
+      m_strLastAdded = number;
+    }
+    number.clear();  // later values are continuation rows
+  }
+  m_strLastKey.assign(text);
+  return true;
+}
+
+bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::string_view> data) {
+  CResultList* list = m_pList;
+  if (list == nullptr) return false;
+  const CTelItem* item = FindLongestPrefix(m_forward, text);
+  if (item == nullptr) return true;
+
+  std::string_view number = text;  // the whole text, not the key found
+  std::string_view extra = data.value_or(std::string_view());
+  for (const std::string& value : item->m_Values) {
+    list->AddEntry(number, DisplayName(value), extra);
+    number = {};
+    extra = {};
+  }
+  return true;
+}
+
+bool CNumberLookup::ReverseLookup(std::string_view text) {
+  CResultList* list = m_pList;
+  if (list == nullptr) return false;
+
+  std::string_view key = text;
+  std::string_view extra;
+  if (const int32_t index = m_reverse.m_Carrier.FindByName(text); index >= 0) {
+    const CCarrierItem& carrier = m_reverse.m_Carrier.GetAt(index);
+    key = carrier.m_strCode;
+    extra = carrier.m_strData;
+  }
+  const CTelItem* item = FindLongestPrefix(m_reverse, key);
+  if (item == nullptr) return true;
+  // Every row names what was searched for, not the key that was found.
+  for (const std::string& value : item->m_Values) list->AddEntry(DisplayName(value), text, extra);
+  return true;
+}
+
+}  // namespace numora

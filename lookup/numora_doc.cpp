@@ -1,0 +1,71 @@
+#include "numora_doc.h"
+
+#include <algorithm>
+
+#include "export_lines.h"
+
+namespace numora {
+
+void CNumoraDoc::AddObserver(CEntryObserver* observer) {
+  if (observer != nullptr && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end()) {
+    m_observers.push_back(observer);
+  }
+}
+
+void CNumoraDoc::RemoveObserver(CEntryObserver* observer) {
+  m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
+}
+
+void CNumoraDoc::UpdateAllViews(int32_t hint, const CEntryNotice* notice) {
+  // By index: an observer may detach itself while it is being told.
+  for (std::size_t i = 0; i < m_observers.size(); ++i) m_observers[i]->OnEntryNotice(hint, notice);
+}
+
+int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std::string_view data) {
+  CResultEntry entry;
+  entry.m_strNumber.assign(number);
+  entry.m_strName.assign(name);
+  entry.m_strData.assign(data);
+  ClassifyEntry(entry);
+  m_entries.push_back(std::move(entry));
+  // A bulk harvest with nobody watching should not pay for a copy per row.
+  if (!m_observers.empty()) {
+    CEntryNotice notice;
+    notice.m_entry = m_entries.back();
+    UpdateAllViews(hintAppend, &notice);
+  }
+  return GetEntryCount();
+}
+
+bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNumber) {
+  // From the bottom: of several rows with that number, the newest one changes.
+  for (std::size_t i = m_entries.size(); i-- > 0;) {
+    CResultEntry& entry = m_entries[i];
+    if (entry.m_strNumber != oldNumber) continue;
+    entry.m_strNumber.assign(newNumber);
+    ClassifyEntry(entry);
+    if (!m_observers.empty()) {
+      CEntryNotice notice;
+      notice.m_entry = entry;
+      notice.m_nIndex = static_cast<int32_t>(i);
+      UpdateAllViews(hintReplace, &notice);
+    }
+    return true;
+  }
+  return false;
+}
+
+void CNumoraDoc::OnClearList() {
+  m_entries.clear();
+  m_entries.shrink_to_fit();
+  UpdateAllViews(hintClear, nullptr);
+  if (m_setTitle) m_setTitle("Numora");
+}
+
+void CNumoraDoc::ExportLines(CTextLines& lines) const {
+  CExportLineBuilder builder;
+  lines.m_Lines.reserve(lines.m_Lines.size() + m_entries.size());
+  for (const CResultEntry& entry : m_entries) lines.AddLine(builder.Line(entry));
+}
+
+}  // namespace numora

@@ -1,0 +1,64 @@
+// The result list: the application's one document, the ordered rows that the
+// lookups and the bulk input produce. It classifies every row it receives and
+// tells its observers of every change, synchronously, after the change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "carrier.h"
+#include "result_entry.h"
+#include "result_list.h"
+#include "text_lines.h"
+
+namespace numora {
+
+// Receives the list's notices: hintClear without a notice object, hintAppend
+// and hintReplace with one. A receiver must not change the list from inside.
+class CEntryObserver {
+ public:
+  virtual ~CEntryObserver() = default;
+  virtual void OnEntryNotice(int32_t hint, const CEntryNotice* notice) = 0;
+};
+
+class CNumoraDoc : public CResultList {
+ public:
+  // `forwardCarrier` is the forward dictionary's carrier table, read at every
+  // classification (it may still be empty when the list is made). Without
+  // one, no row gets a mail domain.
+  explicit CNumoraDoc(const CCarrier* forwardCarrier = nullptr) : m_pCarrier(forwardCarrier) {}
+
+  void SetCarrierTable(const CCarrier* forwardCarrier) { m_pCarrier = forwardCarrier; }
+  void AddObserver(CEntryObserver* observer);
+  void RemoveObserver(CEntryObserver* observer);
+  // Called with "Numora" when the list is cleared, to retitle the main window.
+  void SetTitleHandler(std::function<void(const std::string&)> handler) { m_setTitle = std::move(handler); }
+
+  int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
+  bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) override;
+  int32_t ClassifyEntry(CResultEntry& entry) const { return ClassifyResultEntry(entry, m_pCarrier); }
+  // Removes every row, sends hintClear and retitles the window, also when the
+  // list was empty already.
+  void OnClearList();
+
+  int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
+  const CResultEntry& GetEntry(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+
+  // Appends one export line per row, in row order, after the lines already
+  // in `lines`.
+  void ExportLines(CTextLines& lines) const;
+
+  std::vector<CResultEntry> m_entries;
+
+ private:
+  void UpdateAllViews(int32_t hint, const CEntryNotice* notice);
+
+  const CCarrier* m_pCarrier;
+  std::vector<CEntryObserver*> m_observers;
+  std::function<void(const std::string&)> m_setTitle;
+};
+
+}  // namespace numora

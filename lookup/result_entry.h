@@ -1,0 +1,56 @@
+// One row of the result list, its kinds, and the change notice that tells the
+// list's observers which row changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "carrier.h"
+#include "object.h"
+
+namespace numora {
+
+// Row kinds; a view picks the row's icon by kind, and kindMail rows are mail
+// links to number@domain.
+enum : int32_t {
+  kindNone = 0,   // no rule applied: a continuation row, a row without a name
+  kind090 = 1,    // the number begins with 090
+  kind070 = 2,    // the number begins with 070
+  kindNamed = 3,  // number and name present, not a 090/070 number
+  kindMail = 4,   // an 11-byte 090/070 number of a carrier with a mail domain
+};
+
+// Notice numbers sent to the list's observers.
+enum : int32_t {
+  hintClear = 1,    // every row removed; no notice object
+  hintAppend = 2,   // one row appended; the notice holds it
+  hintReplace = 3,  // one row changed in place; the notice holds it and its index
+};
+
+// A plain value record, copied whole wherever it is passed on. Texts are CP932
+// bytes; m_strNumber is empty on a continuation row (the second and later rows
+// of one dictionary hit).
+struct CResultEntry {
+  std::string m_strNumber;
+  std::string m_strName;
+  std::string m_strData;
+  std::string m_strMailDomain;  // set by classification, never shown
+  int32_t m_nKind = kindNone;
+
+  bool operator==(const CResultEntry&) const = default;
+};
+
+// Sets the entry's mail domain (from the carrier named in m_strName, looked up
+// in `forwardCarrier`, the forward dictionary's table; none when it is null)
+// and its kind, starting from the kind it has; returns the kind.
+int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
+
+// What an observer receives with hintAppend and hintReplace. It lives only for
+// the duration of the notice; a receiver copies what it keeps.
+class CEntryNotice : public CObject {
+ public:
+  CResultEntry m_entry;
+  int32_t m_nIndex = -1;  // set for hintReplace only
+};
+
+}  // namespace numora

@@ -1,0 +1,201 @@
+// Harvesting numbers from lines, the Open flow, dropped files, paste, and
+// input that is binary, invalid, huge or full of separators.
+#include <gtest/gtest.h>
+
+#include "harvest.h"
+#include "line_splitter.h"
+#include "lookup/lookup_fixture.h"
+#include "test_support.h"
+
+namespace numora::test {
+namespace {
+
+class HarvestTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Harvest(std::string_view text) {
+    CTextLines lines;
+    lines.LoadBytes(text);
+    HarvestLines(lines, lookup);
+    return Rows(doc);
+  }
+
+  Dictionaries dicts{kCarriers, kPairs};
+  CNumoraDoc doc{&dicts.forward.m_Carrier};
+  CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
+};
+
+struct HarvestCase {
+  const char* what;
+  std::string text;  // UTF-8, converted to CP932
+  std::vector<std::string> rows;
+};
+
+TEST_F(HarvestTest, Rules) {
+  const HarvestCase cases[] = {
+      {"number in the first field, whole line as data", "0312345678,山田", {"0312345678|千代田|0312345678,山田|3"}},
+      {"leading space: skipped", " 0312345678,x", {}},
+      {"quoted without inner spaces: looked up", "\"0312345678\",x", {"0312345678|千代田|\"0312345678\",x|3"}},
+      {"quoted with inner spaces: the quotes and spaces go", "\" 045 \",x", {"045|横浜|\" 045 \",x|3"}},
+      {"hyphens stay part of the number", "03-1234-5678", {"03-1234-5678|東京|03-1234-5678|3"}},
+      {"hyphen inside the longer key", "031-2345", {"031-2345|東京|031-2345|3"}},
+      {"full-width digits: skipped", "０３１２３４５６７８", {}},
+      {"two digit fields in field order, each with the whole line",
+       "x,045111,y,0312",
+       {"045111|横浜|x,045111,y,0312|3", "0312|千代田|x,045111,y,0312|3"}},
+      {"several values: continuation rows without data",
+       "09991",
+       {"09991|甲|09991|3", "|乙||0", "|丙||0"}},
+      {"mobile number", "tel,09012345678", {"09012345678|au|tel,09012345678|4"}},
+      {"empty fields and lines find nothing", ",,\n\n,", {}},
+      {"text before the digits: skipped", "TEL03-1234", {}},
+      {"lines in order", "045\n03", {"045|横浜|045|3", "03|東京|03|3"}},
+      {"CR LF line ends are not data", "045\r\n03\r\n", {"045|横浜|045|3", "03|東京|03|3"}},
+  };
+  for (const HarvestCase& c : cases) {
+    doc.OnClearList();
+    EXPECT_EQ(Harvest(Sj(c.text)), c.rows) << c.what;
+  }
+}
+
+TEST_F(HarvestTest, CountsLinesAndNumbers) {
+  CHarvester harvester(lookup);
+  harvester.HarvestLine("03,x,045,\"0999\", 03");
+  harvester.HarvestLine("");
+  EXPECT_EQ(harvester.GetLineCount(), 2);
+  EXPECT_EQ(harvester.GetNumberCount(), 3);
+  EXPECT_EQ(doc.GetEntryCount(), 5);
+}
+
+TEST_F(HarvestTest, OpenHarvestsTheFileThenTheExistingRowsAgain) {
+  ScratchDir dir;
+  const std::string file = dir.Write("in.txt", Sj("045,a\r\n"));
+  doc.AddEntry("0999", Sj("甲"), "");
+  doc.AddEntry("", Sj("乙"), "");
+
+  OpenTextFile(file, doc, lookup);
+  EXPECT_EQ(Rows(doc), (std::vector<std::string>{
+                           "0999|甲||3", "|乙||0",                            // the rows there before
+                           "045|横浜|045,a|3",                                 // the file
+                           "0999|甲|0999,甲|3", "|乙||0", "|丙||0",            // export line 0999,甲
+                           "0999|甲|0999,乙|3", "|乙||0", "|丙||0",            // the continuation row's line
+                       }));
+}
+
+TEST_F(HarvestTest, OpenOfAMissingFileStillHarvestsTheExistingRows) {
+  doc.AddEntry("03", "x", "");
+  OpenTextFile("/nonexistent/numora/file.txt", doc, lookup);
+  EXPECT_EQ(Rows(doc), (std::vector<std::string>{"03|x||3", "03|東京|03,x|3"}));
+}
+
+TEST_F(HarvestTest, DroppedFilesInOrderWithoutTheExistingRows) {
+  ScratchDir dir;
+  doc.AddEntry("0999", "x", "");
+  HarvestFiles({dir.Write("b.txt", "045\n"), dir.File("missing.txt"), dir.Write("a.txt", "03\n")}, lookup);
+  EXPECT_EQ(Rows(doc), (std::vector<std::string>{"0999|x||3", "045|横浜|045|3", "03|東京|03|3"}));
+}
+
+TEST_F(HarvestTest, PasteTakesTheLeadingDigitsOnly) {
+  const HarvestCase cases[] = {
+      {"number then text", "0312345678 山田", {"0312345678|千代田||3"}},
+      {"several lines: the first number only", "045\n03\n", {"045|横浜||3"}},
+      {"hyphen ends the number", "03-1234", {"03|東京||3"}},
+      {"parenthesis first", "(03)1234", {}},
+      {"space first", " 03", {}},
+      {"empty", "", {}},
+  };
+  for (const HarvestCase& c : cases) {
+    doc.OnClearList();
+    PasteText(Sj(c.text), lookup);
+    EXPECT_EQ(Rows(doc), c.rows) << c.what;
+  }
+}
+
+TEST_F(HarvestTest, HugeLineOfDigitsDoesNotHang) {
+  // Without the bound on the prefix search this costs 8M lookups of keys up
+  // to 8 MB long.
+  const std::string digits = "03" + std::string(8u << 20, '5');
+  Harvest(digits + ",x");
+  ASSERT_EQ(doc.GetEntryCount(), 1);
+  EXPECT_EQ(doc.GetEntry(0).m_strNumber, digits);
+  EXPECT_EQ(doc.GetEntry(0).m_strData, digits + ",x");
+}
+
+std::string AllBytesButLineEndsAndCtrlZ() {
+  std::string s;
+  for (int i = 0; i < 256; ++i) {
+    if (i != '\n' && i != '\r' && i != 0x1A) s.push_back(static_cast<char>(i));
+  }
+  return s;
+}
+
+std::string Repeat(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+struct BadCase {
+  const char* what;
+  std::string bytes;                 // as read, no conversion
+  std::vector<std::string> numbers;  // number column of every row
+};
+
+TEST_F(HarvestTest, BadInputGivesExactlyTheRowsOfTheRules) {
+  const BadCase cases[] = {
+      {"every byte value: the field after 0x2C begins with '-'", AllBytesButLineEndsAndCtrlZ(), {}},
+      {"a NUL stays in the number", std::string("045\0,x", 6), {std::string("045\0", 4)}},
+      {"lone lead byte at the end", "03\x81", {"03\x81"}},
+      {"a lead byte swallows the comma: one field, looked up once", "03\x81,045", {"03\x81,045"}},
+      {"many swallowed commas: still once", "03" + Repeat("\x81,", 100000), {"03" + Repeat("\x81,", 100000)}},
+      {"Ctrl-Z ends the text", "03\x1A" "045", {"03"}},
+      {"tripled quotes leave quotes in front", "\"\"\"03\"\"\"", {}},
+      {"a lone quote and two quotes are empty fields", "\",\"\",03", {"03"}},
+      {"a line of commas only", std::string(200000, ','), {}},
+      {"quotes everywhere", Repeat("\"", 100001), {}},
+      {"one number per field, many fields", Repeat("045,", 1000), std::vector<std::string>(1000, "045")},
+      {"a double-byte character whose second byte is a digit", "\x82\x30" "03", {}},
+  };
+  for (const BadCase& c : cases) {
+    doc.OnClearList();
+    CTextLines lines;
+    lines.LoadBytes(c.bytes);
+    HarvestLines(lines, lookup);
+    std::vector<std::string> numbers;
+    for (const CResultEntry& e : doc.m_entries) numbers.push_back(e.m_strNumber);
+    EXPECT_EQ(numbers, c.numbers) << c.what;
+  }
+}
+
+// The streaming splitter must give exactly the lines that reading the whole
+// text gives, however the bytes are cut into pieces.
+TEST(LineSplitter, SameLinesAsWholeTextReading) {
+  const std::string texts[] = {
+      "",
+      "\n",
+      "a",
+      "a\n",
+      "a\r\nb\r\n",
+      "a\rb\r",
+      "a\r\r\nb",
+      "\r\n\r\n",
+      "a\nb\x1A" "c\nd",
+      "\x1A",
+      "x\r",
+      std::string("n\0ul\n", 5),
+      "line one\r\nline two\nlast",
+  };
+  for (const std::string& text : texts) {
+    CTextLines whole;
+    whole.LoadBytes(text);
+    for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
+      std::vector<std::string> got;
+      CLineSplitter splitter([&](std::string_view line) { got.emplace_back(line); });
+      for (std::size_t at = 0; at < text.size(); at += piece) splitter.Feed(std::string_view(text).substr(at, piece));
+      splitter.Finish();
+      EXPECT_EQ(got, whole.m_Lines) << "text " << ::testing::PrintToString(text) << " in pieces of " << piece;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -1,0 +1,152 @@
+// The result list: classification, appending, changing in place from the
+// bottom, clearing, and the notices each sends.
+#include <gtest/gtest.h>
+
+#include "lookup/lookup_fixture.h"
+
+namespace numora::test {
+namespace {
+
+struct ClassifyCase {
+  const char* what;
+  std::string number;
+  std::string name;  // UTF-8
+  int32_t startKind;
+  int32_t kind;
+  std::string domain;
+};
+
+TEST(ClassifyEntry, KindsAndMailDomain) {
+  const Dictionaries dicts(kCarriers, kPairs);
+  const CNumoraDoc doc(&dicts.forward.m_Carrier);
+  const ClassifyCase cases[] = {
+      {"11-byte 090 of a carrier with a domain", "09012345678", "au", kindNone, kindMail, "au.com"},
+      {"11-byte 090 with a region as name", "09012345678", "東京", kindNone, kind090, ""},
+      {"11-byte 090 of a carrier without domain", "09012345678", "ピッチ", kindNone, kind090, ""},
+      {"7-byte 090 with a carrier name", "0901234", "au", kindNone, kind090, "au.com"},
+      {"11-byte 070 with a domain", "07012345678", "ドコモ", kindNone, kindMail, "docomo.ne.jp"},
+      {"10-byte 070", "0701234567", "ドコモ", kindNone, kind070, "docomo.ne.jp"},
+      {"12-byte 070", "070123456789", "ドコモ", kindNone, kind070, "docomo.ne.jp"},
+      {"continuation row", "", "東京", kindNone, kindNone, ""},
+      {"number without name", "0312", "", kindNone, kindNone, ""},
+      {"03 with a name", "0312345678", "東京", kindNone, kindNamed, ""},
+      {"carrier name on a fixed number", "0312", "au", kindNone, kindNamed, "au.com"},
+      {"shorter than three bytes", "09", "au", kindNone, kindNamed, "au.com"},
+      {"a lone 0 without name keeps its kind", "0", "", kindNone, kindNone, ""},
+      {"previous kind 4, new number without name stays 4", "0312", "", kindMail, kindMail, ""},
+      {"previous kind 4, new 10-byte 090", "0901234567", "au", kindMail, kind090, "au.com"},
+      {"name equal to a carrier name only up to a space", "09012345678", "au ", kindNone, kind090, ""},
+  };
+  for (const ClassifyCase& c : cases) {
+    CResultEntry e;
+    e.m_strNumber = c.number;
+    e.m_strName = Sj(c.name);
+    e.m_strMailDomain = "stale";
+    e.m_nKind = c.startKind;
+    EXPECT_EQ(doc.ClassifyEntry(e), c.kind) << c.what;
+    EXPECT_EQ(e.m_nKind, c.kind) << c.what;
+    EXPECT_EQ(e.m_strMailDomain, c.domain) << c.what;
+  }
+}
+
+TEST(ClassifyEntry, WithoutCarrierTableNoRowIsAMailLink) {
+  const CNumoraDoc doc;
+  CResultEntry e{"09012345678", "au", "", "", kindNone};
+  EXPECT_EQ(doc.ClassifyEntry(e), kind090);
+}
+
+TEST(NumoraDoc, AddEntryClassifiesAppendsAndNotifies) {
+  const Dictionaries dicts(kCarriers, kPairs);
+  CNumoraDoc doc(&dicts.forward.m_Carrier);
+  RecordingObserver observer;
+  doc.AddObserver(&observer);
+  EXPECT_EQ(doc.AddEntry("03", Sj("東京"), ""), 1);
+  EXPECT_EQ(doc.AddEntry("09012345678", "au", Sj("携帯電話")), 2);
+  ASSERT_EQ(doc.GetEntryCount(), 2);
+  EXPECT_EQ(doc.GetEntry(1).m_strMailDomain, "au.com");
+  ASSERT_EQ(observer.notices.size(), 2u);
+  EXPECT_EQ(observer.notices[0], (Notice{hintAppend, doc.GetEntry(0), -1}));
+  EXPECT_EQ(observer.notices[1], (Notice{hintAppend, doc.GetEntry(1), -1}));
+  EXPECT_EQ(observer.notices[1].entry.m_nKind, kindMail);
+}
+
+// Rows before the update: numbers as listed; the update and what must follow.
+struct UpdateCase {
+  const char* what;
+  std::vector<std::string> numbers;
+  std::string oldNumber;
+  bool changed;
+  int32_t index;  // of the changed row
+};
+
+TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
+  const Dictionaries dicts(kCarriers, kPairs);
+  const UpdateCase cases[] = {
+      {"two rows with the number: the lower changes", {"09012", "03", "09012", "045"}, "09012", true, 2},
+      {"the match is the first row", {"09012", "03"}, "09012", true, 0},
+      {"empty old number: the lowest continuation row", {"09012", "", "", "03"}, "", true, 2},
+      {"empty old number without continuation rows", {"09012", "03"}, "", false, -1},
+      {"no row has the number", {"09012", "03"}, "0901", false, -1},
+      {"empty list", {}, "09012", false, -1},
+  };
+  for (const UpdateCase& c : cases) {
+    CNumoraDoc doc(&dicts.forward.m_Carrier);
+    for (const std::string& n : c.numbers) doc.AddEntry(n, "au", "data");
+    RecordingObserver observer;
+    doc.AddObserver(&observer);
+    const std::vector<CResultEntry> before = doc.m_entries;
+
+    EXPECT_EQ(doc.UpdateEntry(c.oldNumber, "09012345678"), c.changed) << c.what;
+    if (!c.changed) {
+      EXPECT_EQ(doc.m_entries, before) << c.what;
+      EXPECT_TRUE(observer.notices.empty()) << c.what;
+      continue;
+    }
+    std::vector<CResultEntry> expected = before;
+    expected[c.index].m_strNumber = "09012345678";
+    expected[c.index].m_strMailDomain = "au.com";
+    expected[c.index].m_nKind = kindMail;
+    EXPECT_EQ(doc.m_entries, expected) << c.what;
+    ASSERT_EQ(observer.notices.size(), 1u) << c.what;
+    EXPECT_EQ(observer.notices[0], (Notice{hintReplace, expected[c.index], c.index})) << c.what;
+  }
+}
+
+TEST(NumoraDoc, ClearSendsNoticeAndTitleEvenWhenEmpty) {
+  CNumoraDoc doc;
+  RecordingObserver observer;
+  doc.AddObserver(&observer);
+  std::vector<std::string> titles;
+  doc.SetTitleHandler([&](const std::string& t) { titles.push_back(t); });
+
+  doc.OnClearList();
+  doc.AddEntry("03", "x", "");
+  doc.AddEntry("045", "y", "");
+  doc.OnClearList();
+  EXPECT_EQ(doc.GetEntryCount(), 0);
+  EXPECT_EQ(titles, (std::vector<std::string>{"Numora", "Numora"}));
+  ASSERT_EQ(observer.notices.size(), 4u);
+  EXPECT_EQ(observer.notices[0].hint, hintClear);
+  EXPECT_EQ(observer.notices[3].hint, hintClear);
+
+  // Appending after a clear starts again at the top; an update finds row 0.
+  doc.AddEntry("09012", "au", "");
+  EXPECT_TRUE(doc.UpdateEntry("09012", "09012345678"));
+  EXPECT_EQ(observer.notices.back().index, 0);
+}
+
+TEST(NumoraDoc, RemovedObserverHearsNothing) {
+  CNumoraDoc doc;
+  RecordingObserver a, b;
+  doc.AddObserver(&a);
+  doc.AddObserver(&b);
+  doc.AddObserver(&a);  // once only
+  doc.AddEntry("03", "x", "");
+  doc.RemoveObserver(&a);
+  doc.AddEntry("045", "y", "");
+  EXPECT_EQ(a.notices.size(), 1u);
+  EXPECT_EQ(b.notices.size(), 2u);
+}
+
+}  // namespace
+}  // namespace numora::test

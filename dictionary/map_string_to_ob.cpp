@@ -9,16 +9,22 @@ namespace {
 
 // Hash for the lookup index only (the bucket hash is far too weak for it):
 // FNV-1a, then a multiply so that the low bits (the slot) and the high bits
-// (the tag) both depend on every byte.
-uint64_t IndexHash(std::string_view key) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : key) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
+// (the tag) both depend on every byte. FNV runs byte by byte, so the states
+// of all prefixes of a text come out of one pass.
+constexpr uint64_t kFnvStart = 0xcbf29ce484222325ull;
+
+constexpr uint64_t FnvStep(uint64_t h, unsigned char c) { return (h ^ c) * 0x100000001b3ull; }
+
+constexpr uint64_t FinishHash(uint64_t h) {
   h ^= h >> 32;
   h *= 0x9e3779b97f4a7c15ull;
   return h ^ (h >> 29);
+}
+
+uint64_t IndexHash(std::string_view key) {
+  uint64_t h = kFnvStart;
+  for (unsigned char c : key) h = FnvStep(h, c);
+  return FinishHash(h);
 }
 
 }  // namespace
@@ -107,6 +113,34 @@ CTelItem* CMapStringToOb::Lookup(std::string_view key) {
   std::size_t slot;
   const uint32_t i = Find(key, slot);
   return i == kNone ? nullptr : &m_entries[i].item;
+}
+
+const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::size_t* length) const {
+  const std::size_t longest = std::min(text.size(), m_maxKeyLength);
+  if (length != nullptr) *length = 0;
+  if (m_slots.empty() || longest == 0) return nullptr;
+
+  constexpr std::size_t kBatch = 32;
+  uint64_t hashes[kBatch];
+  const std::size_t mask = m_slots.size() - 1;
+  if (longest <= kBatch) {
+    uint64_t h = kFnvStart;
+    for (std::size_t n = 1; n <= longest; ++n) {
+      h = FnvStep(h, static_cast<unsigned char>(text[n - 1]));
+      hashes[n - 1] = FinishHash(h);
+      __builtin_prefetch(&m_slots[hashes[n - 1] & mask]);
+    }
+  }
+  for (std::size_t n = longest; n > 0; --n) {
+    const std::string_view prefix = text.substr(0, n);
+    std::size_t slot;
+    const uint32_t i = longest <= kBatch ? FindHashed(prefix, hashes[n - 1], slot) : Find(prefix, slot);
+    if (i != kNone) {
+      if (length != nullptr) *length = n;
+      return &m_entries[i].item;
+    }
+  }
+  return nullptr;
 }
 
 void CMapStringToOb::AddValue(std::string_view key, std::string_view value) {

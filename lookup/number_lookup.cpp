@@ -7,14 +7,7 @@ namespace numora {
 const CTelItem* FindLongestPrefix(const CTelDataBase& db, std::string_view text, std::size_t* keyLength) {
   // No key is longer than the longest key, so the search starts there: a field
   // of a megabyte of digits costs no more than a short number.
-  for (std::size_t n = std::min(text.size(), db.m_Map.GetMaxKeyLength()); n > 0; --n) {
-    if (const CTelItem* item = db.Lookup(text.substr(0, n))) {
-      if (keyLength != nullptr) *keyLength = n;
-      return item;
-    }
-  }
-  if (keyLength != nullptr) *keyLength = 0;
-  return nullptr;
+  return db.m_Map.LookupLongestPrefix(text, keyLength);
 }
 
 const std::string& CNumberLookup::DisplayName(const std::string& value) const {

@@ -14,8 +14,8 @@ fi
 
 echo "== numora-cli keys --dir data/sample"
 "$cli" keys --dir "$sample"
-echo "== numora-cli get 03 090 --dir data/sample"
-"$cli" get 03 090 --dir "$sample"
+echo "== numora-cli get 03 0701 --dir data/sample"
+"$cli" get 03 0701 --dir "$sample"
 echo "== numora-cli lookup 0312345678 --dir data/sample"
 "$cli" lookup 0312345678 --dir "$sample"
 echo "== numora-cli live --kinds 0 09 090 0901 09012 ... 09012345678 --dir data/sample   (typing a mobile number)"

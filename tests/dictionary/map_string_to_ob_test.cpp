@@ -82,3 +82,38 @@ TEST(MapStringToOb, ManyKeysStayFindableAcrossGrowth) {
 
 }  // namespace
 }  // namespace numora
+
+namespace numora {
+namespace {
+
+TEST(MapStringToOb, LookupLongestPrefix) {
+  CMapStringToOb map;
+  const std::string longKey(40, '5');  // longer than one probe group
+  for (const std::string& key : {std::string("03"), std::string("0312"), std::string("\x93\x8C"), longKey}) {
+    map.AddValue(key, key + "-value");
+  }
+  struct Case {
+    std::string text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"0312345678", 4}, {"0313", 2}, {"03", 2}, {"0", 0}, {"", 0}, {"\x93\x8C\x8B\x9E", 2},
+      {"\x93", 0},  // a cut through a double-byte character is tried like any prefix
+      {longKey + "5", 40}, {std::string(39, '5'), 0}, {std::string(1 << 20, '0'), 0},
+  };
+  for (const Case& c : cases) {
+    std::size_t length = 99;
+    const CTelItem* item = map.LookupLongestPrefix(c.text, &length);
+    EXPECT_EQ(length, c.length) << c.text.substr(0, 50);
+    if (c.length == 0) {
+      EXPECT_EQ(item, nullptr);
+    } else {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->GetAt(0), c.text.substr(0, c.length) + "-value");
+    }
+  }
+  EXPECT_EQ(CMapStringToOb().LookupLongestPrefix("03"), nullptr);
+}
+
+}  // namespace
+}  // namespace numora

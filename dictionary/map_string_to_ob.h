@@ -18,6 +18,8 @@
 
 namespace numora {
 
+class CArchive;
+
 class CMapStringToOb {
  public:
   static constexpr uint32_t kBucketCount = 17;
@@ -52,6 +54,11 @@ class CMapStringToOb {
       }
     }
   }
+
+  // Storing: the count and every key with its value list, in bucket order.
+  // Loading: adds the entries read (SetAt); keys already present and not in
+  // the file stay.
+  void Exchange(CArchive& ar);
 
   // Makes room for `count` keys in total without rehashing on the way.
   void Reserve(std::size_t count);

@@ -21,5 +21,9 @@ extern const char* const kKeysHelp;
 int RunKeys(const Args& args);
 extern const char* const kGetHelp;
 int RunGet(const Args& args);
+extern const char* const kBuildHelp;
+int RunBuild(const Args& args);
+extern const char* const kDumpHelp;
+int RunDump(const Args& args);
 
 }  // namespace numora::cli

@@ -12,6 +12,8 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"keys", "count the keys and carriers of a dictionary", &kKeysHelp, {{"--reverse"}, {}}, RunKeys},
       {"get", "look keys up as whole keys", &kGetHelp, {{"--reverse"}, {}}, RunGet},
+      {"build", "start both dictionaries, writing database.dat and reverse.dat", &kBuildHelp, {}, RunBuild},
+      {"dump", "show what a dictionary file holds", &kDumpHelp, {{}, {"--limit"}}, RunDump},
   };
   return commands;
 }

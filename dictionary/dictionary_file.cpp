@@ -43,6 +43,10 @@ class CDiscardMessages : public IMessageSink {
 
 }  // namespace
 
+bool IsFileSignature(std::string_view firstString) {
+  return firstString.substr(0, firstString.find('\0')) == messages::kFileSignature;
+}
+
 std::string MakeInfoLine(const CFileSettings& settings) {
   const std::time_t now = settings.m_timeWritten ? *settings.m_timeWritten : std::time(nullptr);
   std::tm local{};
@@ -134,11 +138,7 @@ void CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSet
     m_Map.Exchange(ar);
     return;
   }
-  // The signature compares as zero-terminated text: bytes after a zero byte
-  // do not count.
-  std::string signature = ar.ReadString();
-  signature.resize(std::min(signature.find('\0'), signature.size()));
-  if (signature != messages::kFileSignature) {
+  if (!IsFileSignature(ar.ReadString())) {
     sink.ShowMessage(messages::kMsgBadSignature);
     return;
   }

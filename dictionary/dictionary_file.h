@@ -18,6 +18,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace numora {
 
@@ -39,6 +40,10 @@ struct CStartupOptions {
   bool m_bWriteFile = true;    // false: build in memory only, never write
   CFileSettings m_settings;
 };
+
+// Whether the first string of a file is the signature: compared as
+// zero-terminated text, so bytes after a zero byte do not count.
+bool IsFileSignature(std::string_view firstString);
 
 // "homepage:%s email:%s  [%04d/%02d/%02d %02d:%02d:%02d]" in local time.
 std::string MakeInfoLine(const CFileSettings& settings);

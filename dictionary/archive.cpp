@@ -137,39 +137,71 @@ uint32_t CArchive::TakeIndex() {
   return m_nNextIndex++;
 }
 
+std::size_t CArchive::CIdentityTable::SlotOf(const void* identity, std::size_t mask) {
+  // Objects written one after the other mostly lie one after the other in
+  // memory (the map's entries); keeping their slots in that order keeps the
+  // table's accesses close together.
+  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(identity) >> 3) & mask;
+}
+
+uint32_t CArchive::CIdentityTable::Find(const void* identity) const {
+  if (m_slots.empty()) return 0;
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t s = SlotOf(identity, mask);; s = (s + 1) & mask) {
+    if (m_slots[s].first == identity) return m_slots[s].second;
+    if (m_slots[s].first == nullptr) return 0;
+  }
+}
+
+void CArchive::CIdentityTable::Add(const void* identity, uint32_t index) {
+  if ((m_nUsed + 1) * 2 > m_slots.size()) {
+    std::vector<std::pair<const void*, uint32_t>> old(m_slots.empty() ? 64 : m_slots.size() * 2);
+    old.swap(m_slots);
+    m_nUsed = 0;
+    for (const auto& slot : old) {
+      if (slot.first != nullptr) Add(slot.first, slot.second);
+    }
+  }
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t s = SlotOf(identity, mask);
+  while (m_slots[s].first != nullptr) s = (s + 1) & mask;
+  m_slots[s] = {identity, index};
+  ++m_nUsed;
+}
+
 void CArchive::WriteObject(const CObject* object) {
   m_bTableMade = true;
   if (object == nullptr) {
     WriteWord(kNullTag);
     return;
   }
-  if (const auto known = m_storeTable.find(object); known != m_storeTable.end()) {
-    if (known->second < kLongTag) {
-      WriteWord(static_cast<uint16_t>(known->second));
+  if (const uint32_t known = m_storeTable.Find(object); known != 0) {
+    if (known < kLongTag) {
+      WriteWord(static_cast<uint16_t>(known));
     } else {
       WriteWord(kLongTag);
-      WriteUInt32(known->second);
+      WriteUInt32(known);
     }
     return;
   }
   const CRuntimeClass* cls = object->GetRuntimeClass();
   if (cls == nullptr) throw std::logic_error("object field for a class without a class record");
-  if (const auto known = m_storeTable.find(cls); known != m_storeTable.end()) {
-    if (known->second < kLongTag) {
-      WriteWord(static_cast<uint16_t>(kClassTag | known->second));
+  if (const uint32_t known = m_storeTable.Find(cls); known != 0) {
+    if (known < kLongTag) {
+      WriteWord(static_cast<uint16_t>(kClassTag | known));
     } else {
       WriteWord(kLongTag);
-      WriteUInt32(kLongClassTag | known->second);
+      WriteUInt32(kLongClassTag | known);
     }
   } else {
     const std::size_t nameLength = std::strlen(cls->m_lpszClassName);
-    m_storeTable.emplace(cls, TakeIndex());
+    m_storeTable.Add(cls, TakeIndex());
     WriteWord(kNewClassTag);
     WriteWord(static_cast<uint16_t>(cls->m_nSchema));
     WriteWord(static_cast<uint16_t>(nameLength));
     Write(cls->m_lpszClassName, nameLength);
   }
-  m_storeTable.emplace(object, TakeIndex());
+  m_storeTable.Add(object, TakeIndex());
   // Storing only reads the object; Exchange is one operation for both ways.
   const_cast<CObject*>(object)->Exchange(*this);
 }
@@ -290,6 +322,10 @@ const CRuntimeClass* CArchive::ReadClassRecord() {
   if (found == m_registry.end()) Fail(CArchiveException::kClassNotFound);
   if (schema != static_cast<uint16_t>((*found)->m_nSchema)) Fail(CArchiveException::kSchemaMismatch);
   return *found;
+}
+
+void CArchive::ReserveObjects(std::size_t count) {
+  m_loadTable.reserve(m_loadTable.size() + 1 + static_cast<std::size_t>(std::min<uint64_t>(count, GetBytesLeft() / 2)));
 }
 
 CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {

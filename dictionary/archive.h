@@ -20,7 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "archive_file.h"
@@ -101,6 +101,10 @@ class CArchive {
   // object go must not follow a later reference to it.
   CObject* ReadObject(std::unique_ptr<CObject>& created);
 
+  // Loading: room in the object table for `count` more objects, for a
+  // caller that knows how many fields follow (bounded by the bytes left).
+  void ReserveObjects(std::size_t count);
+
   // Loading: the bytes still unread, buffered or in the file. What any length
   // or count read from the file is checked against.
   uint64_t GetBytesLeft() const { return static_cast<uint64_t>(m_end - m_cur) + m_fileLeft; }
@@ -121,6 +125,20 @@ class CArchive {
   uint32_t TakeIndex();
   const CRuntimeClass* ReadClassRecord();
 
+  // Storing: identity (address of a class record or object) to index, open
+  // addressing; a dictionary file numbers one object per key.
+  class CIdentityTable {
+   public:
+    // The index stored for `identity`, or 0.
+    uint32_t Find(const void* identity) const;
+    void Add(const void* identity, uint32_t index);
+
+   private:
+    static std::size_t SlotOf(const void* identity, std::size_t mask);
+    std::vector<std::pair<const void*, uint32_t>> m_slots;
+    std::size_t m_nUsed = 0;
+  };
+
   struct LoadedEntry {
     const CRuntimeClass* pClass;  // set for a class
     CObject* pObject;             // set for an object; both null for index 0
@@ -138,7 +156,7 @@ class CArchive {
 
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
-  std::unordered_map<const void*, uint32_t> m_storeTable;
+  CIdentityTable m_storeTable;
   std::vector<LoadedEntry> m_loadTable;
 };
 

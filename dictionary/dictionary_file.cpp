@@ -111,17 +111,38 @@ void CMapStringToOb::Exchange(CArchive& ar) {
     return;
   }
   const uint32_t count = ar.ReadCount();
-  Reserve(GetCount() + Plausible(count, ar, kMinEntryBytes));
-  std::unique_ptr<CObject> created;
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string key = ar.ReadString();
-    ar.ReadObject(created);
-    // Only a new list may be stored: a null reference would leave the key
-    // without a list, and a reference back would share one list between keys.
-    auto* item = dynamic_cast<CTelItem*>(created.get());
-    if (item == nullptr) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
-    SetAt(key, std::move(*item));
+  const std::size_t plausible = Plausible(count, ar, kMinEntryBytes);
+  // Into an empty map (every start-up) the entries are appended and indexed
+  // once at the end; that is also done when a fault ends the reading, so the
+  // entries read before it stay either way.
+  const bool bulk = IsEmpty();
+  if (bulk) {
+    m_entries.reserve(plausible);
+  } else {
+    Reserve(GetCount() + plausible);
   }
+  ar.ReserveObjects(plausible + 1);
+  std::unique_ptr<CObject> created;
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string key = ar.ReadString();
+      ar.ReadObject(created);
+      // Only a new list may be stored: a null reference would leave the key
+      // without a list, and a reference back would share one list between
+      // keys.
+      auto* item = dynamic_cast<CTelItem*>(created.get());
+      if (item == nullptr) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+      if (bulk) {
+        AppendUnindexed(std::move(key), std::move(*item));
+      } else {
+        SetAt(key, std::move(*item));
+      }
+    }
+  } catch (...) {
+    if (bulk) IndexAppended();
+    throw;
+  }
+  if (bulk) IndexAppended();
 }
 
 void CTelDataBase::Exchange(CArchive& ar) {

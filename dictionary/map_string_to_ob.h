@@ -77,6 +77,13 @@ class CMapStringToOb {
   uint32_t Find(std::string_view key, std::size_t& slot) const;
   uint32_t Insert(std::string_view key, CTelItem item, std::size_t slot);
   void Rehash(std::size_t slotCount);
+  // Loading into an empty map: entries are appended as new keys first and
+  // indexed in one pass afterwards (IndexAppended), which touches the index
+  // in a tight loop instead of once between every two reads of the file.
+  void AppendUnindexed(std::string&& key, CTelItem&& item);
+  // Builds the index over all entries; a key that stands twice keeps its
+  // first place and takes the later list, as SetAt would have done.
+  void IndexAppended();
 
   std::vector<Entry> m_entries;  // in order of first insertion
   std::array<uint32_t, kBucketCount> m_bucketHead;

@@ -29,5 +29,9 @@ extern const char* const kReverseHelp;
 int RunReverse(const Args& args);
 extern const char* const kHarvestHelp;
 int RunHarvest(const Args& args);
+extern const char* const kBuildHelp;
+int RunBuild(const Args& args);
+extern const char* const kDumpHelp;
+int RunDump(const Args& args);
 
 }  // namespace numora::cli

@@ -1,19 +1,33 @@
 #include "cli_dictionaries.h"
 
+#include "messages.h"
+#include "text_lines.h"
+
 namespace numora::cli {
+
+void MessagePrinter::ShowMessage(std::string_view cp932Text) {
+  if (cp932Text == messages::kMsgSaveFailed) m_saveFailed = true;
+  // Commands that only read say nothing about building: they write no file.
+  const bool buildNotice = cp932Text == messages::kMsgBuildForward || cp932Text == messages::kMsgBuildReverse;
+  if (buildNotice && !m_showBuildNotices) return;
+  Output err(m_raw, stderr);
+  err.Plain("numora-cli: ");
+  err.Line(cp932Text);
+}
 
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db) {
   RequireReadableDir(dir);
   const bool reverse = orientation == Orientation::kReverse;
-  if (db.m_Carrier.LoadText(InDir(dir, "carrier.txt")) == 0) {
-    throw UsageError("no carrier.txt in '" + dir + "'");
-  }
-  for (const char* source : {"ntt.txt", "mobile.txt"}) {
-    if (db.ImportText(InDir(dir, source), reverse) == 0) {
-      throw UsageError(std::string(source) + " is missing or empty in '" + dir + "'");
-    }
-  }
-  db.ImportText(InDir(dir, "user.txt"), reverse);
+  const bool building = CTextLines(InDir(dir, "carrier.txt")).GetCount() != 0;
+  CStartupOptions options;
+  options.m_strDir = dir;
+  options.m_bWriteFile = false;
+  MessagePrinter printer(false, false);
+  const int32_t ready = reverse ? db.InitReverse(printer, options) : db.InitForward(printer, options);
+  if (ready != 0) return;
+  if (building) throw UsageError("ntt.txt or mobile.txt is missing or empty in '" + dir + "'");
+  const char* file = reverse ? kReverseFileName : kForwardFileName;
+  throw UsageError(std::string("no carrier.txt, and ") + file + " is missing, locked or damaged in '" + dir + "'");
 }
 
 }  // namespace numora::cli

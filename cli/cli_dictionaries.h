@@ -1,16 +1,34 @@
 // Fills the dictionaries for a command the way start-up does, in the
-// directory the user named, without writing any file.
+// directory the user named, without writing any file; and the printer that
+// shows the dictionaries' messages on a terminal.
 #pragma once
 
 #include "cli_common.h"
+#include "message_sink.h"
 #include "tel_database.h"
 
 namespace numora::cli {
 
 enum class Orientation { kForward, kReverse };
 
-// Builds one dictionary from the sources in `dir` (carrier.txt, ntt.txt,
-// mobile.txt, then user.txt). Throws UsageError when it cannot be made ready.
+// Prints each message on stderr as one line, UTF-8 unless `rawCp932`.
+class MessagePrinter : public IMessageSink {
+ public:
+  explicit MessagePrinter(bool rawCp932, bool showBuildNotices = true)
+      : m_raw(rawCp932), m_showBuildNotices(showBuildNotices) {}
+  void ShowMessage(std::string_view cp932Text) override;
+  bool SaveFailed() const { return m_saveFailed; }
+
+ private:
+  bool m_raw;
+  bool m_showBuildNotices;
+  bool m_saveFailed = false;
+};
+
+// Start-up for one dictionary in `dir`, never writing: with carrier.txt there
+// it builds from ntt.txt and mobile.txt, otherwise it loads database.dat (or
+// reverse.dat); user.txt goes on top. Rejection messages are printed; a
+// dictionary that is not ready throws UsageError.
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db);
 
 }  // namespace numora::cli

@@ -17,6 +17,8 @@ const std::vector<Command>& Commands() {
       {"reverse", "list the number prefixes of a region or carrier", &kReverseHelp, {{"--kinds"}, {}}, RunReverse},
       {"harvest", "look up every number in text files", &kHarvestHelp,
        {{"--kinds", "--stats"}, {"--input-encoding"}}, RunHarvest},
+      {"build", "start both dictionaries, writing database.dat and reverse.dat", &kBuildHelp, {}, RunBuild},
+      {"dump", "show what a dictionary file holds", &kDumpHelp, {{}, {"--limit"}}, RunDump},
   };
   return commands;
 }

@@ -1,6 +1,16 @@
-// Bodies of the data classes in the dictionary files. Written with the archive
-// stream; until then a dictionary can only be built from text.
+// Bodies of the data classes in the dictionary files, and the save and load
+// of one file.
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "archive.h"
 #include "carrier.h"
+#include "cp932.h"
+#include "dictionary_file.h"
+#include "locked_file.h"
+#include "messages.h"
 #include "tel_database.h"
 #include "tel_item.h"
 
@@ -9,9 +19,193 @@ namespace numora {
 const CRuntimeClass CTelItem::classCTelItem{"CTelItem", kDataSchema,
                                             [] { return std::unique_ptr<CObject>(new CTelItem); }};
 
-void CCarrierItem::Exchange(CArchive&) {}
-void CCarrier::Exchange(CArchive&) {}
-void CTelItem::Exchange(CArchive&) {}
-void CTelDataBase::Exchange(CArchive&) {}
+std::span<const CRuntimeClass* const> DictionaryFileClasses() {
+  static const CRuntimeClass* const classes[] = {&CTelItem::classCTelItem};
+  return classes;
+}
+
+namespace {
+
+// Smallest number of bytes one element can take in a file: what a count read
+// from the file may reserve is limited by the bytes left divided by this.
+constexpr uint64_t kMinCarrierBytes = 4;  // four empty strings
+constexpr uint64_t kMinEntryBytes = 3;    // empty key, a reference tag
+constexpr uint64_t kMinValueBytes = 1;    // an empty string
+
+std::size_t Plausible(uint64_t count, const CArchive& ar, uint64_t minBytes) {
+  return static_cast<std::size_t>(std::min(count, ar.GetBytesLeft() / minBytes));
+}
+
+class CDiscardMessages : public IMessageSink {
+ public:
+  void ShowMessage(std::string_view) override {}
+};
+
+}  // namespace
+
+bool IsFileSignature(std::string_view firstString) {
+  return firstString.substr(0, firstString.find('\0')) == messages::kFileSignature;
+}
+
+std::string MakeInfoLine(const CFileSettings& settings) {
+  const std::time_t now = settings.m_timeWritten ? *settings.m_timeWritten : std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "  [%04d/%02d/%02d %02d:%02d:%02d]", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return "homepage:" + settings.m_strHomepage + " email:" + settings.m_strEmail + stamp;
+}
+
+void CCarrierItem::Exchange(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteString(m_strCode);
+    ar.WriteString(m_strName);
+    ar.WriteString(m_strData);
+    ar.WriteString(m_strMailDomain);
+  } else {
+    m_strCode = ar.ReadString();
+    m_strName = ar.ReadString();
+    m_strData = ar.ReadString();
+    m_strMailDomain = ar.ReadString();
+  }
+}
+
+void CCarrier::Exchange(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteInt32(GetCount());
+    for (CCarrierItem& item : m_Items) item.Exchange(ar);
+    return;
+  }
+  const int32_t count = ar.ReadInt32();
+  RemoveAll();
+  if (count < 1) return;
+  m_Items.reserve(Plausible(static_cast<uint64_t>(count), ar, kMinCarrierBytes));
+  for (int32_t i = 0; i < count; ++i) {
+    CCarrierItem item;
+    item.Exchange(ar);
+    Add(std::move(item));
+  }
+}
+
+void CTelItem::Exchange(CArchive& ar) {
+  // Values are stored with their characters in reverse order.
+  if (ar.IsStoring()) {
+    ar.WriteInt32(GetCount());
+    for (const std::string& value : m_Values) ar.WriteString(cp932::ReverseChars(value));
+    return;
+  }
+  const int32_t count = ar.ReadInt32();
+  if (count < 1) return;
+  m_Values.reserve(m_Values.size() + Plausible(static_cast<uint64_t>(count), ar, kMinValueBytes));
+  for (int32_t i = 0; i < count; ++i) m_Values.push_back(cp932::ReverseChars(ar.ReadString()));
+}
+
+void CMapStringToOb::Exchange(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar.WriteCount(static_cast<uint32_t>(GetCount()));
+    ForEachInBucketOrder([&](const std::string& key, const CTelItem& item) {
+      ar.WriteString(key);
+      ar.WriteObject(&item);
+    });
+    return;
+  }
+  const uint32_t count = ar.ReadCount();
+  const std::size_t plausible = Plausible(count, ar, kMinEntryBytes);
+  // Into an empty map (every start-up) the entries are appended and indexed
+  // once at the end; that is also done when a fault ends the reading, so the
+  // entries read before it stay either way.
+  const bool bulk = IsEmpty();
+  if (bulk) {
+    m_entries.reserve(plausible);
+  } else {
+    Reserve(GetCount() + plausible);
+  }
+  ar.ReserveObjects(plausible + 1);
+  std::unique_ptr<CObject> created;
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string key = ar.ReadString();
+      ar.ReadObject(created);
+      // Only a new list may be stored: a null reference would leave the key
+      // without a list, and a reference back would share one list between
+      // keys.
+      auto* item = dynamic_cast<CTelItem*>(created.get());
+      if (item == nullptr) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+      if (bulk) {
+        AppendUnindexed(std::move(key), std::move(*item));
+      } else {
+        SetAt(key, std::move(*item));
+      }
+    }
+  } catch (...) {
+    if (bulk) IndexAppended();
+    throw;
+  }
+  if (bulk) IndexAppended();
+}
+
+void CTelDataBase::Exchange(CArchive& ar) {
+  CDiscardMessages discard;
+  ExchangeFile(ar, discard);
+}
+
+void CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings) {
+  if (ar.IsStoring()) {
+    ar.WriteString(messages::kFileSignature);
+    ar.WriteInt32(kFileVersion);
+    ar.WriteString(MakeInfoLine(settings));
+    m_Carrier.Exchange(ar);
+    m_Map.Exchange(ar);
+    return;
+  }
+  if (!IsFileSignature(ar.ReadString())) {
+    sink.ShowMessage(messages::kMsgBadSignature);
+    return;
+  }
+  if (ar.ReadInt32() < kFileVersion) {
+    sink.ShowMessage(messages::kMsgOldFormat);
+    return;
+  }
+  ar.ReadString();  // the info line is for people reading the file
+  m_Carrier.Exchange(ar);
+  m_Map.Exchange(ar);
+}
+
+int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings) {
+  CReplacingFile file;
+  if (file.Open(fileName)) {
+    try {
+      CFdFile out(file.Descriptor(), fileName);
+      CArchive ar(out, CArchive::kStore);
+      ExchangeFile(ar, sink, settings);
+      ar.Close();
+      if (file.Commit()) return 1;
+    } catch (const CArchiveException&) {
+    } catch (const CFileException&) {
+    } catch (const std::length_error&) {
+    }
+    file.Abandon();
+  }
+  sink.ShowMessage(messages::kMsgSaveFailed);
+  return 0;
+}
+
+int32_t CTelDataBase::LoadFile(const std::string& fileName, IMessageSink& sink) {
+  CLockedFile file;
+  if (!file.Open(fileName, CLockedFile::Mode::kRead)) return 0;
+  try {
+    CFdFile in(file.Descriptor(), fileName);
+    CArchive ar(in, CArchive::kLoad);
+    ExchangeFile(ar, sink);
+    ar.Close();
+    return 1;
+  } catch (const CArchiveException&) {
+  } catch (const CFileException&) {
+  } catch (const std::length_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
 
 }  // namespace numora

@@ -65,3 +65,85 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 }  // namespace numora
+
+namespace numora {
+
+bool CLockedFile::Adopt(int fd) {
+  Close();
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool CReplacingFile::Open(const std::string& target) {
+  Abandon();
+  // Hold the old file the way a reader would, so that a save and a load of
+  // the same file by two processes do not meet.
+  struct stat st {};
+  mode_t mode = 0644;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || !m_target.Open(target, CLockedFile::Mode::kRead)) return false;
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  std::string pattern = target + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    m_target.Close();
+    return false;
+  }
+  m_strTempPath = pattern;
+  m_strTarget = target;
+  if (!m_temp.Adopt(fd) || ::fchmod(m_temp.Descriptor(), mode) != 0) {
+    Abandon();
+    return false;
+  }
+  return true;
+}
+
+bool CReplacingFile::Commit() {
+  if (!m_temp.IsOpen()) return false;
+  int rc;
+  do {
+    rc = ::fsync(m_temp.Descriptor());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 || ::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0) {
+    Abandon();
+    return false;
+  }
+  m_strTempPath.clear();
+  m_temp.Close();
+  m_target.Close();
+  // Make the rename itself survive a crash.
+  const int dir = ::open(DirectoryOf(m_strTarget).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void CReplacingFile::Abandon() {
+  m_temp.Close();
+  m_target.Close();
+  if (!m_strTempPath.empty()) {
+    ::unlink(m_strTempPath.c_str());
+    m_strTempPath.clear();
+  }
+}
+
+}  // namespace numora

@@ -69,7 +69,7 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
 }
 
 void CMapStringToOb::Rehash(std::size_t slotCount) {
-  std::vector<uint64_t, HugePageAllocator<uint64_t>> slots(slotCount, 0);
+  SlotArray slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
     const uint64_t hash = IndexHash(m_entries[i].key);
@@ -101,6 +101,62 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
   m_slots[slot] = SlotTag(hash) | (index + 1);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
+}
+
+void CMapStringToOb::AppendUnindexed(std::string&& key, CTelItem&& item) {
+  if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
+  const auto index = static_cast<uint32_t>(m_entries.size());
+  const uint32_t bucket = BucketOf(key);
+  if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
+  m_entries.push_back(Entry{std::move(key), std::move(item), m_bucketHead[bucket]});
+  m_bucketHead[bucket] = index;
+}
+
+void CMapStringToOb::IndexAppended() {
+  std::size_t slotCount = 16;
+  while (slotCount < m_entries.size() * 2) slotCount *= 2;
+  SlotArray slots(slotCount, 0);
+  const std::size_t mask = slotCount - 1;
+  std::vector<uint32_t> repeated;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    const uint64_t hash = IndexHash(m_entries[i].key);
+    std::size_t s = hash & mask;
+    bool first = true;
+    for (; slots[s] != 0; s = (s + 1) & mask) {
+      if (SlotTag(slots[s]) != SlotTag(hash)) continue;
+      const auto earlier = static_cast<uint32_t>(slots[s]) - 1;
+      if (m_entries[earlier].key == m_entries[i].key) {
+        m_entries[earlier].item = std::move(m_entries[i].item);
+        repeated.push_back(static_cast<uint32_t>(i));
+        first = false;
+        break;
+      }
+    }
+    if (first) slots[s] = SlotTag(hash) | (i + 1);
+  }
+  m_slots.swap(slots);
+  if (repeated.empty()) return;
+
+  // Drop the repeated entries and link the rest again, oldest first, so each
+  // bucket lists its keys newest first as before.
+  EntryArray kept;
+  kept.reserve(m_entries.size() - repeated.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    if (next < repeated.size() && repeated[next] == i) {
+      ++next;
+      continue;
+    }
+    kept.push_back(std::move(m_entries[i]));
+  }
+  m_entries.swap(kept);
+  m_bucketHead.fill(kNone);
+  for (uint32_t i = 0; i < m_entries.size(); ++i) {
+    const uint32_t bucket = BucketOf(m_entries[i].key);
+    m_entries[i].olderInBucket = m_bucketHead[bucket];
+    m_bucketHead[bucket] = i;
+  }
+  Rehash(m_slots.size());
 }
 
 const CTelItem* CMapStringToOb::Lookup(std::string_view key) const {

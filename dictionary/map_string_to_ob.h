@@ -19,6 +19,8 @@
 
 namespace numora {
 
+class CArchive;
+
 class CMapStringToOb {
  public:
   static constexpr uint32_t kBucketCount = 17;
@@ -71,6 +73,11 @@ class CMapStringToOb {
     }
   }
 
+  // Storing: the count and every key with its value list, in bucket order.
+  // Loading: adds the entries read (SetAt); keys already present and not in
+  // the file stay.
+  void Exchange(CArchive& ar);
+
   // Makes room for `count` keys in total without rehashing on the way.
   void Reserve(std::size_t count);
 
@@ -90,10 +97,20 @@ class CMapStringToOb {
   void AddValueHashed(std::string_view key, uint64_t hash, std::string_view value);
   uint32_t Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot);
   void Rehash(std::size_t slotCount);
+  // Loading into an empty map: entries are appended as new keys first and
+  // indexed in one pass afterwards (IndexAppended), which touches the index
+  // in a tight loop instead of once between every two reads of the file.
+  void AppendUnindexed(std::string&& key, CTelItem&& item);
+  // Builds the index over all entries; a key that stands twice keeps its
+  // first place and takes the later list, as SetAt would have done.
+  void IndexAppended();
 
-  std::vector<Entry, HugePageAllocator<Entry>> m_entries;  // in order of first insertion
+  using EntryArray = std::vector<Entry, HugePageAllocator<Entry>>;
+  using SlotArray = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
+
+  EntryArray m_entries;  // in order of first insertion
   std::array<uint32_t, kBucketCount> m_bucketHead;
-  std::vector<uint64_t, HugePageAllocator<uint64_t>> m_slots;  // hash tag | entry index + 1; 0 marks a free slot
+  SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot
   std::size_t m_maxKeyLength = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "carrier.h"
+#include "dictionary_file.h"
 #include "map_string_to_ob.h"
+#include "message_sink.h"
 #include "object.h"
 #include "tel_item.h"
 
@@ -18,7 +20,30 @@ class CTelDataBase : public CObject {
  public:
   static const CRuntimeClass classCTelDataBase;
   const CRuntimeClass* GetRuntimeClass() const override { return &classCTelDataBase; }
+  // The whole dictionary file, with messages dropped and default settings.
   void Exchange(CArchive& ar) override;
+  // Writes the whole file to a storing archive, or reads it from a loading
+  // one. A file with a foreign signature or a version below 120 is rejected
+  // with its message (through `sink`) and the dictionary is left as it was;
+  // archive faults reach the caller, with what was read before them kept.
+  void ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings = {});
+
+  // Writes the dictionary file `fileName`: into a temporary file beside it,
+  // flushed to the device and then renamed over it, so a failed save keeps
+  // the previous file. 1 when written; 0 after showing the save-failed
+  // message.
+  int32_t SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings = {});
+  // Reads the dictionary file `fileName` into this dictionary. 1 when it was
+  // opened and read (a rejected file included); 0, silently, when it cannot be
+  // opened or an archive fault or a read error ended the reading.
+  int32_t LoadFile(const std::string& fileName, IMessageSink& sink);
+
+  // Start-up: with a non-empty carrier.txt in the directory, build from
+  // ntt.txt and mobile.txt and save the dictionary file (unless told not to);
+  // otherwise load the dictionary file. Then add user.txt in both cases.
+  // 1 when the dictionary is ready, 0 when not.
+  int32_t InitForward(IMessageSink& sink, const CStartupOptions& options = {});
+  int32_t InitReverse(IMessageSink& sink, const CStartupOptions& options = {});
 
   // The list stored under exactly `key` (no prefix matching), or null.
   const CTelItem* Lookup(std::string_view key) const { return m_Map.Lookup(key); }

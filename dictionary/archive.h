@@ -1,0 +1,166 @@
+// CArchive: the one-way binary stream the dictionary files are written in.
+//
+// A storing archive only writes and a loading one only reads, through a
+// 4096-byte buffer, over a CFile the caller opened. Besides little-endian
+// integers it has length-prefixed strings, a 16-bit count with a 32-bit
+// escape, and object fields that number every class and object so that a
+// later mention refers back to the first.
+//
+// Reading never trusts the file: a string length is checked against the bytes
+// left before anything is allocated for it, so a short file that claims a
+// huge string fails at once with end of data. Faults are raised as
+// CArchiveException; errors of the file itself come from the CFile as
+// CFileException.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "archive_file.h"
+#include "object.h"
+
+namespace numora {
+
+class CArchiveException : public std::exception {
+ public:
+  enum Cause {
+    // A structure the system never writes: a wide-marker string whose UTF-16
+    // is invalid or has a character without a Shift-JIS form, a second wide
+    // marker right after the first, or (in a dictionary file) a missing value
+    // list or one list stored under two keys.
+    kBadData = 1,
+    kEndOfData = 3,      // a value or the bytes of a string reach past the end
+    kTagOutOfRange = 5,  // a tag or index the object table does not hold
+    kClassNotFound = 6,  // a class record that names no class of the registry
+    kSchemaMismatch = 7, // a class record with another schema number
+  };
+
+  // `path` is dropped for end of data, which names no file.
+  CArchiveException(Cause cause, const std::string& path);
+  const char* what() const noexcept override { return m_strWhat.c_str(); }
+
+  Cause m_cause;
+  std::string m_strFileName;
+
+ private:
+  std::string m_strWhat;
+};
+
+class CArchive {
+ public:
+  enum Mode { kStore, kLoad };
+  static constexpr std::size_t kBufferSize = 4096;
+  // Indexes are handed out only below this.
+  static constexpr uint32_t kIndexLimit = 0x3FFFFFFE;
+
+  // A loading archive creates objects only of the classes in `registry`
+  // (empty: the classes of the dictionary files).
+  CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry = {});
+  CArchive(const CArchive&) = delete;
+  CArchive& operator=(const CArchive&) = delete;
+  // Closes an archive that was not closed, dropping any error.
+  ~CArchive();
+
+  bool IsStoring() const { return m_mode == kStore; }
+  bool IsLoading() const { return m_mode == kLoad; }
+  const std::string& GetFilePath() const { return m_file.GetFilePath(); }
+
+  void WriteByte(uint8_t value);
+  void WriteWord(uint16_t value);
+  void WriteInt32(int32_t value);
+  void WriteUInt32(uint32_t value);
+  void Write(const void* data, std::size_t count);
+  // Length prefix (1, 3 or 7 bytes), then the bytes. Never the wide marker.
+  void WriteString(std::string_view text);
+  // A word, or FF FF and a 32-bit count from 65535 on.
+  void WriteCount(uint32_t count);
+  // Null, a reference to an object written before, or the class (record or
+  // reference) and the object's body through its Exchange. Storing leaves the
+  // object unchanged.
+  void WriteObject(const CObject* object);
+
+  uint8_t ReadByte();
+  uint16_t ReadWord();
+  int32_t ReadInt32();
+  uint32_t ReadUInt32();
+  // Returns how many bytes were there; fewer than `count` only at the end.
+  std::size_t Read(void* data, std::size_t count);
+  std::string ReadString();
+  uint32_t ReadCount();
+  // Reads an object field. A new object is handed over in `created` and is
+  // also the result; for a reference the result is the object read earlier
+  // under that index (or null) and `created` stays empty. The table keeps
+  // only the addresses of the objects it handed out: a caller that lets an
+  // object go must not follow a later reference to it.
+  CObject* ReadObject(std::unique_ptr<CObject>& created);
+
+  // Loading: room in the object table for `count` more objects, for a
+  // caller that knows how many fields follow (bounded by the bytes left).
+  void ReserveObjects(std::size_t count);
+
+  // Loading: the bytes still unread, buffered or in the file. What any length
+  // or count read from the file is checked against.
+  uint64_t GetBytesLeft() const { return static_cast<uint64_t>(m_end - m_cur) + m_fileLeft; }
+  // Loading: the schema of the class whose object body is being read.
+  int GetObjectSchema() const { return m_nObjectSchema; }
+
+  // Storing: writes out the buffer. Later closes do nothing.
+  void Close();
+
+ private:
+  [[noreturn]] void Fail(CArchiveException::Cause cause) const;
+  void FlushBuffer();
+  // Makes at least `count` (<= buffer size) bytes available in the buffer,
+  // or fails with end of data.
+  void Need(std::size_t count);
+  void ReadExact(void* data, std::size_t count);
+  uint32_t ReadStringLength(bool& wideMarker);
+  uint32_t TakeIndex();
+  const CRuntimeClass* ReadClassRecord();
+
+  // Storing: identity (address of a class record or object) to index, open
+  // addressing; a dictionary file numbers one object per key.
+  class CIdentityTable {
+   public:
+    // The index stored for `identity`, or 0.
+    uint32_t Find(const void* identity) const;
+    void Add(const void* identity, uint32_t index);
+
+   private:
+    static std::size_t SlotOf(const void* identity, std::size_t mask);
+    std::vector<std::pair<const void*, uint32_t>> m_slots;
+    std::size_t m_nUsed = 0;
+  };
+
+  struct LoadedEntry {
+    const CRuntimeClass* pClass;  // set for a class
+    CObject* pObject;             // set for an object; both null for index 0
+  };
+
+  CFile& m_file;
+  Mode m_mode;
+  std::vector<const CRuntimeClass*> m_registry;
+  std::unique_ptr<unsigned char[]> m_buffer;
+  unsigned char* m_cur;
+  unsigned char* m_end;
+  uint64_t m_fileLeft = 0;
+  bool m_bClosed = false;
+  int m_nObjectSchema = 0;
+
+  bool m_bTableMade = false;
+  uint32_t m_nNextIndex = 1;
+  CIdentityTable m_storeTable;
+  std::vector<LoadedEntry> m_loadTable;
+};
+
+// The classes a dictionary file may name: CTelItem alone.
+std::span<const CRuntimeClass* const> DictionaryFileClasses();
+
+}  // namespace numora

@@ -1,0 +1,108 @@
+// numora-cli build and dump on a copy of the sample sources, and the start-up
+// rule that get and keys follow without writing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "test_support.h"
+
+namespace {
+
+using numora::test::ReadFileBytes;
+using numora::test::ScratchDir;
+
+struct CliRun {
+  int status;
+  std::string out;  // stdout and stderr together
+};
+
+CliRun Cli(const std::string& arguments) {
+  const std::string command = std::string(NUMORA_CLI_PATH) + " " + arguments + " 2>&1";
+  CliRun run{-1, {}};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class BuildDumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"carrier.txt", "ntt.txt", "mobile.txt"}) {
+      std::filesystem::copy_file(std::string(NUMORA_SAMPLE_DIR) + "/" + name, m_dir.File(name));
+    }
+    m_dir.Write("user.txt", "0999,MyOwnPlace\r\n");
+  }
+  std::string Dir() const { return " --dir " + m_dir.Path().string(); }
+  bool Exists(const char* name) const { return std::filesystem::exists(m_dir.File(name)); }
+
+  ScratchDir m_dir;
+};
+
+TEST_F(BuildDumpTest, BuildWritesFilesThatLoadToTheSameLookups) {
+  const CliRun before = Cli("get 03 0901 0999" + Dir());
+  ASSERT_EQ(before.status, 0) << before.out;
+  EXPECT_FALSE(Exists("database.dat"));  // reading commands never write
+
+  const CliRun build = Cli("build" + Dir());
+  ASSERT_EQ(build.status, 0) << build.out;
+  EXPECT_NE(build.out.find("辞書ファイルを作成します"), std::string::npos);
+  ASSERT_TRUE(Exists("database.dat"));
+  ASSERT_TRUE(Exists("reverse.dat"));
+  for (const char* name : {"database.dat", "reverse.dat"}) {
+    EXPECT_EQ(ReadFileBytes(m_dir.File(name)).find("MyOwnPlace"), std::string::npos) << name;
+  }
+
+  std::filesystem::remove(m_dir.File("carrier.txt"));
+  const CliRun after = Cli("get 03 0901 0999" + Dir());
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.out, before.out);
+  const CliRun reverse = Cli("get --reverse MyOwnPlace" + Dir());
+  EXPECT_EQ(reverse.status, 0);
+  EXPECT_EQ(reverse.out, "MyOwnPlace\t0999\n");
+}
+
+TEST_F(BuildDumpTest, DumpShowsTheFileInItsOrder) {
+  ASSERT_EQ(Cli("build" + Dir()).status, 0);
+  const CliRun dump = Cli("dump --limit 2 " + m_dir.File("database.dat"));
+  ASSERT_EQ(dump.status, 0) << dump.out;
+  EXPECT_EQ(dump.out.rfind("signature\tok\nversion\t120\ninfo\thomepage:", 0), 0u) << dump.out;
+  EXPECT_NE(dump.out.find("\ncarrier\tD\tNTTドコモ\t"), std::string::npos);
+  std::size_t keyLines = 0;
+  for (std::size_t at = dump.out.find("\nkey\t"); at != std::string::npos; at = dump.out.find("\nkey\t", at + 1)) {
+    ++keyLines;
+  }
+  EXPECT_EQ(keyLines, 2u);
+}
+
+TEST_F(BuildDumpTest, BadFilesAndMissingDictionaries) {
+  m_dir.Write("foreign.dat", "\x05Hello");
+  EXPECT_EQ(Cli("dump " + m_dir.File("foreign.dat")).status, 2);
+  EXPECT_EQ(Cli("dump " + m_dir.File("missing.dat")).status, 2);
+  ASSERT_EQ(Cli("build" + Dir()).status, 0);
+  const std::string whole = ReadFileBytes(m_dir.File("database.dat"));
+  m_dir.Write("cut.dat", whole.substr(0, whole.size() / 2));
+  const CliRun cut = Cli("dump " + m_dir.File("cut.dat"));
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.out.find("end of data"), std::string::npos);
+
+  // Without carrier.txt a damaged dictionary file means no dictionary.
+  std::filesystem::remove(m_dir.File("carrier.txt"));
+  m_dir.Write("database.dat", whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(Cli("get 03" + Dir()).status, 2);
+  std::filesystem::remove(m_dir.File("database.dat"));
+  EXPECT_EQ(Cli("keys" + Dir()).status, 2);
+  // A foreign file is rejected with its message, and user.txt still counts.
+  m_dir.Write("database.dat", "\x05Hello");
+  const CliRun foreign = Cli("get 0999" + Dir());
+  EXPECT_EQ(foreign.status, 0);
+  EXPECT_NE(foreign.out.find("データベースファイルが異常です"), std::string::npos);
+}
+
+}  // namespace

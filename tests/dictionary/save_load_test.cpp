@@ -1,0 +1,259 @@
+// Saving and loading dictionary files on disk, and the start-up operations
+// that build or load a dictionary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "file_fixtures.h"
+#include "locked_file.h"
+#include "messages.h"
+#include "tel_database.h"
+
+namespace numora {
+namespace {
+
+using test::Hex;
+using test::ReadFileBytes;
+using test::ScratchDir;
+
+std::vector<std::string> FileNames(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+CTelDataBase SmallDictionary() {
+  CTelDataBase db;
+  CCarrierItem item;
+  item.m_strCode = "D";
+  item.m_strName = "Docomo";
+  db.m_Carrier.Add(item);
+  db.m_Map.AddValue("03", Hex("93 8C 8B 9E"));
+  db.m_Map.AddValue("090", "D");
+  return db;
+}
+
+TEST(SaveLoadTest, RoundTripLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  CTelDataBase db = SmallDictionary();
+  CMessageList sink;
+  ASSERT_EQ(db.SaveFile(dir.File("database.dat"), sink), 1);
+  EXPECT_TRUE(sink.m_Messages.empty());
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+
+  CTelDataBase loaded;
+  EXPECT_EQ(loaded.LoadFile(dir.File("database.dat"), sink), 1);
+  EXPECT_EQ(loaded.m_Carrier.GetNameByCode("D"), "Docomo");
+  EXPECT_EQ(loaded.Lookup("03")->m_Values, db.Lookup("03")->m_Values);
+  EXPECT_EQ(loaded.Lookup("090")->m_Values, db.Lookup("090")->m_Values);
+}
+
+TEST(SaveLoadTest, LoadFailures) {
+  ScratchDir dir;
+  CMessageList sink;
+  CTelDataBase db;
+  EXPECT_EQ(db.LoadFile(dir.File("missing.dat"), sink), 0);
+  EXPECT_EQ(db.LoadFile(dir.Write("empty.dat", ""), sink), 0);
+  dir.Write("cut.dat", test::FileHead() + Hex("00 00 00 00 05 00"));
+  EXPECT_EQ(db.LoadFile(dir.File("cut.dat"), sink), 0);
+  EXPECT_TRUE(sink.m_Messages.empty());
+
+  // A file another process works on cannot be opened.
+  CTelDataBase good = SmallDictionary();
+  ASSERT_EQ(good.SaveFile(dir.File("database.dat"), sink), 1);
+  CLockedFile holder;
+  ASSERT_TRUE(holder.Open(dir.File("database.dat"), CLockedFile::Mode::kRead));
+  EXPECT_EQ(db.LoadFile(dir.File("database.dat"), sink), 0);
+}
+
+// Runs SaveFile in a child process whose file size limit makes the write
+// fail after `limit` bytes, as a full disk would. Returns the child's save
+// result plus 2 when the save-failed message was shown.
+int SaveWithSizeLimit(CTelDataBase& db, const std::string& path, rlim_t limit) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    CMessageList sink;
+    const int result = db.SaveFile(path, sink);
+    const bool shown = sink.m_Messages == std::vector<std::string>{std::string(messages::kMsgSaveFailed)};
+    ::_exit(result + (shown ? 2 : 0));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SaveLoadTest, AFailedSaveKeepsThePreviousFile) {
+  ScratchDir dir;
+  const std::string path = dir.File("database.dat");
+  CMessageList sink;
+  CTelDataBase small = SmallDictionary();
+  ASSERT_EQ(small.SaveFile(path, sink), 1);
+  const std::string before = ReadFileBytes(path);
+
+  CTelDataBase big;
+  for (int i = 0; i < 5000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "region");
+  for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{4096}, rlim_t{20000}}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(SaveWithSizeLimit(big, path, limit), 0 + 2);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+  }
+  EXPECT_EQ(SaveWithSizeLimit(big, path, RLIM_INFINITY), 1);
+  EXPECT_NE(ReadFileBytes(path), before);
+}
+
+TEST(SaveLoadTest, SaveThatCannotStart) {
+  ScratchDir dir;
+  CTelDataBase db = SmallDictionary();
+  CMessageList sink;
+  EXPECT_EQ(db.SaveFile(dir.File("no/such/dir/database.dat"), sink), 0);
+  EXPECT_EQ(db.SaveFile(dir.Path().string(), sink), 0);  // a directory
+
+  // A file another process holds stays as it is.
+  const std::string path = dir.Write("database.dat", "old");
+  CLockedFile holder;
+  ASSERT_TRUE(holder.Open(path, CLockedFile::Mode::kRead));
+  EXPECT_EQ(db.SaveFile(path, sink), 0);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(sink.m_Messages, std::vector<std::string>(3, std::string(messages::kMsgSaveFailed)));
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+// ---- start-up --------------------------------------------------------------
+
+class StartupTest : public ::testing::Test {
+ protected:
+  CStartupOptions Options() const {
+    CStartupOptions options;
+    options.m_strDir = m_dir.Path().string();
+    return options;
+  }
+  void WriteSources() {
+    m_dir.Write("carrier.txt", "D,Docomo,data,docomo.ne.jp\r\n");
+    m_dir.Write("ntt.txt", "03,Tokyo\r\n");
+    m_dir.Write("mobile.txt", "090,D\r\n");
+  }
+
+  ScratchDir m_dir;
+  CMessageList m_sink;
+};
+
+TEST_F(StartupTest, BuildsSavesAndLoadsBothDictionaries) {
+  WriteSources();
+  m_dir.Write("user.txt", "0312,Mine\r\n");
+  CTelDataBase forward, reverse;
+  ASSERT_EQ(forward.InitForward(m_sink, Options()), 1);
+  ASSERT_EQ(reverse.InitReverse(m_sink, Options()), 1);
+  EXPECT_EQ(m_sink.m_Messages, (std::vector<std::string>{std::string(messages::kMsgBuildForward),
+                                                         std::string(messages::kMsgBuildReverse)}));
+  EXPECT_NE(forward.Lookup("0312"), nullptr);
+  EXPECT_EQ(reverse.Lookup("Tokyo")->m_Values, std::vector<std::string>{"03"});
+
+  // Second start without carrier.txt: the files, then user.txt again.
+  std::filesystem::remove(m_dir.File("carrier.txt"));
+  CTelDataBase forward2, reverse2;
+  ASSERT_EQ(forward2.InitForward(m_sink, Options()), 1);
+  ASSERT_EQ(reverse2.InitReverse(m_sink, Options()), 1);
+  EXPECT_EQ(forward2.m_Carrier.GetNameByCode("D"), "Docomo");
+  EXPECT_EQ(forward2.Lookup("090")->m_Values, std::vector<std::string>{"D"});
+  EXPECT_EQ(reverse2.Lookup("Mine")->m_Values, std::vector<std::string>{"0312"});
+  EXPECT_EQ(m_sink.m_Messages.size(), 2u);
+
+  // user.txt never reached the files.
+  std::filesystem::remove(m_dir.File("user.txt"));
+  CTelDataBase forward3, reverse3;
+  ASSERT_EQ(forward3.InitForward(m_sink, Options()), 1);
+  ASSERT_EQ(reverse3.InitReverse(m_sink, Options()), 1);
+  EXPECT_EQ(forward3.Lookup("0312"), nullptr);
+  EXPECT_EQ(reverse3.Lookup("Mine"), nullptr);
+  EXPECT_EQ(forward3.m_Map.GetCount(), 2u);
+}
+
+TEST_F(StartupTest, MissingSourceStopsTheBuild) {
+  for (const char* missing : {"ntt.txt", "mobile.txt"}) {
+    SCOPED_TRACE(missing);
+    WriteSources();
+    m_dir.Write("user.txt", "0312,Mine\r\n");
+    std::filesystem::remove(m_dir.File(missing));
+    CTelDataBase db;
+    CMessageList sink;
+    EXPECT_EQ(db.InitForward(sink, Options()), 0);
+    EXPECT_EQ(sink.m_Messages, std::vector<std::string>{std::string(messages::kMsgBuildForward)});
+    EXPECT_EQ(db.Lookup("0312"), nullptr);  // user.txt not read
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("database.dat")));
+  }
+  // Nor is mobile.txt read after a missing ntt.txt.
+  CTelDataBase db;
+  std::filesystem::remove(m_dir.File("ntt.txt"));
+  m_dir.Write("mobile.txt", "090,D\r\n");
+  EXPECT_EQ(db.InitForward(m_sink, Options()), 0);
+  EXPECT_EQ(db.m_Map.GetCount(), 0u);
+}
+
+TEST_F(StartupTest, SourcesOfEmptyLinesGiveAnEmptyMap) {
+  m_dir.Write("carrier.txt", "\r\n\r\n");
+  m_dir.Write("ntt.txt", "\r\n");
+  m_dir.Write("mobile.txt", "\r\n\r\n");
+  m_dir.Write("user.txt", "03,Mine\r\n");
+  CTelDataBase db;
+  EXPECT_EQ(db.InitForward(m_sink, Options()), 1);
+  EXPECT_EQ(db.m_Map.GetCount(), 1u);
+  EXPECT_EQ(db.m_Carrier.GetCount(), 0);
+  // The file holds the empty map: its last bytes are the counts.
+  const std::string file = ReadFileBytes(m_dir.File("database.dat"));
+  EXPECT_EQ(file.substr(file.size() - 6), Hex("00 00 00 00 00 00"));
+}
+
+TEST_F(StartupTest, EmptyCarrierFileLoads) {
+  WriteSources();
+  CTelDataBase built;
+  ASSERT_EQ(built.InitForward(m_sink, Options()), 1);
+  m_dir.Write("carrier.txt", "");
+  m_dir.Write("ntt.txt", "");  // would stop a build
+  CTelDataBase db;
+  EXPECT_EQ(db.InitForward(m_sink, Options()), 1);
+  EXPECT_NE(db.Lookup("03"), nullptr);
+}
+
+TEST_F(StartupTest, NoCarrierFileAndNoDictionaryFile) {
+  m_dir.Write("user.txt", "03,Mine\r\n");
+  CTelDataBase db;
+  EXPECT_EQ(db.InitForward(m_sink, Options()), 0);
+  EXPECT_EQ(db.Lookup("03")->m_Values, std::vector<std::string>{"Mine"});
+  EXPECT_TRUE(m_sink.m_Messages.empty());
+}
+
+TEST_F(StartupTest, ForeignSignatureKeepsOnlyUserPairs) {
+  m_dir.Write("database.dat", Hex("05 48 65 6C 6C 6F 78 00 00 00"));
+  m_dir.Write("user.txt", "03,Mine\r\n");
+  CTelDataBase db;
+  EXPECT_EQ(db.InitForward(m_sink, Options()), 1);
+  EXPECT_EQ(m_sink.m_Messages, std::vector<std::string>{std::string(messages::kMsgBadSignature)});
+  EXPECT_EQ(db.m_Map.GetCount(), 1u);
+  EXPECT_EQ(db.m_Carrier.GetCount(), 0);
+}
+
+TEST_F(StartupTest, NoWriteOptionBuildsInMemoryOnly) {
+  WriteSources();
+  CStartupOptions options = Options();
+  options.m_bWriteFile = false;
+  CTelDataBase forward, reverse;
+  EXPECT_EQ(forward.InitForward(m_sink, options), 1);
+  EXPECT_EQ(reverse.InitReverse(m_sink, options), 1);
+  EXPECT_EQ(forward.m_Map.GetCount(), 2u);
+  EXPECT_EQ(FileNames(m_dir), (std::vector<std::string>{"carrier.txt", "mobile.txt", "ntt.txt"}));
+}
+
+}  // namespace
+}  // namespace numora

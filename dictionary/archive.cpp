@@ -155,7 +155,7 @@ uint32_t CArchive::CIdentityTable::Find(const void* identity) const {
 
 void CArchive::CIdentityTable::Add(const void* identity, uint32_t index) {
   if ((m_nUsed + 1) * 2 > m_slots.size()) {
-    std::vector<std::pair<const void*, uint32_t>> old(m_slots.empty() ? 64 : m_slots.size() * 2);
+    decltype(m_slots) old(m_slots.empty() ? 64 : m_slots.size() * 2);
     old.swap(m_slots);
     m_nUsed = 0;
     for (const auto& slot : old) {

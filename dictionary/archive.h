@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "archive_file.h"
+#include "huge_page_allocator.h"
 #include "object.h"
 
 namespace numora {
@@ -135,7 +136,7 @@ class CArchive {
 
    private:
     static std::size_t SlotOf(const void* identity, std::size_t mask);
-    std::vector<std::pair<const void*, uint32_t>> m_slots;
+    std::vector<std::pair<const void*, uint32_t>, HugePageAllocator<std::pair<const void*, uint32_t>>> m_slots;
     std::size_t m_nUsed = 0;
   };
 
@@ -157,7 +158,7 @@ class CArchive {
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
   CIdentityTable m_storeTable;
-  std::vector<LoadedEntry> m_loadTable;
+  std::vector<LoadedEntry, HugePageAllocator<LoadedEntry>> m_loadTable;
 };
 
 // The classes a dictionary file may name: CTelItem alone.

@@ -46,18 +46,24 @@ std::size_t LeadingDigitCount(std::string_view text) {
 }
 
 std::string ReverseChars(std::string_view text) {
+  std::string out(text);
+  ReverseCharsInPlace(out);
+  return out;
+}
+
+void ReverseCharsInPlace(std::string& text) {
+  // Swap the two bytes of every double-byte character first (walking the
+  // text forwards, which is the only way to find the characters), then
+  // reverse the whole run: each character comes out with its bytes in their
+  // original order.
   const std::size_t zero = std::min(text.find('\0'), text.size());
-  const std::string_view body = text.substr(0, zero);
-  std::string out(text.size(), '\0');
-  std::size_t dst = body.size();
-  for (std::size_t i = 0; i < body.size();) {
+  const std::string_view body(text.data(), zero);
+  for (std::size_t i = 0; i < zero;) {
     const std::size_t len = CharLength(body, i);
-    dst -= len;
-    out.replace(dst, len, body.data() + i, len);
+    if (len == 2) std::swap(text[i], text[i + 1]);
     i += len;
   }
-  out.replace(zero, text.size() - zero, text.data() + zero, text.size() - zero);
-  return out;
+  std::reverse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero));
 }
 
 }  // namespace numora::cp932

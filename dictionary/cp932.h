@@ -47,5 +47,7 @@ std::size_t LeadingDigitCount(std::string_view text);
 // of that run stands alone, and the zero byte and everything after it stay in
 // place. Applying it twice gives well-formed text back unchanged.
 std::string ReverseChars(std::string_view text);
+// The same, in place.
+void ReverseCharsInPlace(std::string& text);
 
 }  // namespace numora::cp932

@@ -98,7 +98,11 @@ void CTelItem::Exchange(CArchive& ar) {
   const int32_t count = ar.ReadInt32();
   if (count < 1) return;
   m_Values.reserve(m_Values.size() + Plausible(static_cast<uint64_t>(count), ar, kMinValueBytes));
-  for (int32_t i = 0; i < count; ++i) m_Values.push_back(cp932::ReverseChars(ar.ReadString()));
+  for (int32_t i = 0; i < count; ++i) {
+    std::string value = ar.ReadString();
+    cp932::ReverseCharsInPlace(value);
+    m_Values.push_back(std::move(value));
+  }
 }
 
 void CMapStringToOb::Exchange(CArchive& ar) {

@@ -118,8 +118,21 @@ void CMapStringToOb::IndexAppended() {
   SlotArray slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   std::vector<uint32_t> repeated;
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    const uint64_t hash = IndexHash(m_entries[i].key);
+  // The slot of the entry some places ahead is fetched while this one is
+  // placed, so the random accesses overlap instead of waiting one by one.
+  constexpr std::size_t kAhead = 16;
+  uint64_t ahead[kAhead];
+  const std::size_t count = m_entries.size();
+  for (std::size_t j = 0; j < std::min(kAhead, count); ++j) {
+    ahead[j] = IndexHash(m_entries[j].key);
+    __builtin_prefetch(&slots[ahead[j] & mask]);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t hash = ahead[i % kAhead];
+    if (i + kAhead < count) {
+      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].key);
+      __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
+    }
     std::size_t s = hash & mask;
     bool first = true;
     for (; slots[s] != 0; s = (s + 1) & mask) {

@@ -19,5 +19,13 @@ mkdir -p "$corpus" "$build/artifacts"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-"$build/fuzz/dictionary_file_fuzz" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=1024 \
-  -artifact_prefix="$build/artifacts/" -print_final_stats=1 "$corpus"
+# The fuzzer's running commentary goes to a log; only its verdict is shown.
+log="$build/fuzz.log"
+echo "Fuzzing the dictionary-file reader for ${seconds}s (log: $log)"
+if ! "$build/fuzz/dictionary_file_fuzz" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=1024 \
+  -artifact_prefix="$build/artifacts/" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "fuzz: the dictionary-file reader failed; reproducer in $build/artifacts/" >&2
+  exit 1
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true

@@ -52,7 +52,7 @@ int RunGet(const Args& args) {
       continue;
     }
     found = true;
-    for (const std::string& value : item->m_Values) {
+    for (std::string_view value : item->m_Values) {
       out.Text(key);
       out.Plain("\t");
       out.Text(value);

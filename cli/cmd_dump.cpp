@@ -80,7 +80,7 @@ int RunDump(const Args& args) {
       if (i >= limit) continue;
       out.Plain("key\t");
       out.Text(key);
-      for (const std::string& value : item->m_Values) {
+      for (std::string_view value : item->m_Values) {
         out.Plain("\t");
         out.Text(value);
       }

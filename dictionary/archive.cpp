@@ -290,6 +290,13 @@ uint32_t CArchive::ReadStringLength(bool& wideMarker) {
 }
 
 std::string CArchive::ReadString() {
+  std::string out;
+  ReadString(out);
+  return out;
+}
+
+void CArchive::ReadString(std::string& out) {
+  out.clear();
   bool wide = false;
   uint32_t length = ReadStringLength(wide);
   if (wide) {
@@ -298,15 +305,15 @@ std::string CArchive::ReadString() {
     // Two markers in a row are no string the system writes.
     if (again) Fail(CArchiveException::kBadData);
   }
-  if (length == 0) return {};
+  if (length == 0) return;
   const uint64_t bytes = wide ? uint64_t{length} * 2 : uint64_t{length};
   if (bytes > GetBytesLeft()) Fail(CArchiveException::kEndOfData);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
+  out.resize(static_cast<std::size_t>(bytes));
   ReadExact(out.data(), out.size());
-  if (!wide) return out;
+  if (!wide) return;
   std::string converted;
   if (!Utf16LeToCp932(out, converted)) Fail(CArchiveException::kBadData);
-  return converted;
+  out.swap(converted);
 }
 
 const CRuntimeClass* CArchive::ReadClassRecord() {

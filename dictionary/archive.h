@@ -94,6 +94,8 @@ class CArchive {
   // Returns how many bytes were there; fewer than `count` only at the end.
   std::size_t Read(void* data, std::size_t count);
   std::string ReadString();
+  // The same into `out`, reusing its storage.
+  void ReadString(std::string& out);
   uint32_t ReadCount();
   // Reads an object field. A new object is handed over in `created` and is
   // also the result; for a reference the result is the object read earlier

@@ -54,16 +54,19 @@ std::string ReverseChars(std::string_view text) {
 void ReverseCharsInPlace(std::string& text) {
   // Swap the two bytes of every double-byte character first (walking the
   // text forwards, which is the only way to find the characters), then
-  // reverse the whole run: each character comes out with its bytes in their
-  // original order.
-  const std::size_t zero = std::min(text.find('\0'), text.size());
-  const std::string_view body(text.data(), zero);
-  for (std::size_t i = 0; i < zero;) {
-    const std::size_t len = CharLength(body, i);
-    if (len == 2) std::swap(text[i], text[i + 1]);
-    i += len;
+  // reverse the run up to the first zero byte: each character comes out with
+  // its bytes in their original order.
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n && text[i] != '\0') {
+    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1] != '\0') {
+      std::swap(text[i], text[i + 1]);
+      i += 2;
+    } else {
+      ++i;
+    }
   }
-  std::reverse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(zero));
+  std::reverse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 }  // namespace numora::cp932

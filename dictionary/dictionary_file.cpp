@@ -92,16 +92,16 @@ void CTelItem::Exchange(CArchive& ar) {
   // Values are stored with their characters in reverse order.
   if (ar.IsStoring()) {
     ar.WriteInt32(GetCount());
-    for (const std::string& value : m_Values) ar.WriteString(cp932::ReverseChars(value));
+    for (std::string_view value : m_Values) ar.WriteString(cp932::ReverseChars(value));
     return;
   }
   const int32_t count = ar.ReadInt32();
   if (count < 1) return;
-  m_Values.reserve(m_Values.size() + Plausible(static_cast<uint64_t>(count), ar, kMinValueBytes));
+  std::string value;
   for (int32_t i = 0; i < count; ++i) {
-    std::string value = ar.ReadString();
+    ar.ReadString(value);
     cp932::ReverseCharsInPlace(value);
-    m_Values.push_back(std::move(value));
+    m_Values.push_back(value);
   }
 }
 

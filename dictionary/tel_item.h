@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "object.h"
-#include "string_array.h"
+#include "value_list.h"
 
 namespace numora {
 
@@ -27,9 +27,9 @@ class CTelItem : public CObject {
 
   void AddValue(std::string_view value) { m_Values.emplace_back(value); }
   int32_t GetCount() const { return static_cast<int32_t>(m_Values.size()); }
-  const std::string& GetAt(int32_t index) const { return m_Values[static_cast<std::size_t>(index)]; }
+  std::string_view GetAt(int32_t index) const { return m_Values[static_cast<std::size_t>(index)]; }
 
-  CStringArray m_Values;
+  CValueList m_Values;
 };
 
 }  // namespace numora

@@ -10,7 +10,7 @@ const CTelItem* FindLongestPrefix(const CTelDataBase& db, std::string_view text,
   return db.m_Map.LookupLongestPrefix(text, keyLength);
 }
 
-const std::string& CNumberLookup::DisplayName(const std::string& value) const {
+std::string_view CNumberLookup::DisplayName(std::string_view value) const {
   const std::string& name = m_forward.m_Carrier.GetNameByCode(value);
   return name.empty() ? value : name;
 }
@@ -33,7 +33,7 @@ bool CNumberLookup::LiveLookup(std::string_view text) {
   if (text == m_strLastKey) return false;
 
   std::string number(text);
-  for (const std::string& value : item->m_Values) {
+  for (std::string_view value : item->m_Values) {
     if (list != nullptr) {
       list->AddEntry(number, DisplayName(value), m_forward.m_Carrier.GetDataByCode(value));
       m_strLastAdded = number;
@@ -52,7 +52,7 @@ bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::strin
 
   std::string_view number = text;  // the whole text, not the key found
   std::string_view extra = data.value_or(std::string_view());
-  for (const std::string& value : item->m_Values) {
+  for (std::string_view value : item->m_Values) {
     list->AddEntry(number, DisplayName(value), extra);
     number = {};
     extra = {};
@@ -74,7 +74,7 @@ bool CNumberLookup::ReverseLookup(std::string_view text) {
   const CTelItem* item = FindLongestPrefix(m_reverse, key);
   if (item == nullptr) return true;
   // Every row names what was searched for, not the key that was found.
-  for (const std::string& value : item->m_Values) list->AddEntry(DisplayName(value), text, extra);
+  for (std::string_view value : item->m_Values) list->AddEntry(DisplayName(value), text, extra);
   return true;
 }
 

@@ -47,7 +47,7 @@ class CNumberLookup {
   bool ReverseLookup(std::string_view text);
 
   // The carrier name for a carrier code, otherwise the value itself.
-  const std::string& DisplayName(const std::string& value) const;
+  std::string_view DisplayName(std::string_view value) const;
 
   // The live lookup's memory; never reset, not even when the list is cleared.
   std::string m_strLastSeen;   // the text of the previous call

@@ -335,8 +335,8 @@ void CArchive::ReserveObjects(std::size_t count) {
   m_loadTable.reserve(m_loadTable.size() + 1 + static_cast<std::size_t>(std::min<uint64_t>(count, GetBytesLeft() / 2)));
 }
 
-CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {
-  created.reset();
+const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
+  reference = nullptr;
   if (!m_bTableMade) {
     m_bTableMade = true;
     m_loadTable.push_back({nullptr, nullptr});  // index 0: the null reference
@@ -355,33 +355,52 @@ CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {
     if (tag >= m_loadTable.size()) Fail(CArchiveException::kTagOutOfRange);
     const LoadedEntry& entry = m_loadTable[tag];
     if (tag != 0 && entry.pObject == nullptr) Fail(CArchiveException::kTagOutOfRange);
-    return entry.pObject;
+    reference = entry.pObject;
+    return nullptr;
   }
 
-  const CRuntimeClass* cls;
   if (word == kNewClassTag) {
-    cls = ReadClassRecord();
+    const CRuntimeClass* cls = ReadClassRecord();
     TakeIndex();
     m_loadTable.push_back({cls, nullptr});
-  } else {
-    // A class reference must name a class, never an object.
-    const uint32_t index = tag & ~kLongClassTag;
-    if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].pClass == nullptr) {
-      Fail(CArchiveException::kTagOutOfRange);
-    }
-    cls = m_loadTable[index].pClass;
+    return cls;
   }
+  // A class reference must name a class, never an object.
+  const uint32_t index = tag & ~kLongClassTag;
+  if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].pClass == nullptr) {
+    Fail(CArchiveException::kTagOutOfRange);
+  }
+  return m_loadTable[index].pClass;
+}
 
+void CArchive::ReadObjectBody(const CRuntimeClass& cls, CObject& object) {
   // The object is numbered before its body is read, so that the body could
   // refer back to it.
   TakeIndex();
-  created = cls->m_pfnCreateObject();
-  m_loadTable.push_back({nullptr, created.get()});
+  m_loadTable.push_back({nullptr, &object});
   const int outerSchema = m_nObjectSchema;
-  m_nObjectSchema = cls->m_nSchema;
-  created->Exchange(*this);
+  m_nObjectSchema = cls.m_nSchema;
+  object.Exchange(*this);
   m_nObjectSchema = outerSchema;
+}
+
+CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {
+  created.reset();
+  CObject* reference;
+  const CRuntimeClass* cls = ReadObjectTag(reference);
+  if (cls == nullptr) return reference;
+  created = cls->m_pfnCreateObject();
+  ReadObjectBody(*cls, *created);
   return created.get();
+}
+
+bool CArchive::ReadObjectInto(CObject& target) {
+  CObject* reference;
+  const CRuntimeClass* cls = ReadObjectTag(reference);
+  if (cls == nullptr) return false;
+  if (cls != target.GetRuntimeClass()) Fail(CArchiveException::kBadData);
+  ReadObjectBody(*cls, target);
+  return true;
 }
 
 }  // namespace numora

@@ -103,6 +103,12 @@ class CArchive {
   // only the addresses of the objects it handed out: a caller that lets an
   // object go must not follow a later reference to it.
   CObject* ReadObject(std::unique_ptr<CObject>& created);
+  // Reads an object field that must hold a new object of `target`'s class,
+  // into `target` (which the caller owns and keeps where it is while the
+  // archive lives). False, with nothing read into `target`, when the field is
+  // a reference (null or to an earlier object); a new object of another class
+  // fails with malformed data.
+  bool ReadObjectInto(CObject& target);
 
   // Loading: room in the object table for `count` more objects, for a
   // caller that knows how many fields follow (bounded by the bytes left).
@@ -127,6 +133,12 @@ class CArchive {
   uint32_t ReadStringLength(bool& wideMarker);
   uint32_t TakeIndex();
   const CRuntimeClass* ReadClassRecord();
+  // The tag of an object field and, for a new object, its class record or
+  // class reference: the class of the object that follows, or null for a
+  // reference, whose target (or null) goes to `reference`.
+  const CRuntimeClass* ReadObjectTag(CObject*& reference);
+  // Numbers `object` and reads its body under its class's schema.
+  void ReadObjectBody(const CRuntimeClass& cls, CObject& object);
 
   // Storing: identity (address of a class record or object) to index, open
   // addressing; a dictionary file numbers one object per key.

@@ -126,23 +126,29 @@ void CMapStringToOb::Exchange(CArchive& ar) {
     Reserve(GetCount() + plausible);
   }
   ar.ReserveObjects(plausible + 1);
-  std::unique_ptr<CObject> created;
+  // Only a new list may be stored: a null reference would leave the key
+  // without a list, and a reference back would share one list between keys.
+  auto refuse = [&] { throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath()); };
+  std::string key;
+  bool reading = false;  // an appended entry whose list is not read yet
   try {
     for (uint32_t i = 0; i < count; ++i) {
-      std::string key = ar.ReadString();
-      ar.ReadObject(created);
-      // Only a new list may be stored: a null reference would leave the key
-      // without a list, and a reference back would share one list between
-      // keys.
-      auto* item = dynamic_cast<CTelItem*>(created.get());
-      if (item == nullptr) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+      ar.ReadString(key);
       if (bulk) {
-        AppendUnindexed(std::move(key), std::move(*item));
+        // The list is read straight into its entry, which goes again if the
+        // list turns out to be no new list or cannot be read whole.
+        CTelItem& item = AppendUnindexed(std::move(key));
+        reading = true;
+        if (!ar.ReadObjectInto(item)) refuse();
+        reading = false;
       } else {
-        SetAt(key, std::move(*item));
+        CTelItem item;
+        if (!ar.ReadObjectInto(item)) refuse();
+        SetAt(key, std::move(item));
       }
     }
   } catch (...) {
+    if (reading) DropLastAppended();
     if (bulk) IndexAppended();
     throw;
   }

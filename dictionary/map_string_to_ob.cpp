@@ -103,13 +103,20 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
   return index;
 }
 
-void CMapStringToOb::AppendUnindexed(std::string&& key, CTelItem&& item) {
+CTelItem& CMapStringToOb::AppendUnindexed(std::string&& key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.push_back(Entry{std::move(key), std::move(item), m_bucketHead[bucket]});
+  m_entries.push_back(Entry{std::move(key), CTelItem(), m_bucketHead[bucket]});
   m_bucketHead[bucket] = index;
+  return m_entries.back().item;
+}
+
+void CMapStringToOb::DropLastAppended() {
+  const Entry& last = m_entries.back();
+  m_bucketHead[BucketOf(last.key)] = last.olderInBucket;
+  m_entries.pop_back();
 }
 
 void CMapStringToOb::IndexAppended() {

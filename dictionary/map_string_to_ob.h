@@ -100,7 +100,10 @@ class CMapStringToOb {
   // Loading into an empty map: entries are appended as new keys first and
   // indexed in one pass afterwards (IndexAppended), which touches the index
   // in a tight loop instead of once between every two reads of the file.
-  void AppendUnindexed(std::string&& key, CTelItem&& item);
+  // Returns the new entry's (empty) list, to be read in place.
+  CTelItem& AppendUnindexed(std::string&& key);
+  // Takes back the entry appended last (its list could not be read).
+  void DropLastAppended();
   // Builds the index over all entries; a key that stands twice keeps its
   // first place and takes the later list, as SetAt would have done.
   void IndexAppended();

@@ -21,4 +21,20 @@ std::vector<std::string> ArgsToCp932(const Args& args) {
   return out;
 }
 
+int SearchEachAndPrint(const Args& args, CNumoraDoc& doc, const std::vector<std::string>& texts,
+                       const std::function<void(const std::string&)>& search) {
+  Output err(args.Has("--cp932"), stderr);
+  for (const std::string& text : texts) {
+    const int32_t before = doc.GetEntryCount();
+    search(text);
+    if (doc.GetEntryCount() == before) {
+      err.Plain("numora-cli: ");
+      err.Text(text);
+      err.Plain(": not found\n");
+    }
+  }
+  Output out(args.Has("--cp932"));
+  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+}
+
 }  // namespace numora::cli

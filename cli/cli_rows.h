@@ -2,7 +2,9 @@
 // for the commands that fill a result list.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cli_common.h"
 #include "numora_doc.h"
@@ -18,5 +20,10 @@ int PrintRows(Output& out, const CNumoraDoc& doc, bool kinds);
 
 // The arguments as CP932 texts (they arrive as UTF-8).
 std::vector<std::string> ArgsToCp932(const Args& args);
+
+// Runs `search` on each text in turn, names on stderr each text that added no
+// row, then prints every row of `doc`. Exit status 1 when there is none.
+int SearchEachAndPrint(const Args& args, CNumoraDoc& doc, const std::vector<std::string>& texts,
+                       const std::function<void(const std::string&)>& search);
 
 }  // namespace numora::cli

@@ -24,18 +24,7 @@ int RunLookup(const Args& args) {
   CNumoraDoc doc(&forward.m_Carrier);
   CNumberLookup lookup(forward, reverse, &doc);
 
-  Output err(args.Has("--cp932"), stderr);
-  for (const std::string& number : numbers) {
-    const int32_t before = doc.GetEntryCount();
-    lookup.PrefixLookup(number);
-    if (doc.GetEntryCount() == before) {
-      err.Plain("numora-cli: ");
-      err.Text(number);
-      err.Plain(": not found\n");
-    }
-  }
-  Output out(args.Has("--cp932"));
-  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+  return SearchEachAndPrint(args, doc, numbers, [&](const std::string& text) { lookup.PrefixLookup(text); });
 }
 
 }  // namespace numora::cli

@@ -25,18 +25,7 @@ int RunReverse(const Args& args) {
   CNumoraDoc doc(&forward.m_Carrier);
   CNumberLookup lookup(forward, reverse, &doc);
 
-  Output err(args.Has("--cp932"), stderr);
-  for (const std::string& name : names) {
-    const int32_t before = doc.GetEntryCount();
-    lookup.ReverseLookup(name);
-    if (doc.GetEntryCount() == before) {
-      err.Plain("numora-cli: ");
-      err.Text(name);
-      err.Plain(": not found\n");
-    }
-  }
-  Output out(args.Has("--cp932"));
-  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+  return SearchEachAndPrint(args, doc, names, [&](const std::string& text) { lookup.ReverseLookup(text); });
 }
 
 }  // namespace numora::cli

@@ -96,6 +96,20 @@ class CArchive {
   std::string ReadString();
   // The same into `out`, reusing its storage.
   void ReadString(std::string& out);
+  // The same as a view, valid until the next read: straight into the buffer
+  // when the whole string is there, else through `scratch`.
+  std::string_view ReadStringView(std::string& scratch) {
+    if (m_cur < m_end) {
+      const std::size_t length = *m_cur;
+      if (length < 0xFF && length < static_cast<std::size_t>(m_end - m_cur)) {
+        const auto* text = reinterpret_cast<const char*>(m_cur + 1);
+        m_cur += 1 + length;
+        return {text, length};
+      }
+    }
+    ReadString(scratch);
+    return scratch;
+  }
   uint32_t ReadCount();
   // Reads an object field. A new object is handed over in `created` and is
   // also the result; for a reference the result is the object read earlier

@@ -70,3 +70,28 @@ void ReverseCharsInPlace(std::string& text) {
 }
 
 }  // namespace numora::cp932
+
+namespace numora::cp932 {
+
+void ReverseCharsTo(std::string_view text, char* out) {
+  // Find where the reversed run ends first (characters are only known from
+  // the front), then place each character at its mirrored position.
+  const std::size_t n = text.size();
+  std::size_t run = 0;
+  while (run < n && text[run] != '\0') {
+    run += IsLeadByte(static_cast<unsigned char>(text[run])) && run + 1 < n && text[run + 1] != '\0' ? 2 : 1;
+  }
+  for (std::size_t i = 0; i < run;) {
+    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1] != '\0') {
+      out[run - i - 2] = text[i];
+      out[run - i - 1] = text[i + 1];
+      i += 2;
+    } else {
+      out[run - i - 1] = text[i];
+      ++i;
+    }
+  }
+  if (run < n) std::copy(text.begin() + static_cast<std::ptrdiff_t>(run), text.end(), out + run);
+}
+
+}  // namespace numora::cp932

@@ -49,5 +49,7 @@ std::size_t LeadingDigitCount(std::string_view text);
 std::string ReverseChars(std::string_view text);
 // The same, in place.
 void ReverseCharsInPlace(std::string& text);
+// The same, written to `out` (room for text.size() bytes, not overlapping).
+void ReverseCharsTo(std::string_view text, char* out);
 
 }  // namespace numora::cp932

@@ -1,6 +1,7 @@
 #include "map_string_to_ob.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace numora {
@@ -28,6 +29,19 @@ uint64_t IndexHash(std::string_view key) {
 }
 
 }  // namespace
+
+CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value, uint32_t older)
+    : item(std::move(value)), olderInBucket(older) {
+  if (key.size() > UINT32_MAX) throw std::length_error("dictionary key too long");
+  m_keyLength = static_cast<uint32_t>(key.size());
+  if (key.size() <= kNearKey) {
+    std::memset(m_key.near, 0, kNearKey);
+    if (!key.empty()) std::memcpy(m_key.near, key.data(), key.size());
+  } else {
+    m_key.far = new char[key.size()];
+    std::memcpy(m_key.far, key.data(), key.size());
+  }
+}
 
 uint32_t CMapStringToOb::HashKey(std::string_view key) {
   uint32_t h = 0;
@@ -60,7 +74,7 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
     }
     if (SlotTag(v) == tag) {
       const auto index = static_cast<uint32_t>(v) - 1;
-      if (m_entries[index].key == key) {
+      if (m_entries[index].Key() == key) {
         slot = s;
         return index;
       }
@@ -72,7 +86,7 @@ void CMapStringToOb::Rehash(std::size_t slotCount) {
   SlotArray slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    const uint64_t hash = IndexHash(m_entries[i].key);
+    const uint64_t hash = IndexHash(m_entries[i].Key());
     std::size_t s = hash & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = SlotTag(hash) | (i + 1);
@@ -96,26 +110,26 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
-  m_entries.push_back(Entry{std::string(key), std::move(item), m_bucketHead[bucket]});
+  m_entries.emplace_back(key, std::move(item), m_bucketHead[bucket]);
   m_bucketHead[bucket] = index;
   m_slots[slot] = SlotTag(hash) | (index + 1);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
 }
 
-CTelItem& CMapStringToOb::AppendUnindexed(std::string&& key) {
+CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.push_back(Entry{std::move(key), CTelItem(), m_bucketHead[bucket]});
+  m_entries.emplace_back(key, CTelItem(), m_bucketHead[bucket]);
   m_bucketHead[bucket] = index;
   return m_entries.back().item;
 }
 
 void CMapStringToOb::DropLastAppended() {
   const Entry& last = m_entries.back();
-  m_bucketHead[BucketOf(last.key)] = last.olderInBucket;
+  m_bucketHead[BucketOf(last.Key())] = last.olderInBucket;
   m_entries.pop_back();
 }
 
@@ -131,13 +145,13 @@ void CMapStringToOb::IndexAppended() {
   uint64_t ahead[kAhead];
   const std::size_t count = m_entries.size();
   for (std::size_t j = 0; j < std::min(kAhead, count); ++j) {
-    ahead[j] = IndexHash(m_entries[j].key);
+    ahead[j] = IndexHash(m_entries[j].Key());
     __builtin_prefetch(&slots[ahead[j] & mask]);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const uint64_t hash = ahead[i % kAhead];
     if (i + kAhead < count) {
-      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].key);
+      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].Key());
       __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
     }
     std::size_t s = hash & mask;
@@ -145,7 +159,7 @@ void CMapStringToOb::IndexAppended() {
     for (; slots[s] != 0; s = (s + 1) & mask) {
       if (SlotTag(slots[s]) != SlotTag(hash)) continue;
       const auto earlier = static_cast<uint32_t>(slots[s]) - 1;
-      if (m_entries[earlier].key == m_entries[i].key) {
+      if (m_entries[earlier].Key() == m_entries[i].Key()) {
         m_entries[earlier].item = std::move(m_entries[i].item);
         repeated.push_back(static_cast<uint32_t>(i));
         first = false;
@@ -172,7 +186,7 @@ void CMapStringToOb::IndexAppended() {
   m_entries.swap(kept);
   m_bucketHead.fill(kNone);
   for (uint32_t i = 0; i < m_entries.size(); ++i) {
-    const uint32_t bucket = BucketOf(m_entries[i].key);
+    const uint32_t bucket = BucketOf(m_entries[i].Key());
     m_entries[i].olderInBucket = m_bucketHead[bucket];
     m_bucketHead[bucket] = i;
   }

@@ -339,7 +339,7 @@ const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
   reference = nullptr;
   if (!m_bTableMade) {
     m_bTableMade = true;
-    m_loadTable.push_back({nullptr, nullptr});  // index 0: the null reference
+    m_loadTable.push_back(LoadedEntry::Null());  // index 0: the null reference
   }
   const uint16_t word = ReadWord();
   uint32_t tag;
@@ -353,31 +353,31 @@ const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
     // A reference back. It must name an object: the index of a class is no
     // object, and taking it for one would hand out the class record.
     if (tag >= m_loadTable.size()) Fail(CArchiveException::kTagOutOfRange);
-    const LoadedEntry& entry = m_loadTable[tag];
-    if (tag != 0 && entry.pObject == nullptr) Fail(CArchiveException::kTagOutOfRange);
-    reference = entry.pObject;
+    CObject* const object = m_loadTable[tag].GetObject();
+    if (tag != 0 && object == nullptr) Fail(CArchiveException::kTagOutOfRange);
+    reference = object;
     return nullptr;
   }
 
   if (word == kNewClassTag) {
     const CRuntimeClass* cls = ReadClassRecord();
     TakeIndex();
-    m_loadTable.push_back({cls, nullptr});
+    m_loadTable.push_back(LoadedEntry::Class(cls));
     return cls;
   }
   // A class reference must name a class, never an object.
   const uint32_t index = tag & ~kLongClassTag;
-  if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].pClass == nullptr) {
+  if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].GetClass() == nullptr) {
     Fail(CArchiveException::kTagOutOfRange);
   }
-  return m_loadTable[index].pClass;
+  return m_loadTable[index].GetClass();
 }
 
 void CArchive::ReadObjectBody(const CRuntimeClass& cls, CObject& object) {
   // The object is numbered before its body is read, so that the body could
   // refer back to it.
   TakeIndex();
-  m_loadTable.push_back({nullptr, &object});
+  m_loadTable.push_back(LoadedEntry::Object(&object));
   const int outerSchema = m_nObjectSchema;
   m_nObjectSchema = cls.m_nSchema;
   object.Exchange(*this);

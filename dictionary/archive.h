@@ -168,10 +168,24 @@ class CArchive {
     std::size_t m_nUsed = 0;
   };
 
-  struct LoadedEntry {
-    const CRuntimeClass* pClass;  // set for a class
-    CObject* pObject;             // set for an object; both null for index 0
+  // One index of the loading table in 8 bytes (a dictionary file numbers a
+  // million objects): a class record's address with the low bit set, an
+  // object's address as it is, or zero for index 0 (the null reference).
+  class LoadedEntry {
+   public:
+    static LoadedEntry Null() { return LoadedEntry(0); }
+    static LoadedEntry Class(const CRuntimeClass* cls) { return LoadedEntry(reinterpret_cast<uintptr_t>(cls) | 1); }
+    static LoadedEntry Object(CObject* object) { return LoadedEntry(reinterpret_cast<uintptr_t>(object)); }
+    const CRuntimeClass* GetClass() const {
+      return (m_bits & 1) != 0 ? reinterpret_cast<const CRuntimeClass*>(m_bits & ~uintptr_t{1}) : nullptr;
+    }
+    CObject* GetObject() const { return (m_bits & 1) == 0 ? reinterpret_cast<CObject*>(m_bits) : nullptr; }
+
+   private:
+    explicit LoadedEntry(uintptr_t bits) : m_bits(bits) {}
+    uintptr_t m_bits;
   };
+  static_assert(alignof(CRuntimeClass) >= 2 && alignof(CObject) >= 2);
 
   CFile& m_file;
   Mode m_mode;

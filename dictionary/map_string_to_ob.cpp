@@ -248,24 +248,35 @@ void CMapStringToOb::AddValueHashed(std::string_view key, uint64_t hash, std::st
 }
 
 void CMapStringToOb::AddValues(const KeyValue* pairs, std::size_t count) {
-  constexpr std::size_t kGroup = 16;
-  uint64_t hashes[kGroup];
-  for (std::size_t base = 0; base < count; base += kGroup) {
-    const std::size_t n = std::min(kGroup, count - base);
-    // The prefetches are hints only: an insert earlier in the group may move
-    // things, and the ordinary probe below stays correct regardless.
-    const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
-    for (std::size_t k = 0; k < n; ++k) {
-      hashes[k] = IndexHash(pairs[base + k].key);
-      if (mask != 0) __builtin_prefetch(&m_slots[hashes[k] & mask]);
+  // A pipeline over the pairs: the key some places ahead is hashed and its
+  // slot fetched; the slot of a nearer one, fetched by now, names the entry
+  // to fetch; the pair in hand finds both in cache. The fetches are hints
+  // only: an insert may move things, and the ordinary probe stays correct.
+  constexpr std::size_t kSlotAhead = 16;
+  constexpr std::size_t kEntryAhead = 8;
+  constexpr std::size_t kRing = 32;  // a power of two above kSlotAhead
+  uint64_t hashes[kRing];
+  auto fetchSlot = [&](std::size_t i) {
+    hashes[i % kRing] = IndexHash(pairs[i].key);
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hashes[i % kRing] & (m_slots.size() - 1)]);
+  };
+  auto fetchEntry = [&](std::size_t i) {
+    if (m_slots.empty()) return;
+    const uint64_t hash = hashes[i % kRing];
+    const uint64_t v = m_slots[hash & (m_slots.size() - 1)];
+    if (v != 0 && SlotTag(v) == SlotTag(hash)) {
+      // An entry may straddle two cache lines; the key lies in its second half.
+      const auto* entry = reinterpret_cast<const char*>(&m_entries[static_cast<uint32_t>(v) - 1]);
+      __builtin_prefetch(entry);
+      __builtin_prefetch(entry + sizeof(Entry) - 1);
     }
-    if (mask != 0) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const uint64_t v = m_slots[hashes[k] & mask];
-        if (v != 0 && SlotTag(v) == SlotTag(hashes[k])) __builtin_prefetch(&m_entries[static_cast<uint32_t>(v) - 1]);
-      }
-    }
-    for (std::size_t k = 0; k < n; ++k) AddValueHashed(pairs[base + k].key, hashes[k], pairs[base + k].value);
+  };
+  for (std::size_t i = 0; i < std::min(count, kSlotAhead); ++i) fetchSlot(i);
+  for (std::size_t i = 0; i < std::min(count, kEntryAhead); ++i) fetchEntry(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kSlotAhead < count) fetchSlot(i + kSlotAhead);
+    if (i + kEntryAhead < count) fetchEntry(i + kEntryAhead);
+    AddValueHashed(pairs[i].key, hashes[i % kRing], pairs[i].value);
   }
 }
 

@@ -10,12 +10,14 @@ const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema,
 
 namespace {
 
-// Field 0 and field 1 of a line with at least one comma byte, as GetField of
-// CCommaLine gives them, without copying the line. The views point into the
-// line, or into `buffers` when a field had quotes to strip.
-void FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
+// Field 0 and field 1 of a line, as GetField of CCommaLine gives them,
+// without copying the line; false for a line without any comma byte (one
+// field: no pair). The views point into the line, or into `buffers` when a
+// field had quotes to strip.
+bool FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
                     std::string (&buffers)[2]) {
-  const std::size_t comma1 = cp932::FindChar(line, ',');
+  std::size_t comma1, comma2;
+  if (!cp932::FindFirstTwoChars(line, ',', comma1, comma2)) return false;
   std::string_view raw[2];
   if (comma1 == std::string_view::npos) {
     // Every comma byte follows a lead byte: nothing separates, so both fields
@@ -23,7 +25,6 @@ void FirstTwoFields(std::string_view line, std::string_view& first, std::string_
     raw[0] = raw[1] = line;
   } else {
     raw[0] = line.substr(0, comma1);
-    const std::size_t comma2 = cp932::FindChar(line, ',', comma1 + 1);
     raw[1] = line.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1);
   }
   std::string_view* out[2] = {&first, &second};
@@ -35,6 +36,7 @@ void FirstTwoFields(std::string_view line, std::string_view& first, std::string_
       *out[i] = raw[i];
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -42,16 +44,15 @@ void FirstTwoFields(std::string_view line, std::string_view& first, std::string_
 void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
   // Pairs go to the map in groups, which lets it fetch their probes together;
   // the order of the pairs, and so of every value list, is kept.
-  constexpr std::size_t kGroup = 64;
+  constexpr std::size_t kGroup = 256;
   std::string stripped[kGroup][2];
   CMapStringToOb::KeyValue pairs[kGroup];
   std::size_t n = 0;
 
   m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
   for (const std::string& line : lines.m_Lines) {
-    if (line.find(',') == std::string::npos) continue;  // one field: no pair
     std::string_view first, second;
-    FirstTwoFields(line, first, second, stripped[n]);
+    if (!FirstTwoFields(line, first, second, stripped[n])) continue;
     pairs[n] = reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
     if (++n == kGroup) {
       m_Map.AddValues(pairs, n);

@@ -210,28 +210,33 @@ class CValueList {
     }
     const std::size_t total = m_size + prefixLength + length;
     const std::size_t capacity = OnHeap() ? m_store.far.capacity : kInline;
-    char* old = nullptr;
-    if (total > capacity) {
-      // The old block stays until the value is copied: `from` may point into it.
-      if (total > UINT32_MAX) throw std::length_error("value list too long");
-      std::size_t grown = capacity * 2;
-      if (grown < total) grown = total;
-      if (grown > UINT32_MAX) grown = UINT32_MAX;
-      auto* block = static_cast<char*>(std::malloc(grown));
-      if (block == nullptr) throw std::bad_alloc();
-      if (m_size != 0) std::memcpy(block, Data(), m_size);
-      if (OnHeap()) old = m_store.far.data;
-      m_store.far.data = block;
-      m_store.far.capacity = grown;
-      m_count |= kOnHeap;
+    if (total <= capacity) {
+      char* out = Data() + m_size;
+      std::memcpy(out, prefix, prefixLength);
+      out += prefixLength;
+      if (from != nullptr && length != 0) std::memcpy(out, from, length);
+      m_size = static_cast<uint32_t>(total);
+      ++m_count;
+      return out;
     }
-    char* out = Data() + m_size;
+    // A new block. The value is copied before the old storage is given up or
+    // overwritten: `from` may point into it.
+    if (total > UINT32_MAX) throw std::length_error("value list too long");
+    std::size_t grown = capacity * 2;
+    if (grown < total) grown = total;
+    if (grown > UINT32_MAX) grown = UINT32_MAX;
+    auto* block = static_cast<char*>(std::malloc(grown));
+    if (block == nullptr) throw std::bad_alloc();
+    if (m_size != 0) std::memcpy(block, Data(), m_size);
+    char* out = block + m_size;
     std::memcpy(out, prefix, prefixLength);
     out += prefixLength;
-    m_size = static_cast<uint32_t>(total);
-    ++m_count;
     if (from != nullptr && length != 0) std::memcpy(out, from, length);
-    if (old != nullptr) std::free(old);
+    if (OnHeap()) std::free(m_store.far.data);
+    m_store.far.data = block;
+    m_store.far.capacity = grown;
+    m_size = static_cast<uint32_t>(total);
+    m_count = (m_count + 1) | kOnHeap;
     return out;
   }
 

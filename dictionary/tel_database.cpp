@@ -1,7 +1,10 @@
 #include "tel_database.h"
 
+#include <memory>
+
 #include "comma_line.h"
 #include "cp932.h"
+#include "locked_file.h"
 #include "text_lines.h"
 
 namespace numora {
@@ -41,31 +44,50 @@ bool FirstTwoFields(std::string_view line, std::string_view& first, std::string_
 
 }  // namespace
 
-void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
-  // Pairs go to the map in groups, which lets it fetch their probes together;
-  // the order of the pairs, and so of every value list, is kept.
-  constexpr std::size_t kGroup = 256;
-  std::string stripped[kGroup][2];
-  CMapStringToOb::KeyValue pairs[kGroup];
-  std::size_t n = 0;
-
-  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
-  for (const std::string& line : lines.m_Lines) {
+// Collects the pairs of the lines given one by one and hands them to the
+// map in groups, which lets it fetch their probes together; the order of the
+// pairs, and so of every value list, is kept. The lines must stay in place
+// until Flush.
+class CTelDataBase::CPairImporter {
+ public:
+  CPairImporter(CMapStringToOb& map, bool reverse) : m_map(map), m_reverse(reverse) {}
+  void AddLine(std::string_view line) {
     std::string_view first, second;
-    if (!FirstTwoFields(line, first, second, stripped[n])) continue;
-    pairs[n] = reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
-    if (++n == kGroup) {
-      m_Map.AddValues(pairs, n);
-      n = 0;
-    }
+    if (!FirstTwoFields(line, first, second, m_stripped[m_count])) return;
+    m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
+    if (++m_count == kGroup) Flush();
   }
-  m_Map.AddValues(pairs, n);
+  void Flush() {
+    m_map.AddValues(m_pairs, m_count);
+    m_count = 0;
+  }
+
+ private:
+  static constexpr std::size_t kGroup = 256;
+  CMapStringToOb& m_map;
+  const bool m_reverse;
+  std::string m_stripped[kGroup][2];
+  CMapStringToOb::KeyValue m_pairs[kGroup];
+  std::size_t m_count = 0;
+};
+
+void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
+  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
+  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
+  for (const std::string& line : lines.m_Lines) importer->AddLine(line);
+  importer->Flush();
 }
 
 int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse) {
-  const CTextLines lines(fileName);
-  ImportLines(lines, reverse);
-  return lines.GetCount();
+  // The same lines as CTextLines reads, taken as views into the file's bytes
+  // instead of being copied into a list first.
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return 0;
+  m_Map.Reserve(m_Map.GetCount() + CTextLines::CountLines(bytes));
+  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
+  const int32_t count = CTextLines::ForEachLine(bytes, [&](std::string_view line) { importer->AddLine(line); });
+  importer->Flush();
+  return count;
 }
 
 }  // namespace numora

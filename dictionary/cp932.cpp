@@ -35,12 +35,14 @@ bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
 
 // FindChar for a byte that is never a lead byte: the byte is searched for
 // directly and each hit is checked from behind, which leaves the common line
-// without a hit at the speed of memchr.
-std::size_t FindSingleByteChar(std::string_view text, char c, std::size_t from) {
+// without a hit at the speed of memchr. `sawByte` is set when the byte was
+// met at all.
+std::size_t FindSingleByteChar(std::string_view text, char c, std::size_t from, bool& sawByte) {
   const std::size_t n = text.size();
   while (from < n) {
     const void* hit = std::memchr(text.data() + from, c, n - from);
     if (hit == nullptr) return std::string_view::npos;
+    sawByte = true;
     const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     if (!IsSecondByte(text, from, pos)) return pos;
     from = pos + 1;  // a second byte ends its character
@@ -57,10 +59,10 @@ bool FindFirstTwoChars(std::string_view text, char c, std::size_t& first, std::s
     if (first != std::string_view::npos) second = FindChar(text, c, first + 1);
     return text.find(c) != std::string_view::npos;
   }
-  if (text.find(c) == std::string_view::npos) return false;
-  first = FindSingleByteChar(text, c, 0);
-  if (first != std::string_view::npos) second = FindSingleByteChar(text, c, first + 1);
-  return true;
+  bool sawByte = false;
+  first = FindSingleByteChar(text, c, 0, sawByte);
+  if (first != std::string_view::npos) second = FindSingleByteChar(text, c, first + 1, sawByte);
+  return sawByte;
 }
 
 std::string_view TrimLeft(std::string_view text) {

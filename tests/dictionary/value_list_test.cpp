@@ -103,6 +103,41 @@ TEST(MapEntries, KeysInsideAndOutsideTheEntry) {
   EXPECT_EQ(length, 300u);
 }
 
+TEST(MapEntries, LongestPrefixAtEveryLengthAndWordBoundary) {
+  // Keys at lengths around the eight-byte words of the index hash, up to a
+  // key longer than the prefix states kept on the stack.
+  std::string text;
+  for (int i = 0; i < 1200; ++i) text.push_back(static_cast<char>("0123456789\x93\x8C\0,"[i * 7 % 14]));
+  const std::size_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 511, 512, 513, 520, 1100};
+  for (std::size_t kept = 0; kept < std::size(lengths); ++kept) {
+    CMapStringToOb map;
+    for (std::size_t k = 0; k <= kept; ++k) map.AddValue(text.substr(0, lengths[k]), std::to_string(lengths[k]));
+    std::size_t length = 0;
+    const CTelItem* item = map.LookupLongestPrefix(text, &length);
+    ASSERT_NE(item, nullptr) << kept;
+    EXPECT_EQ(length, lengths[kept]);
+    EXPECT_EQ(item->GetAt(0), std::to_string(lengths[kept]));
+    // One byte changed right after a shorter key leaves that key as the match.
+    if (kept > 0) {
+      std::string changed = text;
+      changed[lengths[kept - 1]] ^= 0x55;
+      item = map.LookupLongestPrefix(changed, &length);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(length, lengths[kept - 1]);
+    }
+  }
+  // Keys that differ only in a zero byte at the end, or in length alone.
+  CMapStringToOb map;
+  map.AddValue("a", "1");
+  map.AddValue(std::string("a\0", 2), "2");
+  map.AddValue(std::string("a\0\0\0\0\0\0\0", 8), "8");
+  map.AddValue(std::string("a\0\0\0\0\0\0\0\0", 9), "9");
+  EXPECT_EQ(map.GetCount(), 4u);
+  EXPECT_EQ(map.Lookup(std::string("a\0", 2))->GetAt(0), "2");
+  EXPECT_EQ(map.Lookup(std::string("a\0\0\0\0\0\0\0", 8))->GetAt(0), "8");
+  EXPECT_EQ(map.Lookup(std::string("a\0\0\0", 4)), nullptr);
+}
+
 TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
   CTelDataBase db;
   for (int i = 0; i < 120000; ++i) {

@@ -250,28 +250,6 @@ void CArchive::ReadExact(void* data, std::size_t count) {
   if (Read(data, count) != count) Fail(CArchiveException::kEndOfData);
 }
 
-uint8_t CArchive::ReadByte() {
-  Need(1);
-  return *m_cur++;
-}
-
-uint16_t CArchive::ReadWord() {
-  Need(2);
-  const auto value = static_cast<uint16_t>(m_cur[0] | (m_cur[1] << 8));
-  m_cur += 2;
-  return value;
-}
-
-uint32_t CArchive::ReadUInt32() {
-  Need(4);
-  const uint32_t value = static_cast<uint32_t>(m_cur[0]) | (static_cast<uint32_t>(m_cur[1]) << 8) |
-                         (static_cast<uint32_t>(m_cur[2]) << 16) | (static_cast<uint32_t>(m_cur[3]) << 24);
-  m_cur += 4;
-  return value;
-}
-
-int32_t CArchive::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
-
 uint32_t CArchive::ReadCount() {
   const uint16_t word = ReadWord();
   return word == 0xFFFF ? ReadUInt32() : word;

@@ -87,10 +87,26 @@ class CArchive {
   // object unchanged.
   void WriteObject(const CObject* object);
 
-  uint8_t ReadByte();
-  uint16_t ReadWord();
-  int32_t ReadInt32();
-  uint32_t ReadUInt32();
+  // The small reads take the bytes from the buffer in place when they are
+  // there (nearly always), and go through Need otherwise.
+  uint8_t ReadByte() {
+    if (m_cur == m_end) Need(1);
+    return *m_cur++;
+  }
+  uint16_t ReadWord() {
+    if (m_end - m_cur < 2) Need(2);
+    const auto value = static_cast<uint16_t>(m_cur[0] | (m_cur[1] << 8));
+    m_cur += 2;
+    return value;
+  }
+  int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+  uint32_t ReadUInt32() {
+    if (m_end - m_cur < 4) Need(4);
+    const uint32_t value = static_cast<uint32_t>(m_cur[0]) | (static_cast<uint32_t>(m_cur[1]) << 8) |
+                           (static_cast<uint32_t>(m_cur[2]) << 16) | (static_cast<uint32_t>(m_cur[3]) << 24);
+    m_cur += 4;
+    return value;
+  }
   // Returns how many bytes were there; fewer than `count` only at the end.
   std::size_t Read(void* data, std::size_t count);
   std::string ReadString();

@@ -8,18 +8,13 @@ namespace numora {
 
 namespace {
 
-// Hash for the lookup index only (the bucket hash is far too weak for it).
-// It takes the key eight bytes at a time: a state per whole word, then the
-// tail word and the length. The states of a text's whole words serve every
-// prefix of it, so the hashes of all prefixes come out of one pass (see
-// LookupLongestPrefix). The final mix makes both the low bits (the slot) and
-// the high bits (the tag) depend on every byte.
-constexpr uint64_t kHashStart = 0x9ae16a3b2f90404full;
+// Hash for the lookup index only (the bucket hash is far too weak for it):
+// FNV-1a, then a multiply so that the low bits (the slot) and the high bits
+// (the tag) both depend on every byte. FNV runs byte by byte, so the states
+// of all prefixes of a text come out of one pass.
+constexpr uint64_t kFnvStart = 0xcbf29ce484222325ull;
 
-constexpr uint64_t WordStep(uint64_t h, uint64_t word) {
-  h = (h ^ word) * 0xc2b2ae3d27d4eb4full;
-  return h ^ (h >> 32);
-}
+constexpr uint64_t FnvStep(uint64_t h, unsigned char c) { return (h ^ c) * 0x100000001b3ull; }
 
 constexpr uint64_t FinishHash(uint64_t h) {
   h ^= h >> 32;
@@ -27,37 +22,10 @@ constexpr uint64_t FinishHash(uint64_t h) {
   return h ^ (h >> 29);
 }
 
-uint64_t LoadWord(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-// The `r` (< 8) bytes at `p` as one number, byte j at bits 8j.
-uint64_t LoadTail(const char* p, std::size_t r) {
-  if (r >= 4) {
-    uint32_t low, high;
-    std::memcpy(&low, p, 4);
-    std::memcpy(&high, p + r - 4, 4);  // overlaps `low` by 8 - r bytes, same values
-    return low | (uint64_t{high} << ((r - 4) * 8));
-  }
-  if (r == 0) return 0;
-  const auto byte = [&](std::size_t j) { return uint64_t{static_cast<unsigned char>(p[j])} << (j * 8); };
-  return byte(0) | byte(r / 2) | byte(r - 1);
-}
-
-// The hash of the first `n` bytes of `text`, given the state after its
-// n / 8 whole words.
-uint64_t PrefixHash(uint64_t wordState, const char* text, std::size_t n) {
-  const std::size_t whole = n & ~std::size_t{7};
-  return FinishHash(WordStep(wordState, LoadTail(text + whole, n - whole)) + n);
-}
-
 uint64_t IndexHash(std::string_view key) {
-  uint64_t h = kHashStart;
-  std::size_t i = 0;
-  for (; i + 8 <= key.size(); i += 8) h = WordStep(h, LoadWord(key.data() + i));
-  return PrefixHash(h, key.data(), key.size());
+  uint64_t h = kFnvStart;
+  for (unsigned char c : key) h = FnvStep(h, c);
+  return FinishHash(h);
 }
 
 }  // namespace
@@ -251,35 +219,21 @@ const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::
   if (length != nullptr) *length = 0;
   if (m_slots.empty() || longest == 0) return nullptr;
 
-  // The states after each whole word of the text, once; each prefix then
-  // costs one step more.
-  constexpr std::size_t kStackWords = 64;
-  const std::size_t words = longest / 8;
-  uint64_t stackStates[kStackWords + 1];
-  std::vector<uint64_t> heapStates;
-  uint64_t* states = stackStates;
-  if (words > kStackWords) {
-    heapStates.resize(words + 1);
-    states = heapStates.data();
-  }
-  states[0] = kHashStart;
-  for (std::size_t k = 0; k < words; ++k) states[k + 1] = WordStep(states[k], LoadWord(text.data() + k * 8));
-
-  // Short texts (the usual telephone number) have all their probes fetched
-  // from memory together before the first is looked at.
   constexpr std::size_t kBatch = 32;
   uint64_t hashes[kBatch];
   const std::size_t mask = m_slots.size() - 1;
   if (longest <= kBatch) {
+    uint64_t h = kFnvStart;
     for (std::size_t n = 1; n <= longest; ++n) {
-      hashes[n - 1] = PrefixHash(states[n / 8], text.data(), n);
+      h = FnvStep(h, static_cast<unsigned char>(text[n - 1]));
+      hashes[n - 1] = FinishHash(h);
       __builtin_prefetch(&m_slots[hashes[n - 1] & mask]);
     }
   }
   for (std::size_t n = longest; n > 0; --n) {
-    const uint64_t hash = longest <= kBatch ? hashes[n - 1] : PrefixHash(states[n / 8], text.data(), n);
+    const std::string_view prefix = text.substr(0, n);
     std::size_t slot;
-    const uint32_t i = FindHashed(text.substr(0, n), hash, slot);
+    const uint32_t i = longest <= kBatch ? FindHashed(prefix, hashes[n - 1], slot) : Find(prefix, slot);
     if (i != kNone) {
       if (length != nullptr) *length = n;
       return &m_entries[i].item;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     db.ImportLines(lines, false);
   }
   std::size_t values = 0;
-  db.m_Map.ForEachInBucketOrder([&](const std::string&, const CTelItem& item) { values += item.m_Values.size(); });
+  db.m_Map.ForEachInBucketOrder([&](std::string_view, const CTelItem& item) { values += item.m_Values.size(); });
 
   CMessageList sink;
   const std::string path = ScratchFile("database.dat");

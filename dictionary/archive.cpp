@@ -250,28 +250,6 @@ void CArchive::ReadExact(void* data, std::size_t count) {
   if (Read(data, count) != count) Fail(CArchiveException::kEndOfData);
 }
 
-uint8_t CArchive::ReadByte() {
-  Need(1);
-  return *m_cur++;
-}
-
-uint16_t CArchive::ReadWord() {
-  Need(2);
-  const auto value = static_cast<uint16_t>(m_cur[0] | (m_cur[1] << 8));
-  m_cur += 2;
-  return value;
-}
-
-uint32_t CArchive::ReadUInt32() {
-  Need(4);
-  const uint32_t value = static_cast<uint32_t>(m_cur[0]) | (static_cast<uint32_t>(m_cur[1]) << 8) |
-                         (static_cast<uint32_t>(m_cur[2]) << 16) | (static_cast<uint32_t>(m_cur[3]) << 24);
-  m_cur += 4;
-  return value;
-}
-
-int32_t CArchive::ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
-
 uint32_t CArchive::ReadCount() {
   const uint16_t word = ReadWord();
   return word == 0xFFFF ? ReadUInt32() : word;
@@ -339,7 +317,7 @@ const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
   reference = nullptr;
   if (!m_bTableMade) {
     m_bTableMade = true;
-    m_loadTable.push_back({nullptr, nullptr});  // index 0: the null reference
+    m_loadTable.push_back(LoadedEntry::Null());  // index 0: the null reference
   }
   const uint16_t word = ReadWord();
   uint32_t tag;
@@ -353,31 +331,31 @@ const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
     // A reference back. It must name an object: the index of a class is no
     // object, and taking it for one would hand out the class record.
     if (tag >= m_loadTable.size()) Fail(CArchiveException::kTagOutOfRange);
-    const LoadedEntry& entry = m_loadTable[tag];
-    if (tag != 0 && entry.pObject == nullptr) Fail(CArchiveException::kTagOutOfRange);
-    reference = entry.pObject;
+    CObject* const object = m_loadTable[tag].GetObject();
+    if (tag != 0 && object == nullptr) Fail(CArchiveException::kTagOutOfRange);
+    reference = object;
     return nullptr;
   }
 
   if (word == kNewClassTag) {
     const CRuntimeClass* cls = ReadClassRecord();
     TakeIndex();
-    m_loadTable.push_back({cls, nullptr});
+    m_loadTable.push_back(LoadedEntry::Class(cls));
     return cls;
   }
   // A class reference must name a class, never an object.
   const uint32_t index = tag & ~kLongClassTag;
-  if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].pClass == nullptr) {
+  if (index == 0 || index >= m_loadTable.size() || m_loadTable[index].GetClass() == nullptr) {
     Fail(CArchiveException::kTagOutOfRange);
   }
-  return m_loadTable[index].pClass;
+  return m_loadTable[index].GetClass();
 }
 
 void CArchive::ReadObjectBody(const CRuntimeClass& cls, CObject& object) {
   // The object is numbered before its body is read, so that the body could
   // refer back to it.
   TakeIndex();
-  m_loadTable.push_back({nullptr, &object});
+  m_loadTable.push_back(LoadedEntry::Object(&object));
   const int outerSchema = m_nObjectSchema;
   m_nObjectSchema = cls.m_nSchema;
   object.Exchange(*this);

@@ -87,15 +87,45 @@ class CArchive {
   // object unchanged.
   void WriteObject(const CObject* object);
 
-  uint8_t ReadByte();
-  uint16_t ReadWord();
-  int32_t ReadInt32();
-  uint32_t ReadUInt32();
+  // The small reads take the bytes from the buffer in place when they are
+  // there (nearly always), and go through Need otherwise.
+  uint8_t ReadByte() {
+    if (m_cur == m_end) Need(1);
+    return *m_cur++;
+  }
+  uint16_t ReadWord() {
+    if (m_end - m_cur < 2) Need(2);
+    const auto value = static_cast<uint16_t>(m_cur[0] | (m_cur[1] << 8));
+    m_cur += 2;
+    return value;
+  }
+  int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
+  uint32_t ReadUInt32() {
+    if (m_end - m_cur < 4) Need(4);
+    const uint32_t value = static_cast<uint32_t>(m_cur[0]) | (static_cast<uint32_t>(m_cur[1]) << 8) |
+                           (static_cast<uint32_t>(m_cur[2]) << 16) | (static_cast<uint32_t>(m_cur[3]) << 24);
+    m_cur += 4;
+    return value;
+  }
   // Returns how many bytes were there; fewer than `count` only at the end.
   std::size_t Read(void* data, std::size_t count);
   std::string ReadString();
   // The same into `out`, reusing its storage.
   void ReadString(std::string& out);
+  // The same as a view, valid until the next read: straight into the buffer
+  // when the whole string is there, else through `scratch`.
+  std::string_view ReadStringView(std::string& scratch) {
+    if (m_cur < m_end) {
+      const std::size_t length = *m_cur;
+      if (length < 0xFF && length < static_cast<std::size_t>(m_end - m_cur)) {
+        const auto* text = reinterpret_cast<const char*>(m_cur + 1);
+        m_cur += 1 + length;
+        return {text, length};
+      }
+    }
+    ReadString(scratch);
+    return scratch;
+  }
   uint32_t ReadCount();
   // Reads an object field. A new object is handed over in `created` and is
   // also the result; for a reference the result is the object read earlier
@@ -154,10 +184,24 @@ class CArchive {
     std::size_t m_nUsed = 0;
   };
 
-  struct LoadedEntry {
-    const CRuntimeClass* pClass;  // set for a class
-    CObject* pObject;             // set for an object; both null for index 0
+  // One index of the loading table in 8 bytes (a dictionary file numbers a
+  // million objects): a class record's address with the low bit set, an
+  // object's address as it is, or zero for index 0 (the null reference).
+  class LoadedEntry {
+   public:
+    static LoadedEntry Null() { return LoadedEntry(0); }
+    static LoadedEntry Class(const CRuntimeClass* cls) { return LoadedEntry(reinterpret_cast<uintptr_t>(cls) | 1); }
+    static LoadedEntry Object(CObject* object) { return LoadedEntry(reinterpret_cast<uintptr_t>(object)); }
+    const CRuntimeClass* GetClass() const {
+      return (m_bits & 1) != 0 ? reinterpret_cast<const CRuntimeClass*>(m_bits & ~uintptr_t{1}) : nullptr;
+    }
+    CObject* GetObject() const { return (m_bits & 1) == 0 ? reinterpret_cast<CObject*>(m_bits) : nullptr; }
+
+   private:
+    explicit LoadedEntry(uintptr_t bits) : m_bits(bits) {}
+    uintptr_t m_bits;
   };
+  static_assert(alignof(CRuntimeClass) >= 2 && alignof(CObject) >= 2);
 
   CFile& m_file;
   Mode m_mode;

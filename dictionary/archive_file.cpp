@@ -24,8 +24,7 @@ std::string AbsolutePath(const std::string& path) {
 
 CFdFile::CFdFile(int fd, const std::string& path) : m_fd(fd), m_strPath(AbsolutePath(path)) {}
 
-std::size_t CFdFile::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
+std::size_t CFdFile::ReadDirect(char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t got = ::read(m_fd, out + done, count - done);
@@ -39,7 +38,31 @@ std::size_t CFdFile::Read(void* buffer, std::size_t count) {
   return done;
 }
 
+std::size_t CFdFile::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = std::min(count, m_aheadEnd - m_aheadPos);
+  if (done != 0) std::memcpy(out, m_ahead.get() + m_aheadPos, done);
+  m_aheadPos += done;
+  if (done == count) return done;
+  // The block is used up. A large request goes straight to the caller.
+  if (count - done >= kReadAhead) return done + ReadDirect(out + done, count - done);
+  if (!m_ahead) m_ahead.reset(new char[kReadAhead]);  // filled by the read, never zeroed
+  m_aheadPos = 0;
+  m_aheadEnd = ReadDirect(m_ahead.get(), kReadAhead);
+  const std::size_t take = std::min(count - done, m_aheadEnd);
+  std::memcpy(out + done, m_ahead.get(), take);
+  m_aheadPos = take;
+  return done + take;
+}
+
 void CFdFile::Write(const void* buffer, std::size_t count) {
+  if (m_aheadPos != m_aheadEnd) {
+    // Bytes read ahead and not handed out: the write belongs where they start.
+    if (::lseek(m_fd, -static_cast<off_t>(m_aheadEnd - m_aheadPos), SEEK_CUR) < 0) {
+      throw CFileException(errno, m_strPath);
+    }
+    m_aheadPos = m_aheadEnd = 0;
+  }
   const auto* in = static_cast<const char*>(buffer);
   while (count > 0) {
     const ssize_t put = ::write(m_fd, in, count);
@@ -54,10 +77,11 @@ void CFdFile::Write(const void* buffer, std::size_t count) {
 }
 
 uint64_t CFdFile::GetBytesLeft() const {
+  const uint64_t buffered = m_aheadEnd - m_aheadPos;
   struct stat st {};
   const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
-  if (::fstat(m_fd, &st) != 0 || pos < 0 || !S_ISREG(st.st_mode) || st.st_size <= pos) return 0;
-  return static_cast<uint64_t>(st.st_size - pos);
+  if (::fstat(m_fd, &st) != 0 || pos < 0 || !S_ISREG(st.st_mode) || st.st_size <= pos) return buffered;
+  return buffered + static_cast<uint64_t>(st.st_size - pos);
 }
 
 void CFdFile::Sync() {

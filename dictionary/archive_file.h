@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,8 +34,16 @@ class CFile {
 };
 
 // A file descriptor the caller opened and closes itself.
+//
+// Reading goes through a read-ahead block of 1 MiB: the archive above asks
+// for 4096 bytes at a time, and one system call per 4096 bytes costs more
+// than the copying on a virtual machine. The descriptor's own position is
+// therefore ahead of what was handed out while reading; a write first moves
+// it back.
 class CFdFile : public CFile {
  public:
+  static constexpr std::size_t kReadAhead = std::size_t{1} << 20;
+
   // `path` is made absolute for fault reports.
   CFdFile(int fd, const std::string& path);
   std::size_t Read(void* buffer, std::size_t count) override;
@@ -45,8 +54,14 @@ class CFdFile : public CFile {
   void Sync();
 
  private:
+  // Reads straight from the descriptor until `count` bytes or the end.
+  std::size_t ReadDirect(char* out, std::size_t count);
+
   int m_fd;
   std::string m_strPath;
+  std::unique_ptr<char[]> m_ahead;
+  std::size_t m_aheadPos = 0;
+  std::size_t m_aheadEnd = 0;
 };
 
 // Reads from bytes held elsewhere (which must outlive it), or appends to a

@@ -1,6 +1,7 @@
 #include "cp932.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace numora::cp932 {
 
@@ -17,6 +18,51 @@ std::size_t FindChar(std::string_view text, char c, std::size_t from) {
     ++i;
   }
   return std::string_view::npos;
+}
+
+namespace {
+
+// Whether the byte at `pos` is the second byte of a double-byte character,
+// `from` (<= pos) being a character boundary. A byte that cannot start a
+// character ends one either way, so a boundary follows it; from there the
+// lead-range bytes pair up, and `pos` is a second byte when an odd number of
+// them stand right before it.
+bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
+  std::size_t k = pos;
+  while (k > from && IsLeadByte(static_cast<unsigned char>(text[k - 1]))) --k;
+  return ((pos - k) & 1) != 0;
+}
+
+// FindChar for a byte that is never a lead byte: the byte is searched for
+// directly and each hit is checked from behind, which leaves the common line
+// without a hit at the speed of memchr. `sawByte` is set when the byte was
+// met at all.
+std::size_t FindSingleByteChar(std::string_view text, char c, std::size_t from, bool& sawByte) {
+  const std::size_t n = text.size();
+  while (from < n) {
+    const void* hit = std::memchr(text.data() + from, c, n - from);
+    if (hit == nullptr) return std::string_view::npos;
+    sawByte = true;
+    const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    if (!IsSecondByte(text, from, pos)) return pos;
+    from = pos + 1;  // a second byte ends its character
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool FindFirstTwoChars(std::string_view text, char c, std::size_t& first, std::size_t& second) {
+  first = second = std::string_view::npos;
+  if (IsLeadByte(static_cast<unsigned char>(c))) {
+    first = FindChar(text, c);
+    if (first != std::string_view::npos) second = FindChar(text, c, first + 1);
+    return text.find(c) != std::string_view::npos;
+  }
+  bool sawByte = false;
+  first = FindSingleByteChar(text, c, 0, sawByte);
+  if (first != std::string_view::npos) second = FindSingleByteChar(text, c, first + 1, sawByte);
+  return sawByte;
 }
 
 std::string_view TrimLeft(std::string_view text) {
@@ -67,6 +113,50 @@ void ReverseCharsInPlace(std::string& text) {
     }
   }
   std::reverse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+}  // namespace numora::cp932
+
+namespace numora::cp932 {
+
+void ReverseCharsTo(std::string_view text, char* out) {
+  // Values seldom hold a zero byte, so each character is placed at once as if
+  // the run were the whole text; a zero byte sends the rest to the slower
+  // way, which first finds where the run ends.
+  const std::size_t n = text.size();
+  const char* in = text.data();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = in[i];
+    if (c == '\0') break;
+    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < n) {
+      const char trail = in[i + 1];
+      if (trail == '\0') break;
+      out[n - i - 2] = c;
+      out[n - i - 1] = trail;
+      i += 2;
+    } else {
+      out[n - i - 1] = c;
+      ++i;
+    }
+  }
+  if (i == n) return;
+
+  std::size_t run = i;
+  while (run < n && in[run] != '\0') {
+    run += IsLeadByte(static_cast<unsigned char>(in[run])) && run + 1 < n && in[run + 1] != '\0' ? 2 : 1;
+  }
+  for (i = 0; i < run;) {
+    if (IsLeadByte(static_cast<unsigned char>(in[i])) && i + 1 < n && in[i + 1] != '\0') {
+      out[run - i - 2] = in[i];
+      out[run - i - 1] = in[i + 1];
+      i += 2;
+    } else {
+      out[run - i - 1] = in[i];
+      ++i;
+    }
+  }
+  std::copy(in + run, in + n, out + run);
 }
 
 }  // namespace numora::cp932

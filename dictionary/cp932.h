@@ -34,6 +34,12 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
 // double-byte character. npos when there is none.
 std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
 
+// FindChar for the first two characters `c` in one pass: `first` and
+// `second` receive their positions (npos for none). Returns whether the byte
+// `c` occurs in the text at all, the second byte of a double-byte character
+// included.
+bool FindFirstTwoChars(std::string_view text, char c, std::size_t& first, std::size_t& second);
+
 // Text without its leading / trailing white space characters.
 std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
@@ -49,5 +55,7 @@ std::size_t LeadingDigitCount(std::string_view text);
 std::string ReverseChars(std::string_view text);
 // The same, in place.
 void ReverseCharsInPlace(std::string& text);
+// The same, written to `out` (room for text.size() bytes, not overlapping).
+void ReverseCharsTo(std::string_view text, char* out);
 
 }  // namespace numora::cp932

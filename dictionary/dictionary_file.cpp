@@ -97,18 +97,19 @@ void CTelItem::Exchange(CArchive& ar) {
   }
   const int32_t count = ar.ReadInt32();
   if (count < 1) return;
-  std::string value;
+  // Each value goes from the archive's buffer straight into the list, turned
+  // round on the way.
+  std::string scratch;
   for (int32_t i = 0; i < count; ++i) {
-    ar.ReadString(value);
-    cp932::ReverseCharsInPlace(value);
-    m_Values.push_back(value);
+    const std::string_view value = ar.ReadStringView(scratch);
+    cp932::ReverseCharsTo(value, m_Values.AppendUninitialized(value.size()));
   }
 }
 
 void CMapStringToOb::Exchange(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<uint32_t>(GetCount()));
-    ForEachInBucketOrder([&](const std::string& key, const CTelItem& item) {
+    ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
       ar.WriteString(key);
       ar.WriteObject(&item);
     });
@@ -129,22 +130,23 @@ void CMapStringToOb::Exchange(CArchive& ar) {
   // Only a new list may be stored: a null reference would leave the key
   // without a list, and a reference back would share one list between keys.
   auto refuse = [&] { throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath()); };
-  std::string key;
+  std::string scratch;
   bool reading = false;  // an appended entry whose list is not read yet
   try {
     for (uint32_t i = 0; i < count; ++i) {
-      ar.ReadString(key);
+      const std::string_view key = ar.ReadStringView(scratch);
       if (bulk) {
         // The list is read straight into its entry, which goes again if the
         // list turns out to be no new list or cannot be read whole.
-        CTelItem& item = AppendUnindexed(std::move(key));
+        CTelItem& item = AppendUnindexed(key);
         reading = true;
         if (!ar.ReadObjectInto(item)) refuse();
         reading = false;
       } else {
+        const std::string owned(key);  // the view goes with the next read
         CTelItem item;
         if (!ar.ReadObjectInto(item)) refuse();
-        SetAt(key, std::move(item));
+        SetAt(owned, std::move(item));
       }
     }
   } catch (...) {

@@ -1,6 +1,7 @@
 #include "map_string_to_ob.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace numora {
@@ -29,6 +30,19 @@ uint64_t IndexHash(std::string_view key) {
 
 }  // namespace
 
+CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value, uint32_t older)
+    : item(std::move(value)), olderInBucket(older) {
+  if (key.size() > UINT32_MAX) throw std::length_error("dictionary key too long");
+  m_keyLength = static_cast<uint32_t>(key.size());
+  if (key.size() <= kNearKey) {
+    std::memset(m_key.near, 0, kNearKey);
+    if (!key.empty()) std::memcpy(m_key.near, key.data(), key.size());
+  } else {
+    m_key.far = new char[key.size()];
+    std::memcpy(m_key.far, key.data(), key.size());
+  }
+}
+
 uint32_t CMapStringToOb::HashKey(std::string_view key) {
   uint32_t h = 0;
   for (char c : key) {
@@ -40,6 +54,17 @@ uint32_t CMapStringToOb::HashKey(std::string_view key) {
 // A slot holds the upper half of the key's index hash beside the entry
 // number, so that probing past other keys rarely has to touch their entries.
 constexpr uint64_t SlotTag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+
+// The index is kept at most three quarters full: a probe past an occupied
+// slot mostly stays in the same cache line (eight slots to a line), and a
+// million keys fit a 16 MiB index rather than a 32 MiB one.
+constexpr bool HasRoom(std::size_t keys, std::size_t slots) { return keys * 4 <= slots * 3; }
+
+std::size_t SlotCountFor(std::size_t keys) {
+  std::size_t slots = 16;
+  while (!HasRoom(keys, slots)) slots *= 2;
+  return slots;
+}
 
 uint32_t CMapStringToOb::Find(std::string_view key, std::size_t& slot) const {
   return FindHashed(key, IndexHash(key), slot);
@@ -60,7 +85,7 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
     }
     if (SlotTag(v) == tag) {
       const auto index = static_cast<uint32_t>(v) - 1;
-      if (m_entries[index].key == key) {
+      if (m_entries[index].Key() == key) {
         slot = s;
         return index;
       }
@@ -72,7 +97,7 @@ void CMapStringToOb::Rehash(std::size_t slotCount) {
   SlotArray slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
-    const uint64_t hash = IndexHash(m_entries[i].key);
+    const uint64_t hash = IndexHash(m_entries[i].Key());
     std::size_t s = hash & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = SlotTag(hash) | (i + 1);
@@ -82,46 +107,44 @@ void CMapStringToOb::Rehash(std::size_t slotCount) {
 
 void CMapStringToOb::Reserve(std::size_t count) {
   m_entries.reserve(count);
-  std::size_t want = 16;
-  while (want < count * 2) want *= 2;
+  const std::size_t want = SlotCountFor(count);
   if (want > m_slots.size()) Rehash(want);
 }
 
 uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot) {
-  // Keep the index at most half full: rehash first and find the slot again.
-  if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+  // Keep room in the index: rehash first and find the slot again.
+  if (m_slots.empty() || !HasRoom(m_entries.size() + 1, m_slots.size())) {
     if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
     Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
     FindHashed(key, hash, slot);
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
-  m_entries.push_back(Entry{std::string(key), std::move(item), m_bucketHead[bucket]});
+  m_entries.emplace_back(key, std::move(item), m_bucketHead[bucket]);
   m_bucketHead[bucket] = index;
   m_slots[slot] = SlotTag(hash) | (index + 1);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
 }
 
-CTelItem& CMapStringToOb::AppendUnindexed(std::string&& key) {
+CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   const auto index = static_cast<uint32_t>(m_entries.size());
   const uint32_t bucket = BucketOf(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.push_back(Entry{std::move(key), CTelItem(), m_bucketHead[bucket]});
+  m_entries.emplace_back(key, CTelItem(), m_bucketHead[bucket]);
   m_bucketHead[bucket] = index;
   return m_entries.back().item;
 }
 
 void CMapStringToOb::DropLastAppended() {
   const Entry& last = m_entries.back();
-  m_bucketHead[BucketOf(last.key)] = last.olderInBucket;
+  m_bucketHead[BucketOf(last.Key())] = last.olderInBucket;
   m_entries.pop_back();
 }
 
 void CMapStringToOb::IndexAppended() {
-  std::size_t slotCount = 16;
-  while (slotCount < m_entries.size() * 2) slotCount *= 2;
+  const std::size_t slotCount = SlotCountFor(m_entries.size());
   SlotArray slots(slotCount, 0);
   const std::size_t mask = slotCount - 1;
   std::vector<uint32_t> repeated;
@@ -131,13 +154,13 @@ void CMapStringToOb::IndexAppended() {
   uint64_t ahead[kAhead];
   const std::size_t count = m_entries.size();
   for (std::size_t j = 0; j < std::min(kAhead, count); ++j) {
-    ahead[j] = IndexHash(m_entries[j].key);
+    ahead[j] = IndexHash(m_entries[j].Key());
     __builtin_prefetch(&slots[ahead[j] & mask]);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const uint64_t hash = ahead[i % kAhead];
     if (i + kAhead < count) {
-      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].key);
+      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].Key());
       __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
     }
     std::size_t s = hash & mask;
@@ -145,7 +168,7 @@ void CMapStringToOb::IndexAppended() {
     for (; slots[s] != 0; s = (s + 1) & mask) {
       if (SlotTag(slots[s]) != SlotTag(hash)) continue;
       const auto earlier = static_cast<uint32_t>(slots[s]) - 1;
-      if (m_entries[earlier].key == m_entries[i].key) {
+      if (m_entries[earlier].Key() == m_entries[i].Key()) {
         m_entries[earlier].item = std::move(m_entries[i].item);
         repeated.push_back(static_cast<uint32_t>(i));
         first = false;
@@ -172,7 +195,7 @@ void CMapStringToOb::IndexAppended() {
   m_entries.swap(kept);
   m_bucketHead.fill(kNone);
   for (uint32_t i = 0; i < m_entries.size(); ++i) {
-    const uint32_t bucket = BucketOf(m_entries[i].key);
+    const uint32_t bucket = BucketOf(m_entries[i].Key());
     m_entries[i].olderInBucket = m_bucketHead[bucket];
     m_bucketHead[bucket] = i;
   }
@@ -234,24 +257,35 @@ void CMapStringToOb::AddValueHashed(std::string_view key, uint64_t hash, std::st
 }
 
 void CMapStringToOb::AddValues(const KeyValue* pairs, std::size_t count) {
-  constexpr std::size_t kGroup = 16;
-  uint64_t hashes[kGroup];
-  for (std::size_t base = 0; base < count; base += kGroup) {
-    const std::size_t n = std::min(kGroup, count - base);
-    // The prefetches are hints only: an insert earlier in the group may move
-    // things, and the ordinary probe below stays correct regardless.
-    const std::size_t mask = m_slots.empty() ? 0 : m_slots.size() - 1;
-    for (std::size_t k = 0; k < n; ++k) {
-      hashes[k] = IndexHash(pairs[base + k].key);
-      if (mask != 0) __builtin_prefetch(&m_slots[hashes[k] & mask]);
+  // A pipeline over the pairs: the key some places ahead is hashed and its
+  // slot fetched; the slot of a nearer one, fetched by now, names the entry
+  // to fetch; the pair in hand finds both in cache. The fetches are hints
+  // only: an insert may move things, and the ordinary probe stays correct.
+  constexpr std::size_t kSlotAhead = 16;
+  constexpr std::size_t kEntryAhead = 8;
+  constexpr std::size_t kRing = 32;  // a power of two above kSlotAhead
+  uint64_t hashes[kRing];
+  auto fetchSlot = [&](std::size_t i) {
+    hashes[i % kRing] = IndexHash(pairs[i].key);
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[hashes[i % kRing] & (m_slots.size() - 1)]);
+  };
+  auto fetchEntry = [&](std::size_t i) {
+    if (m_slots.empty()) return;
+    const uint64_t hash = hashes[i % kRing];
+    const uint64_t v = m_slots[hash & (m_slots.size() - 1)];
+    if (v != 0 && SlotTag(v) == SlotTag(hash)) {
+      // An entry may straddle two cache lines; the key lies in its second half.
+      const auto* entry = reinterpret_cast<const char*>(&m_entries[static_cast<uint32_t>(v) - 1]);
+      __builtin_prefetch(entry);
+      __builtin_prefetch(entry + sizeof(Entry) - 1);
     }
-    if (mask != 0) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const uint64_t v = m_slots[hashes[k] & mask];
-        if (v != 0 && SlotTag(v) == SlotTag(hashes[k])) __builtin_prefetch(&m_entries[static_cast<uint32_t>(v) - 1]);
-      }
-    }
-    for (std::size_t k = 0; k < n; ++k) AddValueHashed(pairs[base + k].key, hashes[k], pairs[base + k].value);
+  };
+  for (std::size_t i = 0; i < std::min(count, kSlotAhead); ++i) fetchSlot(i);
+  for (std::size_t i = 0; i < std::min(count, kEntryAhead); ++i) fetchEntry(i);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kSlotAhead < count) fetchSlot(i + kSlotAhead);
+    if (i + kEntryAhead < count) fetchEntry(i + kEntryAhead);
+    AddValueHashed(pairs[i].key, hashes[i % kRing], pairs[i].value);
   }
 }
 

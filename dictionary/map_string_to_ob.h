@@ -63,12 +63,13 @@ class CMapStringToOb {
   // existing key has its list replaced and keeps its place.
   void SetAt(std::string_view key, CTelItem item);
 
-  // Calls f(key, item) for every key in bucket order.
+  // Calls f(key, item) for every key in bucket order; the key is a
+  // std::string_view.
   template <class F>
   void ForEachInBucketOrder(F&& f) const {
     for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {
       for (uint32_t i = m_bucketHead[bucket]; i != kNone; i = m_entries[i].olderInBucket) {
-        f(static_cast<const std::string&>(m_entries[i].key), static_cast<const CTelItem&>(m_entries[i].item));
+        f(m_entries[i].Key(), static_cast<const CTelItem&>(m_entries[i].item));
       }
     }
   }
@@ -84,9 +85,51 @@ class CMapStringToOb {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  struct Entry {
-    std::string key;
+  // One key with its list: 56 bytes. A key of up to 16 bytes (every
+  // telephone number prefix, most names) is held inside the entry; a longer
+  // one has a heap block of its own. A key never changes once stored.
+  class Entry {
+   public:
+    static constexpr std::size_t kNearKey = 16;
+
+    Entry(std::string_view key, CTelItem&& value, uint32_t older);
+    Entry(Entry&& other) noexcept : item(std::move(other.item)), olderInBucket(other.olderInBucket) {
+      m_key = other.m_key;
+      m_keyLength = other.m_keyLength;
+      other.m_keyLength = 0;
+    }
+    Entry& operator=(Entry&& other) noexcept {
+      if (this != &other) {
+        FreeKey();
+        item = std::move(other.item);
+        olderInBucket = other.olderInBucket;
+        m_key = other.m_key;
+        m_keyLength = other.m_keyLength;
+        other.m_keyLength = 0;
+      }
+      return *this;
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() { FreeKey(); }
+
+    std::string_view Key() const { return {m_keyLength <= kNearKey ? m_key.near : m_key.far, m_keyLength}; }
+
     CTelItem item;
+
+   private:
+    void FreeKey() {
+      if (m_keyLength > kNearKey) delete[] m_key.far;
+    }
+
+    union KeyBytes {
+      char near[kNearKey];
+      char* far;
+    };
+    KeyBytes m_key;
+    uint32_t m_keyLength;
+
+   public:
     uint32_t olderInBucket;
   };
 
@@ -101,7 +144,7 @@ class CMapStringToOb {
   // indexed in one pass afterwards (IndexAppended), which touches the index
   // in a tight loop instead of once between every two reads of the file.
   // Returns the new entry's (empty) list, to be read in place.
-  CTelItem& AppendUnindexed(std::string&& key);
+  CTelItem& AppendUnindexed(std::string_view key);
   // Takes back the entry appended last (its list could not be read).
   void DropLastAppended();
   // Builds the index over all entries; a key that stands twice keeps its

@@ -1,7 +1,10 @@
 #include "tel_database.h"
 
+#include <memory>
+
 #include "comma_line.h"
 #include "cp932.h"
+#include "locked_file.h"
 #include "text_lines.h"
 
 namespace numora {
@@ -10,12 +13,14 @@ const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema,
 
 namespace {
 
-// Field 0 and field 1 of a line with at least one comma byte, as GetField of
-// CCommaLine gives them, without copying the line. The views point into the
-// line, or into `buffers` when a field had quotes to strip.
-void FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
+// Field 0 and field 1 of a line, as GetField of CCommaLine gives them,
+// without copying the line; false for a line without any comma byte (one
+// field: no pair). The views point into the line, or into `buffers` when a
+// field had quotes to strip.
+bool FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
                     std::string (&buffers)[2]) {
-  const std::size_t comma1 = cp932::FindChar(line, ',');
+  std::size_t comma1, comma2;
+  if (!cp932::FindFirstTwoChars(line, ',', comma1, comma2)) return false;
   std::string_view raw[2];
   if (comma1 == std::string_view::npos) {
     // Every comma byte follows a lead byte: nothing separates, so both fields
@@ -23,7 +28,6 @@ void FirstTwoFields(std::string_view line, std::string_view& first, std::string_
     raw[0] = raw[1] = line;
   } else {
     raw[0] = line.substr(0, comma1);
-    const std::size_t comma2 = cp932::FindChar(line, ',', comma1 + 1);
     raw[1] = line.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1);
   }
   std::string_view* out[2] = {&first, &second};
@@ -35,36 +39,55 @@ void FirstTwoFields(std::string_view line, std::string_view& first, std::string_
       *out[i] = raw[i];
     }
   }
+  return true;
 }
 
 }  // namespace
 
-void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
-  // Pairs go to the map in groups, which lets it fetch their probes together;
-  // the order of the pairs, and so of every value list, is kept.
-  constexpr std::size_t kGroup = 64;
-  std::string stripped[kGroup][2];
-  CMapStringToOb::KeyValue pairs[kGroup];
-  std::size_t n = 0;
-
-  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
-  for (const std::string& line : lines.m_Lines) {
-    if (line.find(',') == std::string::npos) continue;  // one field: no pair
+// Collects the pairs of the lines given one by one and hands them to the
+// map in groups, which lets it fetch their probes together; the order of the
+// pairs, and so of every value list, is kept. The lines must stay in place
+// until Flush.
+class CTelDataBase::CPairImporter {
+ public:
+  CPairImporter(CMapStringToOb& map, bool reverse) : m_map(map), m_reverse(reverse) {}
+  void AddLine(std::string_view line) {
     std::string_view first, second;
-    FirstTwoFields(line, first, second, stripped[n]);
-    pairs[n] = reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
-    if (++n == kGroup) {
-      m_Map.AddValues(pairs, n);
-      n = 0;
-    }
+    if (!FirstTwoFields(line, first, second, m_stripped[m_count])) return;
+    m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
+    if (++m_count == kGroup) Flush();
   }
-  m_Map.AddValues(pairs, n);
+  void Flush() {
+    m_map.AddValues(m_pairs, m_count);
+    m_count = 0;
+  }
+
+ private:
+  static constexpr std::size_t kGroup = 256;
+  CMapStringToOb& m_map;
+  const bool m_reverse;
+  std::string m_stripped[kGroup][2];
+  CMapStringToOb::KeyValue m_pairs[kGroup];
+  std::size_t m_count = 0;
+};
+
+void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
+  m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
+  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
+  for (const std::string& line : lines.m_Lines) importer->AddLine(line);
+  importer->Flush();
 }
 
 int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse) {
-  const CTextLines lines(fileName);
-  ImportLines(lines, reverse);
-  return lines.GetCount();
+  // The same lines as CTextLines reads, taken as views into the file's bytes
+  // instead of being copied into a list first.
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return 0;
+  m_Map.Reserve(m_Map.GetCount() + CTextLines::CountLines(bytes));
+  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
+  const int32_t count = CTextLines::ForEachLine(bytes, [&](std::string_view line) { importer->AddLine(line); });
+  importer->Flush();
+  return count;
 }
 
 }  // namespace numora

@@ -58,6 +58,9 @@ class CTelDataBase : public CObject {
 
   CCarrier m_Carrier;
   CMapStringToOb m_Map;
+
+ private:
+  class CPairImporter;
 };
 
 }  // namespace numora

@@ -6,16 +6,27 @@
 
 namespace numora {
 
-namespace {
-
-constexpr char kCtrlZ = 0x1A;
-
-// The readable part of the file: everything before the first Ctrl-Z.
-std::string_view ReadableText(std::string_view bytes) {
+std::string_view CTextLines::ReadableText(std::string_view bytes) {
+  constexpr char kCtrlZ = 0x1A;
   return bytes.substr(0, std::min(bytes.find(kCtrlZ), bytes.size()));
 }
 
-}  // namespace
+std::string_view CTextLines::NextLine(std::string_view text, std::size_t& start) {
+  const std::size_t from = start;
+  std::size_t end = text.find('\n', from);
+  if (end == std::string_view::npos) {
+    end = text.size();  // last line without a line end keeps every byte, a final CR too
+    start = end;
+  } else {
+    start = end + 1;
+    if (end > from && text[end - 1] == '\r') --end;  // CR LF reads as one LF
+  }
+  return text.substr(from, end - from);
+}
+
+std::size_t CTextLines::CountLines(std::string_view bytes) {
+  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+}
 
 void CTextLines::Load(const std::string& fileName) {
   std::string bytes;
@@ -37,19 +48,7 @@ void CTextLines::LoadBytes(std::string_view bytes) {
   m_Lines.resize(count);
 
   std::size_t start = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t end = text.find('\n', start);
-    std::size_t next;
-    if (end == std::string_view::npos) {
-      end = text.size();  // last line without a line end keeps every byte, a final CR too
-      next = end;
-    } else {
-      next = end + 1;
-      if (end > start && text[end - 1] == '\r') --end;  // CR LF reads as one LF
-    }
-    m_Lines[i].assign(text.data() + start, end - start);
-    start = next;
-  }
+  for (std::size_t i = 0; i < count; ++i) m_Lines[i].assign(NextLine(text, start));
 }
 
 int32_t CTextLines::AddLine(std::string_view line) {

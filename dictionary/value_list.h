@@ -1,19 +1,26 @@
-// The values of one dictionary key, packed into one string.
+// The values of one dictionary key, packed into one block of bytes.
 //
 // A dictionary of a million keys holds a million value lists, nearly all of
 // one or two short texts. Each value is stored as its length (LEB128) and
-// its bytes, one after the other in a single std::string, so a short list
-// needs no heap block at all and a long one needs exactly one. Values are
-// read as string views, in order; indexing walks from the front, which costs
-// nothing for lists of a few values.
+// its bytes, one after the other, so a list needs at most one heap block.
+// The list object itself is 24 bytes: up to 16 bytes of values live inside
+// it, which holds the usual list of one or two place names without any heap
+// block at all. Values are read as string views, in order; indexing walks
+// from the front, which costs nothing for lists of a few values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <iterator>
+#include <new>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace numora {
@@ -71,11 +78,28 @@ class CValueList {
   CValueList(std::initializer_list<std::string_view> values) {
     for (std::string_view v : values) push_back(v);
   }
+  CValueList(const CValueList& other) { CopyFrom(other); }
+  CValueList(CValueList&& other) noexcept { TakeFrom(other); }
+  CValueList& operator=(const CValueList& other) {
+    if (this != &other) {
+      CValueList copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  CValueList& operator=(CValueList&& other) noexcept {
+    if (this != &other) {
+      Free();
+      TakeFrom(other);
+    }
+    return *this;
+  }
+  ~CValueList() { Free(); }
 
-  std::size_t size() const { return m_count; }
-  bool empty() const { return m_count == 0; }
-  const_iterator begin() const { return {m_data.data(), m_data.data() + m_data.size()}; }
-  const_iterator end() const { return {m_data.data() + m_data.size(), m_data.data() + m_data.size()}; }
+  std::size_t size() const { return m_count & ~kOnHeap; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return {Data(), Data() + m_size}; }
+  const_iterator end() const { return {Data() + m_size, Data() + m_size}; }
   std::string_view front() const { return *begin(); }
   std::string_view operator[](std::size_t index) const {
     const_iterator it = begin();
@@ -84,28 +108,26 @@ class CValueList {
   }
 
   void push_back(std::string_view value) {
-    for (std::size_t n = value.size(); ; n >>= 7) {
-      if (n < 0x80) {
-        m_data.push_back(static_cast<char>(n));
-        break;
-      }
-      m_data.push_back(static_cast<char>((n & 0x7F) | 0x80));
-    }
-    m_data.append(value);
-    ++m_count;
+    // The bytes are copied before the old block goes, so a value taken from
+    // this very list is safe.
+    Append(value.size(), value.data());
   }
   void emplace_back(std::string_view value) { push_back(value); }
+  // Appends a value of `length` bytes and returns where its bytes go; the
+  // caller fills all of them before the list is used again.
+  char* AppendUninitialized(std::size_t length) { return Append(length, nullptr); }
   // Room for `bytes` more bytes of values (lengths included).
-  void reserve_bytes(std::size_t bytes) { m_data.reserve(m_data.size() + bytes); }
+  void reserve_bytes(std::size_t bytes) { Reserve(m_size + bytes); }
   void clear() {
-    m_data.clear();
+    Free();
+    m_size = 0;
     m_count = 0;
   }
 
   std::vector<std::string> ToVector() const { return std::vector<std::string>(begin(), end()); }
 
   friend bool operator==(const CValueList& a, const CValueList& b) {
-    return a.m_count == b.m_count && a.m_data == b.m_data;
+    return a.size() == b.size() && a.m_size == b.m_size && std::memcmp(a.Data(), b.Data(), a.m_size) == 0;
   }
   friend bool operator==(const CValueList& a, const std::vector<std::string>& b) {
     if (a.size() != b.size()) return false;
@@ -126,8 +148,108 @@ class CValueList {
   }
 
  private:
-  std::string m_data;
-  uint32_t m_count = 0;
+  static constexpr uint32_t kInline = 16;
+  // Set in m_count while the bytes are in a heap block. A list never holds
+  // 2^31 values: GetCount reports the count as a signed 32-bit number.
+  static constexpr uint32_t kOnHeap = 0x80000000u;
+
+  bool OnHeap() const { return (m_count & kOnHeap) != 0; }
+  const char* Data() const { return OnHeap() ? m_store.far.data : m_store.near; }
+  char* Data() { return OnHeap() ? m_store.far.data : m_store.near; }
+
+  void Free() {
+    if (OnHeap()) std::free(m_store.far.data);
+    m_count &= ~kOnHeap;
+  }
+  void CopyFrom(const CValueList& other) {
+    m_size = 0;
+    m_count = 0;
+    Reserve(other.m_size);
+    if (other.m_size != 0) std::memcpy(Data(), other.Data(), other.m_size);
+    m_size = other.m_size;
+    m_count = other.size() | (m_count & kOnHeap);
+  }
+  void TakeFrom(CValueList& other) noexcept {
+    m_store = other.m_store;
+    m_size = other.m_size;
+    m_count = other.m_count;
+    other.m_size = 0;
+    other.m_count = 0;
+  }
+
+  // Makes room for `total` bytes in all, moving the bytes to a larger heap
+  // block when needed; the old block is freed only after the copy.
+  void Reserve(std::size_t total) {
+    const std::size_t capacity = OnHeap() ? m_store.far.capacity : kInline;
+    if (total <= capacity) return;
+    if (total > UINT32_MAX) throw std::length_error("value list too long");
+    std::size_t grown = capacity * 2;
+    if (grown < total) grown = total;
+    if (grown > UINT32_MAX) grown = UINT32_MAX;
+    auto* block = static_cast<char*>(std::malloc(grown));
+    if (block == nullptr) throw std::bad_alloc();
+    if (m_size != 0) std::memcpy(block, Data(), m_size);
+    if (OnHeap()) std::free(m_store.far.data);
+    m_store.far.data = block;
+    m_store.far.capacity = grown;
+    m_count |= kOnHeap;
+  }
+
+  // Writes the length prefix of a new value of `length` bytes and returns
+  // where its bytes go; copies them from `from` unless it is null.
+  char* Append(std::size_t length, const char* from) {
+    if (size() >= kOnHeap - 1) throw std::length_error("too many values in a list");
+    unsigned char prefix[10];
+    std::size_t prefixLength = 0;
+    for (std::size_t n = length;; n >>= 7) {
+      if (n < 0x80) {
+        prefix[prefixLength++] = static_cast<unsigned char>(n);
+        break;
+      }
+      prefix[prefixLength++] = static_cast<unsigned char>((n & 0x7F) | 0x80);
+    }
+    const std::size_t total = m_size + prefixLength + length;
+    const std::size_t capacity = OnHeap() ? m_store.far.capacity : kInline;
+    if (total <= capacity) {
+      char* out = Data() + m_size;
+      std::memcpy(out, prefix, prefixLength);
+      out += prefixLength;
+      if (from != nullptr && length != 0) std::memcpy(out, from, length);
+      m_size = static_cast<uint32_t>(total);
+      ++m_count;
+      return out;
+    }
+    // A new block. The value is copied before the old storage is given up or
+    // overwritten: `from` may point into it.
+    if (total > UINT32_MAX) throw std::length_error("value list too long");
+    std::size_t grown = capacity * 2;
+    if (grown < total) grown = total;
+    if (grown > UINT32_MAX) grown = UINT32_MAX;
+    auto* block = static_cast<char*>(std::malloc(grown));
+    if (block == nullptr) throw std::bad_alloc();
+    if (m_size != 0) std::memcpy(block, Data(), m_size);
+    char* out = block + m_size;
+    std::memcpy(out, prefix, prefixLength);
+    out += prefixLength;
+    if (from != nullptr && length != 0) std::memcpy(out, from, length);
+    if (OnHeap()) std::free(m_store.far.data);
+    m_store.far.data = block;
+    m_store.far.capacity = grown;
+    m_size = static_cast<uint32_t>(total);
+    m_count = (m_count + 1) | kOnHeap;
+    return out;
+  }
+
+  union Store {
+    char near[kInline];
+    struct {
+      char* data;
+      std::size_t capacity;
+    } far;
+  };
+  Store m_store{};
+  uint32_t m_size = 0;   // bytes of values, lengths included
+  uint32_t m_count = 0;  // number of values, with kOnHeap
 };
 
 }  // namespace numora

@@ -132,6 +132,60 @@ TEST(Cp932, ReverseChars) {
       {std::string("\x81\0x", 3), std::string("\x81\0x", 3)},
   };
   for (const Case& c : cases) EXPECT_EQ(cp932::ReverseChars(c.in), c.out);
+  for (const Case& c : cases) {
+    std::string out(c.in.size(), '?');
+    cp932::ReverseCharsTo(c.in, out.data());
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+TEST(Cp932, FindFirstTwoCharsAgreesWithFindChar) {
+  const unsigned char alphabet[] = {',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x31, 0xB1, 0x00, 0x2C};
+  uint32_t state = 777;
+  for (int round = 0; round < 50000; ++round) {
+    state = state * 1103515245u + 12345u;
+    std::string in((state >> 16) % 14, '\0');
+    for (char& c : in) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
+    }
+    std::size_t first = 0, second = 0;
+    const bool any = cp932::FindFirstTwoChars(in, ',', first, second);
+    ASSERT_EQ(any, in.find(',') != std::string::npos) << round;
+    if (!any) continue;
+    const std::size_t expectFirst = cp932::FindChar(in, ',');
+    ASSERT_EQ(first, expectFirst) << round;
+    if (expectFirst != std::string::npos) {
+      ASSERT_EQ(second, cp932::FindChar(in, ',', expectFirst + 1)) << round;
+    }
+  }
+  std::size_t first = 0, second = 0;
+  EXPECT_FALSE(cp932::FindFirstTwoChars("", ',', first, second));
+  EXPECT_TRUE(cp932::FindFirstTwoChars("\x81,a,b", ',', first, second));  // the first comma is a second byte
+  EXPECT_EQ(first, 3u);
+  EXPECT_EQ(second, std::string::npos);
+  EXPECT_TRUE(cp932::FindFirstTwoChars("\x81,", ',', first, second));
+  EXPECT_EQ(first, std::string::npos);
+}
+
+TEST(Cp932, ReverseCharsToAgreesWithInPlace) {
+  // Random bytes drawn mostly from lead bytes, zero bytes and ASCII, so that
+  // zero bytes land after lead bytes, at the ends and in the middle.
+  const unsigned char alphabet[] = {0x00, 0x41, 0x31, 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0xB1, 0x2C};
+  uint32_t state = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    state = state * 1103515245u + 12345u;
+    std::string in((state >> 16) % 12, '\0');
+    for (char& c : in) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
+    }
+    std::string expected = in;
+    cp932::ReverseCharsInPlace(expected);
+    std::string out(in.size(), '?');
+    cp932::ReverseCharsTo(in, out.data());
+    ASSERT_EQ(out, expected) << round;
+  }
 }
 
 TEST(Cp932, TrimAndDigits) {

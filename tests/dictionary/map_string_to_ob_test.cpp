@@ -9,7 +9,7 @@ using Keys = std::vector<std::string>;
 
 Keys KeysInBucketOrder(const CMapStringToOb& map) {
   Keys keys;
-  map.ForEachInBucketOrder([&](const std::string& key, const CTelItem&) { keys.push_back(key); });
+  map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.emplace_back(key); });
   return keys;
 }
 
@@ -76,7 +76,7 @@ TEST(MapStringToOb, ManyKeysStayFindableAcrossGrowth) {
   }
   EXPECT_EQ(map.Lookup("-1"), nullptr);
   std::size_t visited = 0;
-  map.ForEachInBucketOrder([&](const std::string&, const CTelItem&) { ++visited; });
+  map.ForEachInBucketOrder([&](std::string_view, const CTelItem&) { ++visited; });
   EXPECT_EQ(visited, 100000u);
 }
 

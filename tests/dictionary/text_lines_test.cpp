@@ -32,6 +32,14 @@ TEST_P(TextLinesTest, ReadsLinesInTextMode) {
   EXPECT_EQ(lines.GetCount(), static_cast<int32_t>(GetParam().lines.size()));
 }
 
+TEST_P(TextLinesTest, ForEachLineGivesTheSameLines) {
+  Lines seen;
+  const int32_t count = CTextLines::ForEachLine(GetParam().bytes, [&](std::string_view line) { seen.emplace_back(line); });
+  EXPECT_EQ(seen, GetParam().lines);
+  EXPECT_EQ(count, static_cast<int32_t>(GetParam().lines.size()));
+  EXPECT_GE(CTextLines::CountLines(GetParam().bytes), GetParam().lines.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextLinesTest,
     ::testing::Values(

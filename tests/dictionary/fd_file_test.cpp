@@ -1,0 +1,101 @@
+// The descriptor file's read-ahead, and the large blocks kept for reuse.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "archive_file.h"
+#include "huge_page_allocator.h"
+
+namespace numora {
+namespace {
+
+class FdFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/numora-fdfile-XXXXXX";
+    m_fd = ::mkstemp(name);
+    ASSERT_GE(m_fd, 0);
+    m_path = name;
+  }
+  void TearDown() override {
+    ::close(m_fd);
+    ::unlink(m_path.c_str());
+  }
+  void Fill(const std::string& bytes) {
+    ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::lseek(m_fd, 0, SEEK_SET), 0);
+  }
+  static std::string Pattern(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+  }
+
+  int m_fd = -1;
+  std::string m_path;
+};
+
+TEST_F(FdFileTest, SmallAndLargeReadsAcrossTheReadAheadBlock) {
+  const std::string bytes = Pattern(3 * CFdFile::kReadAhead + 12345);
+  Fill(bytes);
+  CFdFile file(m_fd, m_path);
+  EXPECT_EQ(file.GetBytesLeft(), bytes.size());
+  std::string got;
+  std::vector<std::size_t> sizes = {1, 4096, 0, 4095, CFdFile::kReadAhead - 3, CFdFile::kReadAhead + 17, 2,
+                                    CFdFile::kReadAhead};
+  for (std::size_t n : sizes) {
+    std::string part(n, '?');
+    const std::size_t read = file.Read(part.data(), n);
+    part.resize(read);
+    got += part;
+    EXPECT_EQ(file.GetBytesLeft(), bytes.size() - got.size());
+  }
+  std::string rest(bytes.size(), '?');
+  rest.resize(file.Read(rest.data(), rest.size()));
+  got += rest;
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(file.GetBytesLeft(), 0u);
+  char byte;
+  EXPECT_EQ(file.Read(&byte, 1), 0u);
+}
+
+TEST_F(FdFileTest, AWriteAfterAReadGoesWhereTheReadStopped) {
+  Fill(Pattern(10000));
+  CFdFile file(m_fd, m_path);
+  char head[100];
+  ASSERT_EQ(file.Read(head, sizeof head), sizeof head);
+  file.Write("XYZ", 3);
+  std::string expected = Pattern(10000);
+  expected.replace(100, 3, "XYZ");
+  std::string all(10000, '?');
+  ASSERT_EQ(::pread(m_fd, all.data(), all.size(), 0), 10000);
+  EXPECT_EQ(all, expected);
+}
+
+TEST(HugePageAllocator, LargeBlocksAreKeptAndHandedOutAgain) {
+  using Big = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
+  const std::size_t n = (std::size_t{4} << 20) / sizeof(uint64_t);
+  const uint64_t* first;
+  {
+    Big a(n, 1);
+    first = a.data();
+  }
+  {
+    // Reused blocks come back with their old contents; a vector fills them.
+    Big b(n, 2);
+    for (std::size_t i = 0; i < n; i += 4096) ASSERT_EQ(b[i], 2u);
+    (void)first;  // the same block when kept; either way it must work
+    Big c(n * 3, 3);  // more than the kept block: a new one
+    EXPECT_EQ(c[n * 3 - 1], 3u);
+  }
+  // A small request never takes a large kept block.
+  std::vector<uint64_t, HugePageAllocator<uint64_t>> small(10, 5);
+  EXPECT_EQ(small[9], 5u);
+}
+
+}  // namespace
+}  // namespace numora

@@ -1,4 +1,4 @@
-// The descriptor file's read-ahead, and the large blocks kept for reuse.
+// The descriptor file's read-ahead, and the allocator of the large arrays.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -76,24 +76,17 @@ TEST_F(FdFileTest, AWriteAfterAReadGoesWhereTheReadStopped) {
   EXPECT_EQ(all, expected);
 }
 
-TEST(HugePageAllocator, LargeBlocksAreKeptAndHandedOutAgain) {
+TEST(HugePageAllocator, LargeAndSmallBlocks) {
   using Big = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
   const std::size_t n = (std::size_t{4} << 20) / sizeof(uint64_t);
-  const uint64_t* first;
   {
     Big a(n, 1);
-    first = a.data();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % (std::size_t{2} << 20), 0u);  // huge-page aligned
+    a.resize(n * 3, 3);  // grows into a new large block
+    EXPECT_EQ(a[n - 1], 1u);
+    EXPECT_EQ(a[n * 3 - 1], 3u);
   }
-  {
-    // Reused blocks come back with their old contents; a vector fills them.
-    Big b(n, 2);
-    for (std::size_t i = 0; i < n; i += 4096) ASSERT_EQ(b[i], 2u);
-    (void)first;  // the same block when kept; either way it must work
-    Big c(n * 3, 3);  // more than the kept block: a new one
-    EXPECT_EQ(c[n * 3 - 1], 3u);
-  }
-  // A small request never takes a large kept block.
-  std::vector<uint64_t, HugePageAllocator<uint64_t>> small(10, 5);
+  Big small(10, 5);
   EXPECT_EQ(small[9], 5u);
 }
 

@@ -9,7 +9,9 @@ bash "$root/scripts/build.sh" "$root/build"
 cli="$root/build/cli/numora-cli"
 sample="$root/data/sample"
 if [ $# -gt 0 ]; then
-  exec "$cli" --dir "$sample" "$@"
+  command=$1
+  shift
+  exec "$cli" "$command" --dir "$sample" "$@"
 fi
 
 echo "== numora-cli keys --dir data/sample"

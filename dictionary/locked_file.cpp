@@ -10,14 +10,21 @@ namespace numora {
 
 bool CLockedFile::Open(const std::string& path, Mode mode) {
   Close();
-  const int flags = mode == Mode::kRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  // Emptied only once the lock is held: truncating first would cut a file
+  // that another process is still reading.
+  const int flags = mode == Mode::kWriteNew ? (O_WRONLY | O_CREAT) : O_RDONLY;
+  const int lock = mode == Mode::kRead ? LOCK_SH : LOCK_EX;
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, lock | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  if (mode == Mode::kWriteNew && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return false;
   }
@@ -95,7 +102,7 @@ bool CReplacingFile::Open(const std::string& target) {
   struct stat st {};
   mode_t mode = 0644;
   if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode) || !m_target.Open(target, CLockedFile::Mode::kRead)) return false;
+    if (S_ISDIR(st.st_mode) || !m_target.Open(target, CLockedFile::Mode::kReadExclusive)) return false;
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return false;

@@ -1,7 +1,10 @@
 // Files opened "without sharing". Linux has no mandatory sharing modes, so an
-// open file holds an exclusive advisory lock (flock) for as long as the system
-// works on it: another Numora process that wants the same file fails to open
-// it, as it would on a platform that denies sharing.
+// open file holds an advisory lock (flock) for as long as the system works on
+// it, taken without waiting: a file that another Numora process is writing
+// cannot be read, and a file being read cannot be written or replaced. Readers
+// share their lock with each other: two instances starting at once must both
+// read carrier.txt, or the second would take it for missing and load the
+// dictionary files instead of building.
 #pragma once
 
 #include <string>
@@ -10,16 +13,18 @@ namespace numora {
 
 class CLockedFile {
  public:
-  enum class Mode { kRead, kWriteNew };
+  // kRead: an existing file, read-only, lock shared with other readers.
+  // kReadExclusive: the same, but excluding readers too.
+  // kWriteNew: created or emptied, write-only, exclusive.
+  enum class Mode { kRead, kReadExclusive, kWriteNew };
 
   CLockedFile() = default;
   CLockedFile(const CLockedFile&) = delete;
   CLockedFile& operator=(const CLockedFile&) = delete;
   ~CLockedFile() { Close(); }
 
-  // Opens `path` and takes the lock without waiting. kRead opens an existing
-  // file read-only; kWriteNew creates the file or empties an existing one.
-  // False when the file cannot be opened or another process holds the lock.
+  // Opens `path` and takes the lock without waiting. False when the file
+  // cannot be opened or another process holds a lock that excludes this one.
   bool Open(const std::string& path, Mode mode);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }

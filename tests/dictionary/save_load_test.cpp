@@ -66,12 +66,17 @@ TEST(SaveLoadTest, LoadFailures) {
   EXPECT_EQ(db.LoadFile(dir.File("cut.dat"), sink), 0);
   EXPECT_TRUE(sink.m_Messages.empty());
 
-  // A file another process works on cannot be opened.
+  // A file that another process is replacing cannot be opened; one that
+  // another process only reads can.
   CTelDataBase good = SmallDictionary();
   ASSERT_EQ(good.SaveFile(dir.File("database.dat"), sink), 1);
   CLockedFile holder;
-  ASSERT_TRUE(holder.Open(dir.File("database.dat"), CLockedFile::Mode::kRead));
+  ASSERT_TRUE(holder.Open(dir.File("database.dat"), CLockedFile::Mode::kReadExclusive));
   EXPECT_EQ(db.LoadFile(dir.File("database.dat"), sink), 0);
+  holder.Close();
+  ASSERT_TRUE(holder.Open(dir.File("database.dat"), CLockedFile::Mode::kRead));
+  EXPECT_EQ(db.LoadFile(dir.File("database.dat"), sink), 1);
+  EXPECT_EQ(good.SaveFile(dir.File("database.dat"), sink), 0);  // not replaced under a reader
 }
 
 // Runs SaveFile in a child process whose file size limit makes the write

@@ -84,6 +84,18 @@ TEST(TextLines, LoadReplacesEarlierLines) {
   EXPECT_EQ(lines.GetCount(), 0);
 }
 
+TEST(TextLines, ReadersShareAFileThatNoOneWrites) {
+  // Another process reading the same file (a second instance starting at the
+  // same moment) must not make this read come back empty.
+  ScratchDir dir;
+  const std::string path = dir.Write("shared.txt", "03,A\n");
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+  EXPECT_EQ(CTextLines(path).GetCount(), 1);
+  ::close(fd);
+}
+
 TEST(TextLines, FileLockedByAnotherHolderReadsAsEmpty) {
   ScratchDir dir;
   const std::string path = dir.Write("held.txt", "03,A\n");

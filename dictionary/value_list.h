@@ -182,16 +182,29 @@ class CValueList {
   void Reserve(std::size_t total) {
     const std::size_t capacity = OnHeap() ? m_store.far.capacity : kInline;
     if (total <= capacity) return;
+    std::size_t grown;
+    char* block = CopyToLargerBlock(total, capacity, grown);
+    UseBlock(block, grown);
+  }
+
+  // A heap block of at least `total` bytes (twice the old capacity when that
+  // is more) holding a copy of the present bytes; `grown` receives its size.
+  char* CopyToLargerBlock(std::size_t total, std::size_t capacity, std::size_t& grown) const {
     if (total > UINT32_MAX) throw std::length_error("value list too long");
-    std::size_t grown = capacity * 2;
+    grown = capacity * 2;
     if (grown < total) grown = total;
     if (grown > UINT32_MAX) grown = UINT32_MAX;
     auto* block = static_cast<char*>(std::malloc(grown));
     if (block == nullptr) throw std::bad_alloc();
     if (m_size != 0) std::memcpy(block, Data(), m_size);
+    return block;
+  }
+
+  // Gives up the present storage for `block`.
+  void UseBlock(char* block, std::size_t capacity) {
     if (OnHeap()) std::free(m_store.far.data);
     m_store.far.data = block;
-    m_store.far.capacity = grown;
+    m_store.far.capacity = capacity;
     m_count |= kOnHeap;
   }
 
@@ -221,22 +234,15 @@ class CValueList {
     }
     // A new block. The value is copied before the old storage is given up or
     // overwritten: `from` may point into it.
-    if (total > UINT32_MAX) throw std::length_error("value list too long");
-    std::size_t grown = capacity * 2;
-    if (grown < total) grown = total;
-    if (grown > UINT32_MAX) grown = UINT32_MAX;
-    auto* block = static_cast<char*>(std::malloc(grown));
-    if (block == nullptr) throw std::bad_alloc();
-    if (m_size != 0) std::memcpy(block, Data(), m_size);
+    std::size_t grown;
+    char* block = CopyToLargerBlock(total, capacity, grown);
     char* out = block + m_size;
     std::memcpy(out, prefix, prefixLength);
     out += prefixLength;
     if (from != nullptr && length != 0) std::memcpy(out, from, length);
-    if (OnHeap()) std::free(m_store.far.data);
-    m_store.far.data = block;
-    m_store.far.capacity = grown;
+    UseBlock(block, grown);
     m_size = static_cast<uint32_t>(total);
-    m_count = (m_count + 1) | kOnHeap;
+    ++m_count;
     return out;
   }
 

@@ -8,25 +8,57 @@ namespace numora {
 
 namespace {
 
-// Hash for the lookup index only (the bucket hash is far too weak for it):
-// FNV-1a, then a multiply so that the low bits (the slot) and the high bits
-// (the tag) both depend on every byte. FNV runs byte by byte, so the states
-// of all prefixes of a text come out of one pass.
-constexpr uint64_t kFnvStart = 0xcbf29ce484222325ull;
+// Hash for the lookup index only (the bucket hash is far too weak for it).
+// It reads the key a word at a time: the first and last eight bytes of a key
+// of 8 to 16 bytes (every telephone number prefix), overlapping as needed,
+// folded by one wide multiply. Every byte reaches both the low bits (the
+// slot) and the high bits (the tag). The hashes of several prefixes of one
+// text do not depend on each other, so they are worked out side by side.
+constexpr uint64_t kMix0 = 0xa0761d6478bd642full;
+constexpr uint64_t kMix1 = 0xe7037ed1a0b428dbull;
 
-constexpr uint64_t FnvStep(uint64_t h, unsigned char c) { return (h ^ c) * 0x100000001b3ull; }
-
-constexpr uint64_t FinishHash(uint64_t h) {
-  h ^= h >> 32;
-  h *= 0x9e3779b97f4a7c15ull;
-  return h ^ (h >> 29);
+inline uint64_t Fold(uint64_t a, uint64_t b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-uint64_t IndexHash(std::string_view key) {
-  uint64_t h = kFnvStart;
-  for (unsigned char c : key) h = FnvStep(h, c);
-  return FinishHash(h);
+inline uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
 }
+
+inline uint64_t Load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t IndexHash(const char* p, std::size_t n) {
+  uint64_t seed = kMix0;
+  uint64_t a = 0;
+  uint64_t b = 0;
+  if (n > 16) {
+    // 16 bytes a round while more than 16 are left, then the key's last 16
+    // bytes, which may overlap the last round.
+    const char* end = p + n;
+    for (; end - p > 16; p += 16) seed = Fold(Load8(p) ^ kMix1, Load8(p + 8) ^ seed);
+    a = Load8(end - 16);
+    b = Load8(end - 8);
+  } else if (n >= 8) {
+    a = Load8(p);
+    b = Load8(p + n - 8);
+  } else if (n >= 4) {
+    a = Load4(p);
+    b = Load4(p + n - 4);
+  } else if (n > 0) {
+    const auto byte = [p](std::size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+    a = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
+  }
+  return Fold(kMix1 ^ n, Fold(a ^ kMix1, b ^ seed));
+}
+
+inline uint64_t IndexHash(std::string_view key) { return IndexHash(key.data(), key.size()); }
 
 }  // namespace
 
@@ -44,10 +76,18 @@ CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value, uint32_t ol
 }
 
 uint32_t CMapStringToOb::HashKey(std::string_view key) {
+  // Four bytes a step: h*33^4 + c0*33^3 + c1*33^2 + c2*33 + c3 is four steps
+  // of h*33 + c, modulo 2^32 alike, with one multiply on the chain instead of
+  // four.
+  const auto byte = [&key](std::size_t i) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(key[i])));
+  };
   uint32_t h = 0;
-  for (char c : key) {
-    h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
+  std::size_t i = 0;
+  for (; i + 4 <= key.size(); i += 4) {
+    h = h * 1185921u + (byte(i) * 35937u + byte(i + 1) * 1089u + byte(i + 2) * 33u + byte(i + 3));
   }
+  for (; i < key.size(); ++i) h = h * 33u + byte(i);
   return h;
 }
 
@@ -223,10 +263,8 @@ const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::
   uint64_t hashes[kBatch];
   const std::size_t mask = m_slots.size() - 1;
   if (longest <= kBatch) {
-    uint64_t h = kFnvStart;
     for (std::size_t n = 1; n <= longest; ++n) {
-      h = FnvStep(h, static_cast<unsigned char>(text[n - 1]));
-      hashes[n - 1] = FinishHash(h);
+      hashes[n - 1] = IndexHash(text.data(), n);
       __builtin_prefetch(&m_slots[hashes[n - 1] & mask]);
     }
   }

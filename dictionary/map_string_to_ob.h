@@ -44,7 +44,7 @@ class CMapStringToOb {
   // The list under the longest leading part of `text` that is a key, trying
   // lengths from min(text length, longest key) down to 1; null when none is.
   // `length` receives the key's length (0 when none). The prefixes are hashed
-  // in one pass over the text and probed together.
+  // side by side and probed together.
   const CTelItem* LookupLongestPrefix(std::string_view text, std::size_t* length = nullptr) const;
 
   // Appends `value` to the list under `key`, creating the key (at the front

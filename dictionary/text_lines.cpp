@@ -1,6 +1,8 @@
 #include "text_lines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "locked_file.h"
 
@@ -24,9 +26,37 @@ std::string_view CTextLines::NextLine(std::string_view text, std::size_t& start)
   return text.substr(from, end - from);
 }
 
-std::size_t CTextLines::CountLines(std::string_view bytes) {
-  return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+namespace {
+
+// Number of LF bytes in `text`, eight bytes a step: a source of millions of
+// lines is counted before it is split, so that its list is sized once.
+std::size_t CountLineFeeds(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t count = 0;
+  while (end - p >= 8) {
+    // Up to 255 words per round, their hits summed per byte lane.
+    uint64_t lanes = 0;
+    for (int round = 0; round < 255 && end - p >= 8; ++round, p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t x = word ^ (kOnes * '\n');  // a zero byte where the LF was
+      // The top bit of each byte of ~(...) is set exactly for the zero bytes.
+      lanes += (~(((x & kLow7) + kLow7) | x) >> 7) & kOnes;
+    }
+    // Byte lanes into 16-bit lanes (each at most 510), then their sum.
+    const uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    count += static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+  }
+  for (; p < end; ++p) count += *p == '\n';
+  return count;
 }
+
+}  // namespace
+
+std::size_t CTextLines::CountLines(std::string_view bytes) { return CountLineFeeds(bytes) + 1; }
 
 void CTextLines::Load(const std::string& fileName) {
   std::string bytes;
@@ -41,7 +71,7 @@ void CTextLines::LoadBytes(std::string_view bytes) {
   const std::string_view text = ReadableText(bytes);
 
   // First pass counts, so the list is sized once and filled in place.
-  std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  std::size_t count = CountLineFeeds(text);
   if (!text.empty() && text.back() != '\n') ++count;
 
   m_Lines.clear();

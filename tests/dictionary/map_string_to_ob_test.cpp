@@ -115,5 +115,32 @@ TEST(MapStringToOb, LookupLongestPrefix) {
   EXPECT_EQ(CMapStringToOb().LookupLongestPrefix("03"), nullptr);
 }
 
+// Keys are hashed a word at a time, in different ways for short, middle and
+// long keys; a key of every length up to well past two words must be found
+// whole and as the longest prefix of a longer text.
+TEST(MapStringToOb, KeysOfEveryLengthAreFound) {
+  std::string text;
+  for (int i = 0; i < 45; ++i) text += static_cast<char>(i % 2 == 0 ? '0' + i % 10 : 0x80 + i);
+  CMapStringToOb map;
+  for (std::size_t n = 1; n <= 40; ++n) {
+    if (n != 20) map.AddValue(text.substr(0, n), std::to_string(n));
+  }
+  for (std::size_t n = 1; n <= 44; ++n) {
+    const CTelItem* whole = map.Lookup(text.substr(0, n));
+    if (n <= 40 && n != 20) {
+      ASSERT_NE(whole, nullptr) << n;
+      EXPECT_EQ(whole->GetAt(0), std::to_string(n));
+    } else {
+      EXPECT_EQ(whole, nullptr) << n;
+    }
+    std::size_t length = 0;
+    ASSERT_NE(map.LookupLongestPrefix(text.substr(0, n), &length), nullptr);
+    EXPECT_EQ(length, n == 20 ? 19 : std::min<std::size_t>(n, 40));
+  }
+  std::string other = text.substr(0, 33);
+  other[16] ^= 1;  // differs in one middle byte only
+  EXPECT_EQ(map.Lookup(other), nullptr);
+}
+
 }  // namespace
 }  // namespace numora

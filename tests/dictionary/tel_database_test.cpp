@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comma_line.h"
 #include "test_support.h"
 #include "text_lines.h"
 
@@ -110,6 +111,50 @@ TEST(TelDataBase, BinaryGarbageIsReadWithoutHarm) {
   EXPECT_EQ(db.ImportText(path, false), lines);
   EXPECT_EQ(db.ImportText(path, true), lines);
   EXPECT_GT(db.m_Map.GetCount(), 0u);
+}
+
+// Import takes lines as views into the file and finds the two fields with a
+// search of its own; it must give exactly the pairs that CTextLines and
+// CCommaLine give, for random sources full of lead bytes, commas, quotes and
+// line ends.
+TEST(TelDataBase, ImportAgreesWithLinesAndCommaFields) {
+  const unsigned char alphabet[] = {',', ',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, '0', '3', '"', ' ',
+                                    '\r', '\n', '\n', 0x00, 0xB1, 0x1A};
+  ScratchDir dir;
+  uint32_t state = 777;
+  for (int round = 0; round < 300; ++round) {
+    state = state * 1103515245u + 12345u;
+    std::string bytes(static_cast<std::size_t>(state >> 16) % 400, '\0');
+    for (char& c : bytes) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
+    }
+    // The pairs as the line and field rules give them, in order.
+    CTextLines lines;
+    lines.LoadBytes(bytes);
+    CMapStringToOb expected[2];
+    for (const std::string& line : lines.m_Lines) {
+      if (line.find(',') == std::string::npos) continue;
+      CCommaLine fields;
+      fields.SetLine(line);
+      expected[0].AddValue(fields.GetField(0), fields.GetField(1));
+      expected[1].AddValue(fields.GetField(1), fields.GetField(0));
+    }
+    const std::string path = dir.Write("random.txt", bytes);
+    for (const bool reverse : {false, true}) {
+      CTelDataBase fromFile, fromLines;
+      ASSERT_EQ(fromFile.ImportText(path, reverse), lines.GetCount()) << round;
+      fromLines.ImportLines(lines, reverse);
+      for (const CTelDataBase* db : {&fromFile, &fromLines}) {
+        ASSERT_EQ(db->m_Map.GetCount(), expected[reverse].GetCount()) << round;
+        expected[reverse].ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
+          const CTelItem* got = db->Lookup(key);
+          ASSERT_NE(got, nullptr) << round;
+          EXPECT_EQ(got->m_Values, item.m_Values) << round;
+        });
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -123,5 +123,37 @@ TEST(TextLines, LoadBytesFollowsTheSameRules) {
   EXPECT_EQ(lines.m_Lines, (Lines{"a", "b"}));
 }
 
+// Line ends are counted a word at a time before the split; a long text with
+// line ends packed into every byte lane, and bytes one bit away from LF,
+// must still give every line, no more and no fewer.
+TEST(TextLines, LongTextKeepsEveryLine) {
+  std::string text;
+  Lines expected;
+  uint32_t seed = 12345;
+  std::string line;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const int pick = static_cast<int>((seed >> 16) % 6);
+    const char byte = std::string_view("\n\n\x8A\x0B\x09" "a", 6)[pick];
+    text += byte;
+    if (byte == '\n') {
+      expected.push_back(line);
+      line.clear();
+    } else {
+      line += byte;
+    }
+  }
+  // A run of line ends longer than one counting round: the first one ends
+  // the line in hand, the rest give empty lines.
+  text += std::string(300 * 8, '\n');
+  expected.push_back(line);
+  expected.insert(expected.end(), 300 * 8 - 1, "");
+  CTextLines lines;
+  lines.LoadBytes(text);
+  EXPECT_EQ(lines.m_Lines.size(), expected.size());
+  EXPECT_TRUE(lines.m_Lines == expected);
+  EXPECT_EQ(CTextLines::CountLines(text), expected.size() + 1);
+}
+
 }  // namespace
 }  // namespace numora

@@ -1,6 +1,7 @@
 #include "map_string_to_ob.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
@@ -62,17 +63,20 @@ inline uint64_t IndexHash(std::string_view key) { return IndexHash(key.data(), k
 
 }  // namespace
 
-CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value, uint32_t older)
-    : item(std::move(value)), olderInBucket(older) {
-  if (key.size() > UINT32_MAX) throw std::length_error("dictionary key too long");
-  m_keyLength = static_cast<uint32_t>(key.size());
+CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value) : item(std::move(value)) {
+  std::memset(m_key, 0, sizeof m_key);
   if (key.size() <= kNearKey) {
-    std::memset(m_key.near, 0, kNearKey);
-    if (!key.empty()) std::memcpy(m_key.near, key.data(), key.size());
-  } else {
-    m_key.far = new char[key.size()];
-    std::memcpy(m_key.far, key.data(), key.size());
+    if (!key.empty()) std::memcpy(m_key, key.data(), key.size());
+    m_key[kNearKey] = static_cast<char>(key.size());
+    return;
   }
+  if (key.size() > UINT32_MAX) throw std::length_error("dictionary key too long");
+  char* data = new char[key.size()];
+  std::memcpy(data, key.data(), key.size());
+  const auto length = static_cast<uint32_t>(key.size());
+  std::memcpy(m_key, &data, sizeof data);
+  std::memcpy(m_key + sizeof data, &length, sizeof length);
+  m_key[kNearKey] = static_cast<char>(kFarKey);
 }
 
 uint32_t CMapStringToOb::HashKey(std::string_view key) {
@@ -159,9 +163,7 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
     FindHashed(key, hash, slot);
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
-  const uint32_t bucket = BucketOf(key);
-  m_entries.emplace_back(key, std::move(item), m_bucketHead[bucket]);
-  m_bucketHead[bucket] = index;
+  m_entries.emplace_back(key, std::move(item));
   m_slots[slot] = SlotTag(hash) | (index + 1);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
@@ -169,18 +171,9 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
 
 CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
-  const auto index = static_cast<uint32_t>(m_entries.size());
-  const uint32_t bucket = BucketOf(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.emplace_back(key, CTelItem(), m_bucketHead[bucket]);
-  m_bucketHead[bucket] = index;
+  m_entries.emplace_back(key, CTelItem());
   return m_entries.back().item;
-}
-
-void CMapStringToOb::DropLastAppended() {
-  const Entry& last = m_entries.back();
-  m_bucketHead[BucketOf(last.Key())] = last.olderInBucket;
-  m_entries.pop_back();
 }
 
 void CMapStringToOb::IndexAppended() {
@@ -220,8 +213,7 @@ void CMapStringToOb::IndexAppended() {
   m_slots.swap(slots);
   if (repeated.empty()) return;
 
-  // Drop the repeated entries and link the rest again, oldest first, so each
-  // bucket lists its keys newest first as before.
+  // Drop the repeated entries; the rest keep their order.
   EntryArray kept;
   kept.reserve(m_entries.size() - repeated.size());
   std::size_t next = 0;
@@ -233,13 +225,22 @@ void CMapStringToOb::IndexAppended() {
     kept.push_back(std::move(m_entries[i]));
   }
   m_entries.swap(kept);
-  m_bucketHead.fill(kNone);
-  for (uint32_t i = 0; i < m_entries.size(); ++i) {
-    const uint32_t bucket = BucketOf(m_entries[i].Key());
-    m_entries[i].olderInBucket = m_bucketHead[bucket];
-    m_bucketHead[bucket] = i;
-  }
   Rehash(m_slots.size());
+}
+
+std::vector<uint32_t> CMapStringToOb::BucketOrder() const {
+  // A counting sort by bucket, taking the entries from the newest back.
+  const auto count = static_cast<uint32_t>(m_entries.size());
+  std::vector<uint8_t> bucketOf(count);
+  std::array<uint32_t, kBucketCount + 1> start{};
+  for (uint32_t i = 0; i < count; ++i) {
+    bucketOf[i] = static_cast<uint8_t>(BucketOf(m_entries[i].Key()));
+    ++start[bucketOf[i] + 1];
+  }
+  for (uint32_t b = 0; b < kBucketCount; ++b) start[b + 1] += start[b];
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = count; i-- > 0;) order[start[bucketOf[i]]++] = i;
+  return order;
 }
 
 const CTelItem* CMapStringToOb::Lookup(std::string_view key) const {

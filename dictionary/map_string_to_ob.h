@@ -2,14 +2,15 @@
 //
 // The dictionary files list the keys in "bucket order": 17 buckets by a fixed
 // hash, buckets 0 to 16, and within a bucket the most recently inserted key
-// first. The map keeps exactly that order (each bucket is a chain from its
-// newest key to its oldest) and, beside it, an open-addressing index so that
-// finding a whole key costs O(1) however many keys share a bucket.
+// first. The map keeps its keys in order of first insertion, which is all
+// that order needs: it is worked out from it when the keys are listed, so
+// that building a dictionary never pays for it. Beside the keys, an
+// open-addressing index finds a whole key in O(1).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ class CMapStringToOb {
   static uint32_t HashKey(std::string_view key);
   static uint32_t BucketOf(std::string_view key) { return HashKey(key) % kBucketCount; }
 
-  CMapStringToOb() { m_bucketHead.fill(kNone); }
+  CMapStringToOb() = default;
 
   std::size_t GetCount() const { return m_entries.size(); }
   bool IsEmpty() const { return m_entries.empty(); }
@@ -67,11 +68,7 @@ class CMapStringToOb {
   // std::string_view.
   template <class F>
   void ForEachInBucketOrder(F&& f) const {
-    for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {
-      for (uint32_t i = m_bucketHead[bucket]; i != kNone; i = m_entries[i].olderInBucket) {
-        f(m_entries[i].Key(), static_cast<const CTelItem&>(m_entries[i].item));
-      }
-    }
+    for (const uint32_t i : BucketOrder()) f(m_entries[i].Key(), static_cast<const CTelItem&>(m_entries[i].item));
   }
 
   // Storing: the count and every key with its value list, in bucket order.
@@ -85,27 +82,22 @@ class CMapStringToOb {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  // One key with its list: 56 bytes. A key of up to 16 bytes (every
-  // telephone number prefix, most names) is held inside the entry; a longer
-  // one has a heap block of its own. A key never changes once stored.
+  // One key with its list: 48 bytes. A key of up to 15 bytes (every
+  // telephone number prefix, most names) is held inside the entry, its
+  // length in the last byte; a longer one has a heap block of its own, and
+  // the entry keeps its address and length with kFarKey in that byte. A key
+  // never changes once stored.
   class Entry {
    public:
-    static constexpr std::size_t kNearKey = 16;
+    static constexpr std::size_t kNearKey = 15;
 
-    Entry(std::string_view key, CTelItem&& value, uint32_t older);
-    Entry(Entry&& other) noexcept : item(std::move(other.item)), olderInBucket(other.olderInBucket) {
-      m_key = other.m_key;
-      m_keyLength = other.m_keyLength;
-      other.m_keyLength = 0;
-    }
+    Entry(std::string_view key, CTelItem&& value);
+    Entry(Entry&& other) noexcept : item(std::move(other.item)) { TakeKey(other); }
     Entry& operator=(Entry&& other) noexcept {
       if (this != &other) {
         FreeKey();
         item = std::move(other.item);
-        olderInBucket = other.olderInBucket;
-        m_key = other.m_key;
-        m_keyLength = other.m_keyLength;
-        other.m_keyLength = 0;
+        TakeKey(other);
       }
       return *this;
     }
@@ -113,25 +105,41 @@ class CMapStringToOb {
     Entry& operator=(const Entry&) = delete;
     ~Entry() { FreeKey(); }
 
-    std::string_view Key() const { return {m_keyLength <= kNearKey ? m_key.near : m_key.far, m_keyLength}; }
+    std::string_view Key() const {
+      const auto mark = static_cast<unsigned char>(m_key[kNearKey]);
+      if (mark != kFarKey) return {m_key, mark};
+      return {FarData(), FarLength()};
+    }
 
     CTelItem item;
 
    private:
+    static constexpr unsigned char kFarKey = 0xFF;
+
+    char* FarData() const {
+      char* data;
+      std::memcpy(&data, m_key, sizeof data);
+      return data;
+    }
+    uint32_t FarLength() const {
+      uint32_t length;
+      std::memcpy(&length, m_key + sizeof(char*), sizeof length);
+      return length;
+    }
     void FreeKey() {
-      if (m_keyLength > kNearKey) delete[] m_key.far;
+      if (static_cast<unsigned char>(m_key[kNearKey]) == kFarKey) delete[] FarData();
+    }
+    void TakeKey(Entry& other) {
+      std::memcpy(m_key, other.m_key, sizeof m_key);
+      other.m_key[kNearKey] = 0;  // the other keeps an empty key and owns nothing
     }
 
-    union KeyBytes {
-      char near[kNearKey];
-      char* far;
-    };
-    KeyBytes m_key;
-    uint32_t m_keyLength;
-
-   public:
-    uint32_t olderInBucket;
+    char m_key[kNearKey + 1];
   };
+  static_assert(sizeof(char*) + sizeof(uint32_t) < Entry::kNearKey + 1);
+
+  // Entry numbers in bucket order.
+  std::vector<uint32_t> BucketOrder() const;
 
   // Index of the entry holding `key`, or kNone; `slot` receives the index slot
   // where it is, or where it would go.
@@ -146,7 +154,7 @@ class CMapStringToOb {
   // Returns the new entry's (empty) list, to be read in place.
   CTelItem& AppendUnindexed(std::string_view key);
   // Takes back the entry appended last (its list could not be read).
-  void DropLastAppended();
+  void DropLastAppended() { m_entries.pop_back(); }
   // Builds the index over all entries; a key that stands twice keeps its
   // first place and takes the later list, as SetAt would have done.
   void IndexAppended();
@@ -155,7 +163,6 @@ class CMapStringToOb {
   using SlotArray = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
 
   EntryArray m_entries;  // in order of first insertion
-  std::array<uint32_t, kBucketCount> m_bucketHead;
   SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot
   std::size_t m_maxKeyLength = 0;
 };

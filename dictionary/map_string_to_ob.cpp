@@ -95,18 +95,39 @@ uint32_t CMapStringToOb::HashKey(std::string_view key) {
   return h;
 }
 
-// A slot holds the upper half of the key's index hash beside the entry
-// number, so that probing past other keys rarely has to touch their entries.
-constexpr uint64_t SlotTag(uint64_t hash) { return hash & 0xFFFFFFFF00000000ull; }
+namespace {
+
+// A slot is 32 bits: the entry number + 1 in its low bits, as many as the
+// index has slots (the index is never full, so every entry number fits), and
+// as many high bits of the key's index hash as are left, so that probing past
+// other keys rarely has to touch their entries. 0 marks a free slot. Half the
+// size of a slot with a full 32-bit tag keeps twice the index in cache and
+// in the TLB, and the tag still has 11 bits at a million keys.
+class SlotCode {
+ public:
+  explicit SlotCode(std::size_t slotCount) : m_indexMask(static_cast<uint32_t>(slotCount - 1)) {}
+  uint32_t Make(uint64_t hash, uint32_t index) const { return Tag(hash) | (index + 1); }
+  bool SameTag(uint32_t slot, uint64_t hash) const { return (slot & ~m_indexMask) == Tag(hash); }
+  uint32_t Index(uint32_t slot) const { return (slot & m_indexMask) - 1; }
+
+ private:
+  uint32_t Tag(uint64_t hash) const { return static_cast<uint32_t>(hash >> 32) & ~m_indexMask; }
+  uint32_t m_indexMask;
+};
 
 // The index is kept at most three quarters full: a probe past an occupied
-// slot mostly stays in the same cache line (eight slots to a line), and a
-// million keys fit a 16 MiB index rather than a 32 MiB one.
+// slot mostly stays in the same cache line (sixteen slots to a line), and a
+// million keys fit an 8 MiB index rather than a 16 MiB one.
 constexpr bool HasRoom(std::size_t keys, std::size_t slots) { return keys * 4 <= slots * 3; }
+
+constexpr std::size_t kMaxSlots = std::size_t{1} << 32;
+
+}  // namespace
 
 std::size_t SlotCountFor(std::size_t keys) {
   std::size_t slots = 16;
   while (!HasRoom(keys, slots)) slots *= 2;
+  if (slots > kMaxSlots) throw std::length_error("too many dictionary keys");
   return slots;
 }
 
@@ -119,16 +140,16 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
     slot = 0;
     return kNone;
   }
-  const uint64_t tag = SlotTag(hash);
+  const SlotCode code(m_slots.size());
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-    const uint64_t v = m_slots[s];
+    const uint32_t v = m_slots[s];
     if (v == 0) {
       slot = s;
       return kNone;
     }
-    if (SlotTag(v) == tag) {
-      const auto index = static_cast<uint32_t>(v) - 1;
+    if (code.SameTag(v, hash)) {
+      const uint32_t index = code.Index(v);
       if (m_entries[index].Key() == key) {
         slot = s;
         return index;
@@ -138,13 +159,15 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
 }
 
 void CMapStringToOb::Rehash(std::size_t slotCount) {
+  if (slotCount > kMaxSlots) throw std::length_error("too many dictionary keys");
   SlotArray slots(slotCount, 0);
+  const SlotCode code(slotCount);
   const std::size_t mask = slotCount - 1;
-  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+  for (uint32_t i = 0; i < m_entries.size(); ++i) {
     const uint64_t hash = IndexHash(m_entries[i].Key());
     std::size_t s = hash & mask;
     while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = SlotTag(hash) | (i + 1);
+    slots[s] = code.Make(hash, i);
   }
   m_slots.swap(slots);
 }
@@ -164,7 +187,7 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
   m_entries.emplace_back(key, std::move(item));
-  m_slots[slot] = SlotTag(hash) | (index + 1);
+  m_slots[slot] = SlotCode(m_slots.size()).Make(hash, index);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return index;
 }
@@ -179,6 +202,7 @@ CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
 void CMapStringToOb::IndexAppended() {
   const std::size_t slotCount = SlotCountFor(m_entries.size());
   SlotArray slots(slotCount, 0);
+  const SlotCode code(slotCount);
   const std::size_t mask = slotCount - 1;
   std::vector<uint32_t> repeated;
   // The slot of the entry some places ahead is fetched while this one is
@@ -199,8 +223,8 @@ void CMapStringToOb::IndexAppended() {
     std::size_t s = hash & mask;
     bool first = true;
     for (; slots[s] != 0; s = (s + 1) & mask) {
-      if (SlotTag(slots[s]) != SlotTag(hash)) continue;
-      const auto earlier = static_cast<uint32_t>(slots[s]) - 1;
+      if (!code.SameTag(slots[s], hash)) continue;
+      const uint32_t earlier = code.Index(slots[s]);
       if (m_entries[earlier].Key() == m_entries[i].Key()) {
         m_entries[earlier].item = std::move(m_entries[i].item);
         repeated.push_back(static_cast<uint32_t>(i));
@@ -208,7 +232,7 @@ void CMapStringToOb::IndexAppended() {
         break;
       }
     }
-    if (first) slots[s] = SlotTag(hash) | (i + 1);
+    if (first) slots[s] = code.Make(hash, static_cast<uint32_t>(i));
   }
   m_slots.swap(slots);
   if (repeated.empty()) return;
@@ -311,10 +335,11 @@ void CMapStringToOb::AddValues(const KeyValue* pairs, std::size_t count) {
   auto fetchEntry = [&](std::size_t i) {
     if (m_slots.empty()) return;
     const uint64_t hash = hashes[i % kRing];
-    const uint64_t v = m_slots[hash & (m_slots.size() - 1)];
-    if (v != 0 && SlotTag(v) == SlotTag(hash)) {
+    const uint32_t v = m_slots[hash & (m_slots.size() - 1)];
+    const SlotCode code(m_slots.size());
+    if (v != 0 && code.SameTag(v, hash)) {
       // An entry may straddle two cache lines; the key lies in its second half.
-      const auto* entry = reinterpret_cast<const char*>(&m_entries[static_cast<uint32_t>(v) - 1]);
+      const auto* entry = reinterpret_cast<const char*>(&m_entries[code.Index(v)]);
       __builtin_prefetch(entry);
       __builtin_prefetch(entry + sizeof(Entry) - 1);
     }

@@ -160,10 +160,10 @@ class CMapStringToOb {
   void IndexAppended();
 
   using EntryArray = std::vector<Entry, HugePageAllocator<Entry>>;
-  using SlotArray = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
+  using SlotArray = std::vector<uint32_t, HugePageAllocator<uint32_t>>;
 
   EntryArray m_entries;  // in order of first insertion
-  SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot
+  SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot (SlotCode)
   std::size_t m_maxKeyLength = 0;
 };
 

@@ -20,49 +20,13 @@ std::size_t FindChar(std::string_view text, char c, std::size_t from) {
   return std::string_view::npos;
 }
 
-namespace {
-
-// Whether the byte at `pos` is the second byte of a double-byte character,
-// `from` (<= pos) being a character boundary. A byte that cannot start a
-// character ends one either way, so a boundary follows it; from there the
-// lead-range bytes pair up, and `pos` is a second byte when an odd number of
-// them stand right before it.
 bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
+  // A byte that cannot start a character ends one either way, so a boundary
+  // follows it; from there the lead-range bytes pair up, and `pos` is a
+  // second byte when an odd number of them stand right before it.
   std::size_t k = pos;
   while (k > from && IsLeadByte(static_cast<unsigned char>(text[k - 1]))) --k;
   return ((pos - k) & 1) != 0;
-}
-
-// FindChar for a byte that is never a lead byte: the byte is searched for
-// directly and each hit is checked from behind, which leaves the common line
-// without a hit at the speed of memchr. `sawByte` is set when the byte was
-// met at all.
-std::size_t FindSingleByteChar(std::string_view text, char c, std::size_t from, bool& sawByte) {
-  const std::size_t n = text.size();
-  while (from < n) {
-    const void* hit = std::memchr(text.data() + from, c, n - from);
-    if (hit == nullptr) return std::string_view::npos;
-    sawByte = true;
-    const auto pos = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    if (!IsSecondByte(text, from, pos)) return pos;
-    from = pos + 1;  // a second byte ends its character
-  }
-  return std::string_view::npos;
-}
-
-}  // namespace
-
-bool FindFirstTwoChars(std::string_view text, char c, std::size_t& first, std::size_t& second) {
-  first = second = std::string_view::npos;
-  if (IsLeadByte(static_cast<unsigned char>(c))) {
-    first = FindChar(text, c);
-    if (first != std::string_view::npos) second = FindChar(text, c, first + 1);
-    return text.find(c) != std::string_view::npos;
-  }
-  bool sawByte = false;
-  first = FindSingleByteChar(text, c, 0, sawByte);
-  if (first != std::string_view::npos) second = FindSingleByteChar(text, c, first + 1, sawByte);
-  return sawByte;
 }
 
 std::string_view TrimLeft(std::string_view text) {

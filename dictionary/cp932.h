@@ -34,11 +34,9 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
 // double-byte character. npos when there is none.
 std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
 
-// FindChar for the first two characters `c` in one pass: `first` and
-// `second` receive their positions (npos for none). Returns whether the byte
-// `c` occurs in the text at all, the second byte of a double-byte character
-// included.
-bool FindFirstTwoChars(std::string_view text, char c, std::size_t& first, std::size_t& second);
+// Whether the byte at `pos` is the second byte of a double-byte character,
+// `from` (<= pos) being a character boundary.
+bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos);
 
 // Text without its leading / trailing white space characters.
 std::string_view TrimLeft(std::string_view text);

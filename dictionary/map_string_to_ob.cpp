@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "short_bytes.h"
+
 namespace numora {
 
 namespace {
@@ -66,7 +68,7 @@ inline uint64_t IndexHash(std::string_view key) { return IndexHash(key.data(), k
 CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value) : item(std::move(value)) {
   std::memset(m_key, 0, sizeof m_key);
   if (key.size() <= kNearKey) {
-    if (!key.empty()) std::memcpy(m_key, key.data(), key.size());
+    CopyShort(m_key, key.data(), key.size());
     m_key[kNearKey] = static_cast<char>(key.size());
     return;
   }
@@ -150,7 +152,8 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
     }
     if (code.SameTag(v, hash)) {
       const uint32_t index = code.Index(v);
-      if (m_entries[index].Key() == key) {
+      const std::string_view held = m_entries[index].Key();
+      if (held.size() == key.size() && EqualShort(held.data(), key.data(), key.size())) {
         slot = s;
         return index;
       }

@@ -5,6 +5,7 @@
 #include "comma_line.h"
 #include "cp932.h"
 #include "locked_file.h"
+#include "source_scan.h"
 #include "text_lines.h"
 
 namespace numora {
@@ -17,18 +18,19 @@ namespace {
 // without copying the line; false for a line without any comma byte (one
 // field: no pair). The views point into the line, or into `buffers` when a
 // field had quotes to strip.
-bool FirstTwoFields(std::string_view line, std::string_view& first, std::string_view& second,
+bool FirstTwoFields(const SourceLine& line, std::string_view& first, std::string_view& second,
                     std::string (&buffers)[2]) {
-  std::size_t comma1, comma2;
-  if (!cp932::FindFirstTwoChars(line, ',', comma1, comma2)) return false;
+  if (!line.anyCommaByte) return false;
   std::string_view raw[2];
-  if (comma1 == std::string_view::npos) {
+  if (line.comma1 == std::string_view::npos) {
     // Every comma byte follows a lead byte: nothing separates, so both fields
     // are the whole line.
-    raw[0] = raw[1] = line;
+    raw[0] = raw[1] = line.text;
   } else {
-    raw[0] = line.substr(0, comma1);
-    raw[1] = line.substr(comma1 + 1, comma2 == std::string_view::npos ? std::string_view::npos : comma2 - comma1 - 1);
+    raw[0] = line.text.substr(0, line.comma1);
+    raw[1] = line.text.substr(line.comma1 + 1, line.comma2 == std::string_view::npos
+                                                    ? std::string_view::npos
+                                                    : line.comma2 - line.comma1 - 1);
   }
   std::string_view* out[2] = {&first, &second};
   for (int i = 0; i < 2; ++i) {
@@ -51,7 +53,7 @@ bool FirstTwoFields(std::string_view line, std::string_view& first, std::string_
 class CTelDataBase::CPairImporter {
  public:
   CPairImporter(CMapStringToOb& map, bool reverse) : m_map(map), m_reverse(reverse) {}
-  void AddLine(std::string_view line) {
+  void AddLine(const SourceLine& line) {
     std::string_view first, second;
     if (!FirstTwoFields(line, first, second, m_stripped[m_count])) return;
     m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
@@ -74,7 +76,8 @@ class CTelDataBase::CPairImporter {
 void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
   m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
   auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
-  for (const std::string& line : lines.m_Lines) importer->AddLine(line);
+  auto add = [&importer](const SourceLine& line) { importer->AddLine(line); };
+  for (const std::string& line : lines.m_Lines) source_scan::ForEachLine(line, add);
   importer->Flush();
 }
 
@@ -85,7 +88,8 @@ int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse) {
   if (!ReadWholeFile(fileName, bytes)) return 0;
   m_Map.Reserve(m_Map.GetCount() + CTextLines::CountLines(bytes));
   auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
-  const int32_t count = CTextLines::ForEachLine(bytes, [&](std::string_view line) { importer->AddLine(line); });
+  const int32_t count = source_scan::ForEachLine(CTextLines::ReadableText(bytes),
+                                                 [&importer](const SourceLine& line) { importer->AddLine(line); });
   importer->Flush();
   return count;
 }

@@ -47,11 +47,12 @@ class CTextLines {
   // Writes every line followed by one LF byte; returns the number of lines.
   int32_t WriteLines(std::ostream& out) const;
 
+  // The readable part of the bytes: everything before the first Ctrl-Z.
+  static std::string_view ReadableText(std::string_view bytes);
+
   std::vector<std::string> m_Lines;
 
  private:
-  // The readable part of the bytes: everything before the first Ctrl-Z.
-  static std::string_view ReadableText(std::string_view bytes);
   // The line starting at `start` of the readable text; `start` moves to the
   // next line.
   static std::string_view NextLine(std::string_view text, std::size_t& start);

@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "short_bytes.h"
+
 namespace numora {
 
 class CValueList {
@@ -212,6 +214,18 @@ class CValueList {
   // where its bytes go; copies them from `from` unless it is null.
   char* Append(std::size_t length, const char* from) {
     if (size() >= kOnHeap - 1) throw std::length_error("too many values in a list");
+    if (length < 0x80) {
+      // The usual value: a one-byte length, and room left in the storage.
+      const std::size_t total = m_size + 1 + length;
+      if (total <= (OnHeap() ? m_store.far.capacity : kInline)) {
+        char* out = Data() + m_size;
+        *out++ = static_cast<char>(length);
+        if (from != nullptr) CopyShort(out, from, length);
+        m_size = static_cast<uint32_t>(total);
+        ++m_count;
+        return out;
+      }
+    }
     unsigned char prefix[10];
     std::size_t prefixLength = 0;
     for (std::size_t n = length;; n >>= 7) {

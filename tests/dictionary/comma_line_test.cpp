@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cp932.h"
+#include "source_scan.h"
+#include "text_lines.h"
 
 namespace numora {
 namespace {
@@ -139,33 +141,39 @@ TEST(Cp932, ReverseChars) {
   }
 }
 
-TEST(Cp932, FindFirstTwoCharsAgreesWithFindChar) {
-  const unsigned char alphabet[] = {',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x31, 0xB1, 0x00, 0x2C};
+// The source scan finds lines and commas sixteen bytes at a time, with the
+// byte-by-byte form for the rest; both must split lines as CTextLines does and
+// find the commas FindChar finds, also where a block ends inside a
+// double-byte character or between a CR and its LF.
+TEST(SourceScan, BothFormsAgreeWithLinesAndFindChar) {
+  const unsigned char alphabet[] = {',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x31, 0xB1, 0x00, 0x2C, '\r', '\n'};
   uint32_t state = 777;
-  for (int round = 0; round < 50000; ++round) {
+  for (int round = 0; round < 3000; ++round) {
     state = state * 1103515245u + 12345u;
-    std::string in((state >> 16) % 14, '\0');
+    std::string in((state >> 16) % 70, '\0');
     for (char& c : in) {
       state = state * 1103515245u + 12345u;
       c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
     }
-    std::size_t first = 0, second = 0;
-    const bool any = cp932::FindFirstTwoChars(in, ',', first, second);
-    ASSERT_EQ(any, in.find(',') != std::string::npos) << round;
-    if (!any) continue;
-    const std::size_t expectFirst = cp932::FindChar(in, ',');
-    ASSERT_EQ(first, expectFirst) << round;
-    if (expectFirst != std::string::npos) {
-      ASSERT_EQ(second, cp932::FindChar(in, ',', expectFirst + 1)) << round;
+    CTextLines lines;
+    lines.LoadBytes(in);
+    for (const bool wide : {true, false}) {
+      std::vector<SourceLine> seen;
+      const int32_t count = source_scan::ForEachLine(in, [&](const SourceLine& line) { seen.push_back(line); }, wide);
+      ASSERT_EQ(count, lines.GetCount()) << round;
+      ASSERT_EQ(seen.size(), lines.m_Lines.size()) << round;
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        const std::string& text = lines.m_Lines[i];
+        ASSERT_EQ(seen[i].text, text) << round;
+        ASSERT_EQ(seen[i].anyCommaByte, text.find(',') != std::string::npos) << round;
+        const std::size_t first = cp932::FindChar(text, ',');
+        ASSERT_EQ(seen[i].comma1, first) << round;
+        if (first != std::string::npos) {
+          ASSERT_EQ(seen[i].comma2, cp932::FindChar(text, ',', first + 1)) << round;
+        }
+      }
     }
   }
-  std::size_t first = 0, second = 0;
-  EXPECT_FALSE(cp932::FindFirstTwoChars("", ',', first, second));
-  EXPECT_TRUE(cp932::FindFirstTwoChars("\x81,a,b", ',', first, second));  // the first comma is a second byte
-  EXPECT_EQ(first, 3u);
-  EXPECT_EQ(second, std::string::npos);
-  EXPECT_TRUE(cp932::FindFirstTwoChars("\x81,", ',', first, second));
-  EXPECT_EQ(first, std::string::npos);
 }
 
 TEST(Cp932, ReverseCharsToAgreesWithInPlace) {

@@ -47,6 +47,28 @@ TEST(ValueList, GrowsFromInsideToTheHeapAndKeepsEveryValue) {
   }
 }
 
+// Short texts are copied and compared with fixed-size moves and loads that
+// overlap; every length must land byte for byte, nothing outside the target
+// may change, and a difference in any one byte must show.
+TEST(ValueList, ShortCopiesAndComparesSeeEveryByte) {
+  std::string from;
+  for (int i = 0; i < 24; ++i) from += static_cast<char>('A' + i);
+  for (std::size_t n = 0; n <= from.size(); ++n) {
+    std::string to(40, '.');
+    CopyShort(to.data() + 8, from.data(), n);
+    EXPECT_EQ(to, std::string(8, '.') + from.substr(0, n) + std::string(32 - n, '.')) << n;
+    const std::string same = from.substr(0, n);
+    EXPECT_TRUE(EqualShort(same.data(), from.data(), n)) << n;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string other = same;
+      other[i] ^= 0x20;
+      EXPECT_FALSE(EqualShort(other.data(), from.data(), n)) << n << " " << i;
+    }
+    CValueList list{from.substr(0, n), from.substr(24 - n)};
+    EXPECT_EQ(list, (Values{from.substr(0, n), from.substr(24 - n)})) << n;
+  }
+}
+
 TEST(ValueList, ManyValuesAndSelfAppend) {
   CValueList list;
   Values expected;

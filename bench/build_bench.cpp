@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
       const std::string path = ScratchFile("source-" + std::to_string(pairs) + ".txt");
       const std::string source = MakeSyntheticSource(pairs);
       WriteFileBytes(path, source);
-      const int repeats = pairs >= 1000000 ? 3 : 7;
+      const int repeats = 7;
       const Figures f = Run(argv[0], path, repeats, fresh);
       std::printf("%-6s %9zu %7.1f %9.2f %11.2f %11.2f %9.2f %9.2f %11.1f\n", fresh ? "fresh" : "warm", pairs,
                   static_cast<double>(source.size()) / 1e6, f.read * 1e3, f.forward * 1e3, f.reverse * 1e3,

@@ -65,7 +65,7 @@ inline uint64_t IndexHash(std::string_view key) { return IndexHash(key.data(), k
 
 }  // namespace
 
-CMapStringToOb::Entry::Entry(std::string_view key, CTelItem&& value) : item(std::move(value)) {
+CMapStringToOb::Entry::Entry(std::string_view key) {
   std::memset(m_key, 0, sizeof m_key);
   if (key.size() <= kNearKey) {
     CopyShort(m_key, key.data(), key.size());
@@ -181,7 +181,7 @@ void CMapStringToOb::Reserve(std::size_t count) {
   if (want > m_slots.size()) Rehash(want);
 }
 
-uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot) {
+CTelItem& CMapStringToOb::Insert(std::string_view key, uint64_t hash, std::size_t slot) {
   // Keep room in the index: rehash first and find the slot again.
   if (m_slots.empty() || !HasRoom(m_entries.size() + 1, m_slots.size())) {
     if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
@@ -189,16 +189,16 @@ uint32_t CMapStringToOb::Insert(std::string_view key, uint64_t hash, CTelItem it
     FindHashed(key, hash, slot);
   }
   const auto index = static_cast<uint32_t>(m_entries.size());
-  m_entries.emplace_back(key, std::move(item));
+  m_entries.emplace_back(key);
   m_slots[slot] = SlotCode(m_slots.size()).Make(hash, index);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  return index;
+  return m_entries.back().item;
 }
 
 CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.emplace_back(key, CTelItem());
+  m_entries.emplace_back(key);
   return m_entries.back().item;
 }
 
@@ -318,7 +318,14 @@ void CMapStringToOb::AddValueHashed(std::string_view key, uint64_t hash, std::st
   if (i != kNone) {
     m_entries[i].item.AddValue(value);
   } else {
-    Insert(key, hash, CTelItem(value), slot);
+    if (m_entries.size() < m_entries.capacity()) {
+      Insert(key, hash, slot).AddValue(value);
+    } else {
+      // Growing moves every list, and the value may lie in one of them:
+      // take it first.
+      CTelItem item(value);
+      Insert(key, hash, slot) = std::move(item);
+    }
   }
 }
 
@@ -362,7 +369,7 @@ void CMapStringToOb::SetAt(std::string_view key, CTelItem item) {
   if (i != kNone) {
     m_entries[i].item = std::move(item);
   } else {
-    Insert(key, IndexHash(key), std::move(item), slot);
+    Insert(key, IndexHash(key), slot) = std::move(item);
   }
 }
 

@@ -91,7 +91,7 @@ class CMapStringToOb {
    public:
     static constexpr std::size_t kNearKey = 15;
 
-    Entry(std::string_view key, CTelItem&& value);
+    explicit Entry(std::string_view key);  // with an empty list
     Entry(Entry&& other) noexcept : item(std::move(other.item)) { TakeKey(other); }
     Entry& operator=(Entry&& other) noexcept {
       if (this != &other) {
@@ -146,7 +146,9 @@ class CMapStringToOb {
   uint32_t Find(std::string_view key, std::size_t& slot) const;
   uint32_t FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const;
   void AddValueHashed(std::string_view key, uint64_t hash, std::string_view value);
-  uint32_t Insert(std::string_view key, uint64_t hash, CTelItem item, std::size_t slot);
+  // A new entry for `key` at `slot` (as FindHashed gave it), with an empty
+  // list to be filled.
+  CTelItem& Insert(std::string_view key, uint64_t hash, std::size_t slot);
   void Rehash(std::size_t slotCount);
   // Loading into an empty map: entries are appended as new keys first and
   // indexed in one pass afterwards (IndexAppended), which touches the index

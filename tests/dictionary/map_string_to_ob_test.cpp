@@ -86,6 +86,17 @@ TEST(MapStringToOb, ManyKeysStayFindableAcrossGrowth) {
 namespace numora {
 namespace {
 
+TEST(MapStringToOb, ValueTakenFromTheMapItselfSurvivesGrowth) {
+  CMapStringToOb map;
+  map.AddValue("k0", "v");
+  for (int i = 1; i < 1000; ++i) {
+    // The value is a view into the list of the key before, which moves when
+    // the map grows to take the new key.
+    map.AddValue("k" + std::to_string(i), map.Lookup("k" + std::to_string(i - 1))->GetAt(0));
+  }
+  EXPECT_EQ(map.Lookup("k999")->GetAt(0), "v");
+}
+
 TEST(MapStringToOb, LookupLongestPrefix) {
   CMapStringToOb map;
   const std::string longKey(40, '5');  // longer than one probe group

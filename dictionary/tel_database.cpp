@@ -14,33 +14,32 @@ const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema,
 
 namespace {
 
+// A field as GetField of CCommaLine gives it: the raw bytes, or, when a
+// quote stands at either end, the bytes with their quotes stripped into
+// `buffer`.
+inline std::string_view FieldText(std::string_view raw, std::string& buffer) {
+  if (raw.empty() || (raw.front() != '"' && raw.back() != '"')) return raw;
+  buffer = StripQuotes(raw);
+  return buffer;
+}
+
 // Field 0 and field 1 of a line, as GetField of CCommaLine gives them,
 // without copying the line; false for a line without any comma byte (one
 // field: no pair). The views point into the line, or into `buffers` when a
 // field had quotes to strip.
-bool FirstTwoFields(const SourceLine& line, std::string_view& first, std::string_view& second,
-                    std::string (&buffers)[2]) {
+inline bool FirstTwoFields(const SourceLine& line, std::string_view& first, std::string_view& second,
+                           std::string (&buffers)[2]) {
   if (!line.anyCommaByte) return false;
-  std::string_view raw[2];
   if (line.comma1 == std::string_view::npos) {
     // Every comma byte follows a lead byte: nothing separates, so both fields
     // are the whole line.
-    raw[0] = raw[1] = line.text;
-  } else {
-    raw[0] = line.text.substr(0, line.comma1);
-    raw[1] = line.text.substr(line.comma1 + 1, line.comma2 == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : line.comma2 - line.comma1 - 1);
+    first = FieldText(line.text, buffers[0]);
+    second = FieldText(line.text, buffers[1]);
+    return true;
   }
-  std::string_view* out[2] = {&first, &second};
-  for (int i = 0; i < 2; ++i) {
-    if (!raw[i].empty() && (raw[i].front() == '"' || raw[i].back() == '"')) {
-      buffers[i] = StripQuotes(raw[i]);
-      *out[i] = buffers[i];
-    } else {
-      *out[i] = raw[i];
-    }
-  }
+  const std::size_t end = line.comma2 == std::string_view::npos ? line.text.size() : line.comma2;
+  first = FieldText(line.text.substr(0, line.comma1), buffers[0]);
+  second = FieldText(line.text.substr(line.comma1 + 1, end - line.comma1 - 1), buffers[1]);
   return true;
 }
 

@@ -2,11 +2,13 @@
 // lines: the build must stay a small constant factor of the read and linear
 // in the number of pairs.
 //
-// Each figure is the best of several runs. "fresh" runs each measurement in
-// a new process, as the build at start-up runs; "warm" repeats it inside one
-// process, where the heap already holds the pages freed by the run before.
+// Each figure is the best of several runs, the three kinds of run taking
+// turns. "fresh" runs each measurement in a new process, as the build at
+// start-up runs; "warm" repeats it inside one process, where the heap
+// already holds the pages freed by the run before.
 //
 //   build/bench/build_bench [max-pairs]
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +36,19 @@ struct Figures {
   double read, forward, reverse;
 };
 
+// The three measurements take turns, so that a stretch when the machine is
+// busy with other work slows all of them alike instead of one.
 Figures Run(const char* self, const std::string& path, int repeats, bool fresh) {
-  auto best = [&](const char* what) {
-    return fresh ? BestSecondsInChild(repeats, self, {"--child", what, path})
-                 : BestSeconds(repeats, [&] { Measure(what, path); });
+  auto once = [&](const char* what) {
+    return fresh ? BestSecondsInChild(1, self, {"--child", what, path}) : Measure(what, path);
   };
-  return {best("read"), best("forward"), best("reverse")};
+  Figures best{1e300, 1e300, 1e300};
+  for (int i = 0; i < repeats; ++i) {
+    best.read = std::min(best.read, once("read"));
+    best.forward = std::min(best.forward, once("forward"));
+    best.reverse = std::min(best.reverse, once("reverse"));
+  }
+  return best;
 }
 
 }  // namespace

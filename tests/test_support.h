@@ -2,6 +2,7 @@
 // the test itself.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,26 @@
 #include <string_view>
 
 namespace numora::test {
+
+// A repeatable stream of random texts for tests that compare two ways of
+// doing the same thing: each text has a length below `maxLength` and bytes
+// drawn from `alphabet`.
+class RandomTexts {
+ public:
+  explicit RandomTexts(uint32_t seed) : m_state(seed) {}
+  std::string Next(std::string_view alphabet, std::size_t maxLength) {
+    std::string text(Draw() % maxLength, '\0');
+    for (char& c : text) c = alphabet[Draw() % alphabet.size()];
+    return text;
+  }
+
+ private:
+  uint32_t Draw() {
+    m_state = m_state * 1103515245u + 12345u;
+    return m_state >> 16;
+  }
+  uint32_t m_state;
+};
 
 // A fresh directory under the system's temporary directory, removed with the
 // object.

@@ -74,7 +74,9 @@ TEST(CliGet, ExitStatusAndMessages) {
     const auto result = RunCli(c.args);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.errContains), std::string::npos) << result.err;
-    if (c.status == 2 && !c.args.empty()) EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (c.status == 2 && !c.args.empty()) {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
   }
 }
 

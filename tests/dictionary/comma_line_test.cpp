@@ -4,6 +4,7 @@
 
 #include "cp932.h"
 #include "source_scan.h"
+#include "test_support.h"
 #include "text_lines.h"
 
 namespace numora {
@@ -146,15 +147,10 @@ TEST(Cp932, ReverseChars) {
 // find the commas FindChar finds, also where a block ends inside a
 // double-byte character or between a CR and its LF.
 TEST(SourceScan, BothFormsAgreeWithLinesAndFindChar) {
-  const unsigned char alphabet[] = {',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0x31, 0xB1, 0x00, 0x2C, '\r', '\n'};
-  uint32_t state = 777;
+  const std::string_view alphabet(",\x81\x9F\xE0\xFC\x40" "1\xB1\0,\r\n", 12);
+  test::RandomTexts texts(777);
   for (int round = 0; round < 3000; ++round) {
-    state = state * 1103515245u + 12345u;
-    std::string in((state >> 16) % 70, '\0');
-    for (char& c : in) {
-      state = state * 1103515245u + 12345u;
-      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
-    }
+    const std::string in = texts.Next(alphabet, 70);
     CTextLines lines;
     lines.LoadBytes(in);
     for (const bool wide : {true, false}) {
@@ -179,15 +175,10 @@ TEST(SourceScan, BothFormsAgreeWithLinesAndFindChar) {
 TEST(Cp932, ReverseCharsToAgreesWithInPlace) {
   // Random bytes drawn mostly from lead bytes, zero bytes and ASCII, so that
   // zero bytes land after lead bytes, at the ends and in the middle.
-  const unsigned char alphabet[] = {0x00, 0x41, 0x31, 0x81, 0x9F, 0xE0, 0xFC, 0x40, 0xB1, 0x2C};
-  uint32_t state = 12345;
+  const std::string_view alphabet("\0" "A1\x81\x9F\xE0\xFC\x40\xB1,", 10);
+  test::RandomTexts texts(12345);
   for (int round = 0; round < 20000; ++round) {
-    state = state * 1103515245u + 12345u;
-    std::string in((state >> 16) % 12, '\0');
-    for (char& c : in) {
-      state = state * 1103515245u + 12345u;
-      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
-    }
+    const std::string in = texts.Next(alphabet, 12);
     std::string expected = in;
     cp932::ReverseCharsInPlace(expected);
     std::string out(in.size(), '?');

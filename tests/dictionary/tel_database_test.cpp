@@ -118,17 +118,11 @@ TEST(TelDataBase, BinaryGarbageIsReadWithoutHarm) {
 // CCommaLine give, for random sources full of lead bytes, commas, quotes and
 // line ends.
 TEST(TelDataBase, ImportAgreesWithLinesAndCommaFields) {
-  const unsigned char alphabet[] = {',', ',', 0x81, 0x9F, 0xE0, 0xFC, 0x40, '0', '3', '"', ' ',
-                                    '\r', '\n', '\n', 0x00, 0xB1, 0x1A};
+  const std::string_view alphabet(",,\x81\x9F\xE0\xFC\x40" "03\" \r\n\n\0\xB1\x1A", 17);
   ScratchDir dir;
-  uint32_t state = 777;
+  test::RandomTexts texts(777);
   for (int round = 0; round < 300; ++round) {
-    state = state * 1103515245u + 12345u;
-    std::string bytes(static_cast<std::size_t>(state >> 16) % 400, '\0');
-    for (char& c : bytes) {
-      state = state * 1103515245u + 12345u;
-      c = static_cast<char>(alphabet[(state >> 16) % sizeof alphabet]);
-    }
+    const std::string bytes = texts.Next(alphabet, 400);
     // The pairs as the line and field rules give them, in order.
     CTextLines lines;
     lines.LoadBytes(bytes);

@@ -1,7 +1,6 @@
 #include "cp932.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace numora::cp932 {
 

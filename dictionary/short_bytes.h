@@ -12,6 +12,19 @@
 
 namespace numora {
 
+// The 8 or 4 bytes at p as one number, whatever their alignment.
+inline uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline uint32_t Load4(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 inline void CopyShort(char* to, const char* from, std::size_t n) {
   if (n >= 8) {
     if (n > 16) {
@@ -32,17 +45,11 @@ inline void CopyShort(char* to, const char* from, std::size_t n) {
 
 // Whether the n bytes at a and at b are the same.
 inline bool EqualShort(const char* a, const char* b, std::size_t n) {
-  const auto same = [a, b](std::size_t at, auto word) {
-    decltype(word) x, y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    return x == y;
-  };
   if (n >= 8) {
     if (n > 16) return std::memcmp(a, b, n) == 0;
-    return same(0, uint64_t{}) && same(n - 8, uint64_t{});
+    return Load8(a) == Load8(b) && Load8(a + n - 8) == Load8(b + n - 8);
   }
-  if (n >= 4) return same(0, uint32_t{}) && same(n - 4, uint32_t{});
+  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
   return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "comma_line.h"
-#include "cp932.h"
 #include "locked_file.h"
 #include "source_scan.h"
 #include "text_lines.h"

@@ -30,4 +30,9 @@ void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBas
   throw UsageError(std::string("no carrier.txt, and ") + file + " is missing, locked or damaged in '" + dir + "'");
 }
 
+LookupSession::LookupSession(const std::string& dir, bool withReverse) {
+  OpenDictionary(dir, Orientation::kForward, forward);
+  if (withReverse) OpenDictionary(dir, Orientation::kReverse, reverse);
+}
+
 }  // namespace numora::cli

@@ -5,6 +5,8 @@
 
 #include "cli_common.h"
 #include "message_sink.h"
+#include "number_lookup.h"
+#include "numora_doc.h"
 #include "tel_database.h"
 
 namespace numora::cli {
@@ -30,5 +32,17 @@ class MessagePrinter : public IMessageSink {
 // reverse.dat); user.txt goes on top. Rejection messages are printed; a
 // dictionary that is not ready throws UsageError.
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db);
+
+// What the lookup commands work on: the dictionaries opened from `dir` (the
+// reverse one only when `withReverse`; an empty one stands in otherwise), the
+// result list, and the lookups that fill it.
+struct LookupSession {
+  LookupSession(const std::string& dir, bool withReverse);
+
+  CTelDataBase forward;
+  CTelDataBase reverse;
+  CNumoraDoc doc{&forward.m_Carrier};
+  CNumberLookup lookup{forward, reverse, &doc};
+};
 
 }  // namespace numora::cli

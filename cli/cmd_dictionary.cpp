@@ -1,6 +1,7 @@
 // numora-cli keys / get: the dictionary as start-up makes it.
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
+#include "cli_rows.h"
 
 namespace numora::cli {
 
@@ -35,8 +36,7 @@ const char* const kGetHelp =
 
 int RunGet(const Args& args) {
   if (args.positional.empty()) throw UsageError("get needs at least one KEY");
-  std::vector<std::string> keys;
-  for (const std::string& a : args.positional) keys.push_back(ArgToCp932(a));
+  const std::vector<std::string> keys = ArgsToCp932(args);
 
   CTelDataBase db;
   OpenDictionary(args.Dir(), OrientationOf(args), db);

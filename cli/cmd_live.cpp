@@ -3,7 +3,6 @@
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 #include "cli_rows.h"
-#include "number_lookup.h"
 
 namespace numora::cli {
 
@@ -21,15 +20,11 @@ int RunLive(const Args& args) {
   if (args.positional.empty()) throw UsageError("live needs at least one TEXT");
   const std::vector<std::string> texts = ArgsToCp932(args);
 
-  CTelDataBase forward;
-  const CTelDataBase reverse;  // not searched
-  OpenDictionary(args.Dir(), Orientation::kForward, forward);
-  CNumoraDoc doc(&forward.m_Carrier);
-  CNumberLookup lookup(forward, reverse, &doc);
-  for (const std::string& text : texts) lookup.LiveLookup(text);
+  LookupSession session(args.Dir(), false);
+  for (const std::string& text : texts) session.lookup.LiveLookup(text);
 
   Output out(args.Has("--cp932"));
-  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+  return PrintRows(out, session.doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
 }
 
 }  // namespace numora::cli

@@ -2,7 +2,6 @@
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 #include "cli_rows.h"
-#include "number_lookup.h"
 
 namespace numora::cli {
 
@@ -18,13 +17,9 @@ int RunLookup(const Args& args) {
   if (args.positional.empty()) throw UsageError("lookup needs at least one NUMBER");
   const std::vector<std::string> numbers = ArgsToCp932(args);
 
-  CTelDataBase forward;
-  const CTelDataBase reverse;  // not searched
-  OpenDictionary(args.Dir(), Orientation::kForward, forward);
-  CNumoraDoc doc(&forward.m_Carrier);
-  CNumberLookup lookup(forward, reverse, &doc);
-
-  return SearchEachAndPrint(args, doc, numbers, [&](const std::string& text) { lookup.PrefixLookup(text); });
+  LookupSession session(args.Dir(), false);
+  return SearchEachAndPrint(args, session.doc, numbers,
+                            [&](const std::string& text) { session.lookup.PrefixLookup(text); });
 }
 
 }  // namespace numora::cli

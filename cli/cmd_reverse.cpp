@@ -2,7 +2,6 @@
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 #include "cli_rows.h"
-#include "number_lookup.h"
 
 namespace numora::cli {
 
@@ -18,14 +17,9 @@ int RunReverse(const Args& args) {
   if (args.positional.empty()) throw UsageError("reverse needs at least one NAME");
   const std::vector<std::string> names = ArgsToCp932(args);
 
-  CTelDataBase forward;
-  CTelDataBase reverse;
-  OpenDictionary(args.Dir(), Orientation::kForward, forward);
-  OpenDictionary(args.Dir(), Orientation::kReverse, reverse);
-  CNumoraDoc doc(&forward.m_Carrier);
-  CNumberLookup lookup(forward, reverse, &doc);
-
-  return SearchEachAndPrint(args, doc, names, [&](const std::string& text) { lookup.ReverseLookup(text); });
+  LookupSession session(args.Dir(), true);
+  return SearchEachAndPrint(args, session.doc, names,
+                            [&](const std::string& text) { session.lookup.ReverseLookup(text); });
 }
 
 }  // namespace numora::cli

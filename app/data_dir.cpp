@@ -90,7 +90,7 @@ bool CreateSeeded(const fs::path& dir, const fs::path& sample, std::string& erro
                         std::to_string(n));
     if (fs::create_directory(staging, ec)) break;
     if (ec || n == 100) {
-      error = Reason("cannot create", staging, ec ? ec : std::make_error_code(std::errc::file_exists));
+      error = Reason("cannot create", dir, ec ? ec : std::make_error_code(std::errc::file_exists));
       return false;
     }
   }

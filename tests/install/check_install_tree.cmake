@@ -1,0 +1,46 @@
+# Installs the build tree into a fresh prefix and checks that everything a
+# desktop installation needs is there.
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DWITH_APP=0|1 -P check_install_tree.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(expected
+  bin/numora-cli
+  share/icons/hicolor/scalable/apps/numora.svg
+  share/icons/hicolor/16x16/apps/numora.png
+  share/icons/hicolor/32x32/apps/numora.png
+  share/icons/hicolor/48x48/apps/numora.png
+  share/numora/README.md
+  share/man/man1/numora-cli.1.gz
+  share/doc/numora/copyright
+  share/doc/numora/changelog.gz
+  share/lintian/overrides/numora)
+if(WITH_APP)
+  list(APPEND expected bin/numora share/applications/numora.desktop share/man/man1/numora.1.gz)
+endif()
+file(GLOB sample RELATIVE ${SOURCE_DIR}/data/sample ${SOURCE_DIR}/data/sample/*.txt ${SOURCE_DIR}/data/sample/help/*.html)
+list(TRANSFORM sample PREPEND share/numora/)
+list(APPEND expected ${sample})
+
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
+set(missing ${expected})
+list(REMOVE_ITEM missing ${installed})
+set(unexpected ${installed})
+list(REMOVE_ITEM unexpected ${expected})
+if(missing OR unexpected)
+  message(FATAL_ERROR "install tree differs\n  missing: ${missing}\n  unexpected: ${unexpected}")
+endif()
+foreach(program numora numora-cli)
+  if(EXISTS ${PREFIX}/bin/${program})
+    execute_process(COMMAND test -x ${PREFIX}/bin/${program} RESULT_VARIABLE not_executable)
+    if(not_executable)
+      message(FATAL_ERROR "bin/${program} is not executable")
+    endif()
+  endif()
+endforeach()
+list(LENGTH expected count)
+message(STATUS "install tree holds all ${count} files")

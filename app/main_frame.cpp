@@ -94,6 +94,9 @@ void CMainFrame::OnCreate() {
 
   m_pAccelerators = new platform::CAcceleratorFilter(this, m_execute);
   m_pIdle = std::make_unique<platform::CIdlePoller>([this] { OnIdle(); });
+  // A text that changes without a key (the box's own context menu, a
+  // history item chosen) is polled too.
+  connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
 }
 
 QAction* CMainFrame::GetAction(int command) const {

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 #include "command_table.h"
+#include "document_file.h"
 #include "file_messages.h"
 
 namespace numora::test {
@@ -74,9 +75,11 @@ TEST_F(SaveTest, AFailedSaveShowsTheFileMessageAndKeepsTheOldFile) {
   EXPECT_EQ(m_messages[0], QString::fromStdString(locked) + U(" へのｱｸｾｽは拒否されました。"));
   EXPECT_EQ(ReadBytes(locked), "old contents\n");
   EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
+}
 
+TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
+  TypeRows();
   // A folder that does not exist.
-  m_messages.clear();
   const std::string nowhere = WorkPath("no/such/folder/out.txt");
   m_answers = {QString::fromStdString(nowhere)};
   m_app->OnCmdMsg(ID_FILE_SAVE_AS);
@@ -125,6 +128,38 @@ TEST(FileMessages, PutThePathInPlaceOfPercentOneOnce) {
     const QString text = platform::FileFaultMessage(error, "/p");
     EXPECT_TRUE(text.contains("/p") && !text.contains("%1")) << error;
   }
+}
+
+}  // namespace
+}  // namespace numora::test
+
+namespace numora::test {
+namespace {
+
+// A write that fails part-way (a full disk) leaves the previous file as it
+// was, and the document keeps its name.
+TEST_F(AppTest, AWriteThatFailsPartWayKeepsThePreviousFile) {
+  const std::string path = Work("kept.txt", "previous list\n");
+  bool failWrite = true;
+  platform::CDocumentFile file({[&](int fd) {
+                                  if (::write(fd, "half", 4) != 4) return false;
+                                  if (!failWrite) return true;
+                                  errno = ENOSPC;
+                                  return false;
+                                },
+                                nullptr, nullptr});
+  ASSERT_TRUE(file.OnOpenDocument(path));
+  EXPECT_FALSE(file.OnFileSave());
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], QString::fromStdString(path) + U(" へのｱｸｾｽ中にﾃﾞｨｽｸがいっぱいになりました。"));
+  EXPECT_EQ(ReadBytes(path), "previous list\n");
+  // No temporary file is left beside it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "work")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 4);  // the three sources and kept.txt
+  failWrite = false;
+  EXPECT_TRUE(file.OnFileSave());
+  EXPECT_EQ(ReadBytes(path), "half");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
+#include "ui_font.h"
 
 namespace numora {
 
@@ -34,16 +35,6 @@ using platform::FromUtf8;
 using platform::ToCp932;
 
 namespace {
-
-// The font of the number-box band: a Japanese proportional Gothic. The
-// first family that the system has is taken.
-QFont BandFont() {
-  QFont font;
-  font.setFamilies({"MS PGothic", FromUtf8("ＭＳ Ｐゴシック"), "Noto Sans CJK JP", "IPAPGothic", "VL PGothic",
-                    "Noto Sans CJK SC"});
-  font.setPointSize(9);
-  return font;
-}
 
 // Dialog units of a panel in `font`, in pixels.
 struct DialogUnits {
@@ -161,7 +152,7 @@ void CMainFrame::CreateNumberBand() {
   m_pDlgBar->toggleViewAction()->setEnabled(false);
 
   auto* panel = new QWidget(m_pDlgBar);
-  panel->setFont(BandFont());
+  panel->setFont(JapaneseGothicFont());
   const DialogUnits du(panel->font());
   auto* label = new QLabel(FromUtf8("番号"), panel);
   m_pNumberBox = new QComboBox(panel);

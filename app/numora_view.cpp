@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include "mail_handler.h"
+#include "ui_font.h"
 
 namespace numora {
 
@@ -40,6 +41,7 @@ CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent),
 }
 
 void CNumoraView::OnCreate() {
+  setFont(JapaneseGothicFont());
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

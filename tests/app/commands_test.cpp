@@ -46,6 +46,8 @@ struct KeyCase {
   Qt::KeyboardModifiers modifiers;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeysThatDoNothing : public CommandsTest, public ::testing::WithParamInterface<std::tuple<KeyCase, bool>> {};
 
 TEST_P(KeysThatDoNothing, ChangeNeitherTheBoxNorTheListNorOpenAnything) {

@@ -59,6 +59,8 @@ struct FailureCase {
   bool forwardReady;       // the failure is the reverse dictionary's
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupFailure : public AppTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartupFailure, ShowsItsMessageAndEndsWithNonZeroStatus) {

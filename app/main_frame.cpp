@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -169,6 +170,15 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
   label->setBuddy(m_pNumberBox);
+  // Moving through the open drop-down list with the keys puts each item into
+  // the edit field (and so into the next poll); the mouse only highlights.
+  m_pNumberBox->view()->installEventFilter(this);
+  m_pNumberBox->view()->viewport()->installEventFilter(this);
+  connect(m_pNumberBox, &QComboBox::highlighted, this, [this](int index) {
+    if (!m_bKeyInList) return;
+    m_bKeyInList = false;
+    m_pNumberBox->lineEdit()->setText(m_pNumberBox->itemText(index));
+  });
 
   const int boxHeight = m_pNumberBox->sizeHint().height();
   const int height = qMax(du.Y(16), boxHeight + du.Y(1) * 2);
@@ -266,6 +276,12 @@ void CMainFrame::OnEditPaste() {
 
 void CMainFrame::OnReverseSearch() {
   // The reverse-search dialog opens here; this build has none yet.
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) m_bKeyInList = true;
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Hide) m_bKeyInList = false;
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

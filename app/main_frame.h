@@ -70,6 +70,7 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OnCreate();
@@ -90,6 +91,7 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
   QToolBar* m_pToolBar = nullptr;
   QToolBar* m_pDlgBar = nullptr;  // the number-box band
   QComboBox* m_pNumberBox = nullptr;
+  bool m_bKeyInList = false;  // a key is moving through the open drop-down list
   QLabel* m_pReady = nullptr;
   std::vector<QLabel*> m_keyPanes;  // ｶﾅ, CAP, NUM, SCRL
   std::unique_ptr<platform::CIdlePoller> m_pIdle;

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
+#include <QStatusTipEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -206,6 +208,21 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
 
   // The number box is found by its label.
   EXPECT_EQ(Box().accessibleName(), U("番号"));
+}
+
+TEST_F(CommandsTest, TheStatusBarShowsReadyWhenIdleAndACommandsPromptWhileItIsPointedAt) {
+  QLabel* ready = nullptr;
+  for (QLabel* label : Frame().statusBar()->findChildren<QLabel*>()) {
+    if (label->text() == U("ﾚﾃﾞｨ")) ready = label;
+  }
+  ASSERT_NE(ready, nullptr);
+  EXPECT_TRUE(ready->isVisible());
+  Frame().GetAction(ID_FILE_SAVE)->showStatusText(Frame().GetToolBar());
+  EXPECT_EQ(Frame().statusBar()->currentMessage(), U("作業中のﾌｧｲﾙを上書きして保存"));
+  EXPECT_FALSE(ready->isVisible());
+  QStatusTipEvent leave{QString()};
+  QApplication::sendEvent(&Frame(), &leave);
+  EXPECT_TRUE(ready->isVisible());
 }
 
 TEST_F(CommandsTest, TheClearButtonClearsAndTheUnbuiltDialogsOpenNothing) {

@@ -74,6 +74,43 @@ TEST_F(NumberBoxTest, ChoosingAHistoryItemLooksItUpAgain) {
   EXPECT_EQ(History(), (QStringList{"03", "06"}));
 }
 
+TEST_F(NumberBoxTest, ArrowKeysInTheOpenListPutEachItemIntoTheBoxAndEachIsPolled) {
+  Type("06");
+  ClearBox();
+  Type("0312");
+  ClearBox();
+  ASSERT_EQ(History(), (QStringList{"03", "0312", "06"}));
+  const int rows = Doc().GetEntryCount();  // 06, 03, 0312
+  Box().showPopup();
+  Idle();
+  QAbstractItemView* list = Box().view();
+  // The mouse over an item changes nothing.
+  QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
+  Idle();
+  EXPECT_EQ(Box().currentText(), "");
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312");
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "06");
+  // Each text was polled: 0312 was the last key found and adds nothing, 06
+  // adds its row.
+  ASSERT_EQ(Doc().GetEntryCount(), rows + 1);
+  EXPECT_EQ(Doc().GetEntry(rows).m_strNumber, "06");
+}
+
+TEST_F(NumberBoxTest, EnterAndEscapeInTheBoxAddNothing) {
+  Type("031");
+  QTest::keyClick(&Box(), Qt::Key_Return);
+  QTest::keyClick(&Box(), Qt::Key_Escape);
+  Idle();
+  EXPECT_EQ(History(), (QStringList{"03"}));
+  EXPECT_EQ(Box().currentText(), "031");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03"}));
+}
+
 TEST_F(NumberBoxTest, ElevenDigitsCompleteTheMobileRowIntoAMailLinkThatAClickOpens) {
   Type("09012345678");
   ASSERT_EQ(Numbers(), (std::vector<std::string>{"09012345678"}));

@@ -1,3 +1,4 @@
+// Where the program keeps its data: the directory it works in.
 #pragma once
 
 #include <string>

@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev libx11-dev
+  fonts-noto-cjk
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool xclip
+  desktop-file-utils
 )
 
 missing=()

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Numora and starts it on the bundled sample
-# data. Arguments, if any, are handed to numora-cli instead of the demo.
+# Installs what is missing, builds Numora and starts the desktop window in a
+# working directory seeded with the bundled sample data (build/run/). The
+# first start builds the dictionary files and shows its two build messages;
+# later starts load the files. Without a display it says so and runs the
+# numora-cli demo instead. Arguments, if any, are handed to numora-cli on the
+# sample data instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh" "$root/build"
 
 cli="$root/build/cli/numora-cli"
+app="$root/build/app/numora"
 sample="$root/data/sample"
 if [ $# -gt 0 ]; then
   command=$1
@@ -14,6 +19,27 @@ if [ $# -gt 0 ]; then
   exec "$cli" "$command" --dir "$sample" "$@"
 fi
 
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$app" ]; then
+  work="$root/build/run"
+  if [ ! -d "$work" ]; then
+    mkdir -p "$work"
+    cp "$sample/carrier.txt" "$sample/ntt.txt" "$sample/mobile.txt" "$work/"
+  elif [ -f "$work/carrier.txt" ] && [ -f "$work/database.dat" ] && [ -f "$work/reverse.dat" ]; then
+    # The dictionary files are built: later starts load them. (With
+    # carrier.txt present, every start builds them again.)
+    mkdir -p "$work/sources"
+    mv "$work/carrier.txt" "$work/sources/carrier.txt"
+  fi
+  echo "Starting the Numora window in $work"
+  status=0
+  "$app" --data-dir "$work" || status=$?
+  # 2: the display could not be used after all; fall through to the demo.
+  [ "$status" -ne 2 ] && exit "$status"
+fi
+
+echo "numora: there is no graphical display here (DISPLAY is not set), so the window cannot open."
+echo "numora-cli does the same lookups on a terminal; its demo on the sample data follows."
+echo
 echo "== numora-cli keys --dir data/sample"
 "$cli" keys --dir "$sample"
 echo "== numora-cli get 03 0701 --dir data/sample"

@@ -1,0 +1,19 @@
+// The result list as text leaving the program: the saved file and the
+// clipboard text. Each form is built in exactly one place.
+#pragma once
+
+#include <string>
+
+#include "numora_doc.h"
+
+namespace numora {
+
+// Writes the saved form of `doc` (every export line followed by LF) to the
+// open descriptor. False when a write failed; errno tells why.
+bool WriteSavedList(const CNumoraDoc& doc, int fd);
+
+// The clipboard form of `doc`: every export line followed by LF CR, then one
+// zero byte.
+std::string ClipboardListText(const CNumoraDoc& doc);
+
+}  // namespace numora

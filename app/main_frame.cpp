@@ -1,0 +1,307 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "accelerator_filter.h"
+#include "clipboard.h"
+#include "command_table.h"
+#include "file_drop.h"
+#include "harvest.h"
+#include "idle_poller.h"
+#include "key_state.h"
+#include "list_text.h"
+#include "numora_view.h"
+#include "row_icons.h"
+#include "string_table.h"
+#include "text_codec.h"
+#include "ui_font.h"
+
+namespace numora {
+
+using namespace numora::commands;
+using platform::FromCp932;
+using platform::FromUtf8;
+using platform::ToCp932;
+
+namespace {
+
+// Dialog units of a panel in `font`, in pixels.
+struct DialogUnits {
+  explicit DialogUnits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    m_baseX = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+    m_baseY = metrics.height();
+  }
+  int X(int units) const { return qRound(units * m_baseX / 4.0); }
+  int Y(int units) const { return qRound(units * m_baseY / 8.0); }
+  double m_baseX;
+  double m_baseY;
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
+                       std::function<void(int)> execute)
+    : m_doc(doc), m_lookup(forward, reverse, &doc), m_execute(std::move(execute)) {
+  // A caption with the window menu, a sizing border and a minimize button:
+  // no maximize button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  OnCreate();
+  OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+  OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+  OnCommand(ID_REVERSE_SEARCH, [this] { OnReverseSearch(); });
+  OnCommand(ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
+  OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::OnCreate() {
+  QIcon icon;
+  for (int size : {16, 32, 48}) icon.addFile(QString(":/icons/numora-%1.png").arg(size), QSize(size, size));
+  // Set on the application, so that every dialog carries it too.
+  QApplication::setWindowIcon(icon);
+  resize(760, 480);
+  // The bars' own context menu would offer to hide the number-box band.
+  setContextMenuPolicy(Qt::NoContextMenu);
+
+  m_pView = new CNumoraView(m_doc, this);
+  setCentralWidget(m_pView);
+  CreateMenu();
+  CreateToolBar();
+  CreateNumberBand();
+  CreateStatusBar();
+  UpdateCheckMarks();
+  setAcceptDrops(true);
+
+  m_pAccelerators = new platform::CAcceleratorFilter(this, m_execute);
+  m_pIdle = std::make_unique<platform::CIdlePoller>([this] { OnIdle(); });
+  // A text that changes without a key (the box's own context menu, a
+  // history item chosen) is polled too.
+  connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
+}
+
+QAction* CMainFrame::GetAction(int command) const {
+  const auto it = m_actions.find(command);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateMenu() {
+  for (const Menu& menu : MainMenu()) {
+    QMenu* popup = menuBar()->addMenu(FromUtf8(menu.title));
+    // A highlighted menu title shows no prompt.
+    popup->menuAction()->setStatusTip(" ");
+    for (const MenuItem& item : menu.items) {
+      if (item.command == 0) {
+        popup->addSeparator();
+        continue;
+      }
+      // The text after the tab is the key name the menu sets at the right;
+      // the keys themselves are the accelerator table's, not the menu's.
+      auto* action = new QAction(FromUtf8(item.text), this);
+      action->setStatusTip(FromUtf8(strings::PromptOf(item.command)));
+      action->setToolTip(FromUtf8(strings::TooltipOf(item.command)));
+      action->setIconVisibleInMenu(false);
+      const int command = item.command;
+      connect(action, &QAction::triggered, this, [this, command] { m_execute(command); });
+      popup->addAction(action);
+      m_actions[command] = action;
+    }
+  }
+  GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
+  GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
+}
+
+void CMainFrame::CreateToolBar() {
+  m_pToolBar = new QToolBar(FromUtf8("ﾂｰﾙ ﾊﾞｰ"), this);
+  m_pToolBar->setObjectName("ToolBar");
+  m_pToolBar->setIconSize(QSize(16, 15));
+  m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  m_pToolBar->setMovable(true);
+  m_pToolBar->setFloatable(false);
+  m_pToolBar->setAllowedAreas(Qt::TopToolBarArea);
+  for (const int command : ToolbarButtons()) {
+    if (command == 0) {
+      m_pToolBar->addSeparator();
+      continue;
+    }
+    QAction* action = GetAction(command);
+    action->setIcon(ToolbarImage(command));
+    m_pToolBar->addAction(action);
+  }
+  addToolBar(Qt::TopToolBarArea, m_pToolBar);
+  connect(m_pToolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCheckMarks(); });
+}
+
+void CMainFrame::CreateNumberBand() {
+  m_pDlgBar = new QToolBar(FromUtf8("番号"), this);
+  m_pDlgBar->setObjectName("NumberBand");
+  m_pDlgBar->setMovable(true);
+  m_pDlgBar->setFloatable(false);
+  m_pDlgBar->setAllowedAreas(Qt::TopToolBarArea);
+  // The band has no command that hides it.
+  m_pDlgBar->toggleViewAction()->setEnabled(false);
+
+  auto* panel = new QWidget(m_pDlgBar);
+  panel->setFont(JapaneseGothicFont());
+  const DialogUnits du(panel->font());
+  auto* label = new QLabel(FromUtf8("番号"), panel);
+  m_pNumberBox = new QComboBox(panel);
+  m_pNumberBox->setObjectName("NumberBox");
+  m_pNumberBox->setEditable(true);
+  // Qt's defaults contradict the box's rules: it would complete inline from
+  // the history (changing the typed text) and add the text on Enter.
+  m_pNumberBox->setCompleter(nullptr);
+  m_pNumberBox->setInsertPolicy(QComboBox::NoInsert);
+  m_pNumberBox->setDuplicatesEnabled(false);
+  m_pNumberBox->setMaxVisibleItems(qMax(1, (du.Y(105) - m_pNumberBox->sizeHint().height()) / qMax(1, du.Y(8))));
+  m_pNumberBox->setAccessibleName(FromUtf8("番号"));
+  // Dropped files belong to the window, not to the box's text.
+  m_pNumberBox->setAcceptDrops(false);
+  m_pNumberBox->lineEdit()->setAcceptDrops(false);
+  label->setBuddy(m_pNumberBox);
+  // Moving through the open drop-down list with the keys puts each item into
+  // the edit field (and so into the next poll); the mouse only highlights.
+  m_pNumberBox->view()->installEventFilter(this);
+  m_pNumberBox->view()->viewport()->installEventFilter(this);
+  connect(m_pNumberBox, &QComboBox::highlighted, this, [this](int index) {
+    if (!m_bKeyInList) return;
+    m_bKeyInList = false;
+    m_pNumberBox->lineEdit()->setText(m_pNumberBox->itemText(index));
+  });
+
+  const int boxHeight = m_pNumberBox->sizeHint().height();
+  const int height = qMax(du.Y(16), boxHeight + du.Y(1) * 2);
+  const int labelWidth = qMax(du.X(14), label->sizeHint().width());
+  label->setGeometry(du.X(5), (height - label->sizeHint().height()) / 2, labelWidth, label->sizeHint().height());
+  const int boxLeft = qMax(du.X(21), du.X(5) + labelWidth + 2);
+  m_pNumberBox->setGeometry(boxLeft, (height - boxHeight) / 2, du.X(82), boxHeight);
+  panel->setFixedSize(boxLeft + du.X(82) + du.X(3), height);
+  m_pDlgBar->addWidget(panel);
+  addToolBar(Qt::TopToolBarArea, m_pDlgBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+  QStatusBar* bar = statusBar();
+  m_pReady = new QLabel(FromUtf8(strings::LoadString(strings::AFX_IDS_IDLEMESSAGE)), bar);
+  // A normal widget: a prompt shown as the bar's message covers it, and it
+  // shows again when the prompt is cleared.
+  bar->addWidget(m_pReady, 1);
+  for (const int id : {strings::IDS_INDICATOR_KANA, strings::IDS_INDICATOR_CAPS, strings::IDS_INDICATOR_NUM,
+                       strings::IDS_INDICATOR_SCRL}) {
+    auto* pane = new QLabel(bar);
+    pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pane->setAlignment(Qt::AlignCenter);
+    pane->setProperty("paneText", FromUtf8(strings::LoadString(id)));
+    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(FromUtf8(strings::LoadString(id))) + 10);
+    bar->addPermanentWidget(pane);
+    m_keyPanes.push_back(pane);
+  }
+  UpdateLockKeys();
+}
+
+void CMainFrame::UpdateCheckMarks() {
+  GetAction(ID_VIEW_TOOLBAR)->setChecked(!m_pToolBar->isHidden());
+  GetAction(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+}
+
+void CMainFrame::UpdateLockKeys() {
+  const platform::CLockKeys keys = platform::ReadLockKeys();
+  const bool on[] = {keys.bKana, keys.bCaps, keys.bNum, keys.bScroll};
+  for (std::size_t i = 0; i < m_keyPanes.size(); ++i) {
+    const QString text = on[i] ? m_keyPanes[i]->property("paneText").toString() : QString();
+    if (m_keyPanes[i]->text() != text) m_keyPanes[i]->setText(text);
+  }
+}
+
+void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle) {
+  setWindowTitle(FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)) + " - " + documentTitle);
+}
+
+void CMainFrame::OnIdle() {
+  UpdateLockKeys();
+  UpdateCheckMarks();
+  // The box is polled only while it can be seen and no modal dialog runs.
+  if (!isVisible() || m_pDlgBar->isHidden() || QApplication::activeModalWidget() != nullptr) return;
+  OnUpdateNumberBox();
+}
+
+void CMainFrame::OnUpdateNumberBox() {
+  const std::string text = ToCp932(m_pNumberBox->currentText());
+  if (LiveLookup(text)) AddToHistory(text);
+}
+
+void CMainFrame::AddToHistory(const std::string& text) {
+  // Byte for byte, as the list holds the texts; the history holds each once,
+  // in byte order (a text comes before every longer text it begins).
+  int at = m_pNumberBox->count();
+  for (int i = 0; i < m_pNumberBox->count(); ++i) {
+    const std::string item = ToCp932(m_pNumberBox->itemText(i));
+    if (item == text) return;
+    if (at == m_pNumberBox->count() && text < item) at = i;
+  }
+  // Adding an item must not change what is being typed.
+  QLineEdit* edit = m_pNumberBox->lineEdit();
+  const QString typed = edit->text();
+  const int cursor = edit->cursorPosition();
+  const QSignalBlocker block(m_pNumberBox);
+  m_pNumberBox->insertItem(at, FromCp932(text));
+  if (edit->text() != typed) edit->setText(typed);
+  edit->setCursorPosition(cursor);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
+  HarvestFiles(fileNames, m_lookup);
+  SetWindowText("Numora");
+  raise();
+  activateWindow();
+}
+
+void CMainFrame::OnEditCopy() { platform::PutClipboardText(ClipboardListText(m_doc)); }
+
+void CMainFrame::OnEditPaste() {
+  const std::optional<std::string> text = platform::GetClipboardText();
+  if (text) PasteText(*text, m_lookup);
+}
+
+void CMainFrame::OnReverseSearch() {
+  // The reverse-search dialog opens here; this build has none yet.
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) m_bKeyInList = true;
+  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Hide) m_bKeyInList = false;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+  if (platform::HasDroppedFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> names = platform::DroppedFileNames(event->mimeData());
+  if (names.empty()) return;
+  event->acceptProposedAction();
+  OnDropFiles(names);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  // Whenever the window becomes active, the keyboard goes to the list.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_pView != nullptr) m_pView->setFocus();
+  QMainWindow::changeEvent(event);
+}
+
+}  // namespace numora

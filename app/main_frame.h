@@ -1,0 +1,101 @@
+// The main window: menu, toolbar and number-box bands, the result list view
+// and the status bar. Whenever the event loop is idle it reads the number
+// box and hands the text to the live lookup; a text found as a new key
+// enters the box's sorted history. It answers the copy, paste and
+// reverse-search commands and takes dropped files.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_router.h"
+#include "number_lookup.h"
+#include "numora_doc.h"
+#include "tel_database.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QToolBar;
+
+namespace numora {
+
+namespace platform {
+class CAcceleratorFilter;
+class CIdlePoller;
+}  // namespace platform
+
+class CNumoraView;
+
+class CMainFrame : public QMainWindow, public platform::CCmdTarget {
+ public:
+  // `execute` routes a command number to every command target in order.
+  CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
+             std::function<void(int command)> execute);
+  ~CMainFrame() override;
+
+  // The lookups of the main window, on its document.
+  bool LiveLookup(std::string_view text) { return m_lookup.LiveLookup(text); }
+  bool PrefixLookup(std::string_view text, std::optional<std::string_view> data = std::nullopt) {
+    return m_lookup.PrefixLookup(text, data);
+  }
+  bool ReverseLookup(std::string_view text) { return m_lookup.ReverseLookup(text); }
+  CNumberLookup& GetLookup() { return m_lookup; }
+
+  CNumoraView* GetView() const { return m_pView; }
+  QComboBox* GetNumberBox() const { return m_pNumberBox; }
+  QToolBar* GetToolBar() const { return m_pToolBar; }
+  QToolBar* GetNumberBand() const { return m_pDlgBar; }
+  QAction* GetAction(int command) const;
+
+  // The title as the framework composes it: "Numora - " and the document's
+  // title.
+  void OnUpdateFrameTitle(const QString& documentTitle);
+  // Sets the title text as it stands (the document keeps its file).
+  void SetWindowText(const QString& text) { setWindowTitle(text); }
+
+  // The idle poll of the number box.
+  void OnUpdateNumberBox();
+  void OnDropFiles(const std::vector<std::string>& fileNames);
+  void OnEditCopy();
+  void OnEditPaste();
+  void OnReverseSearch();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnCreate();
+  void CreateMenu();
+  void CreateToolBar();
+  void CreateNumberBand();
+  void CreateStatusBar();
+  void OnIdle();
+  void AddToHistory(const std::string& text);
+  void UpdateLockKeys();
+  void UpdateCheckMarks();
+
+  CNumoraDoc& m_doc;
+  CNumberLookup m_lookup;  // holds the live lookup's remembered texts
+  std::function<void(int)> m_execute;
+  std::map<int, QAction*> m_actions;
+  CNumoraView* m_pView = nullptr;
+  QToolBar* m_pToolBar = nullptr;
+  QToolBar* m_pDlgBar = nullptr;  // the number-box band
+  QComboBox* m_pNumberBox = nullptr;
+  bool m_bKeyInList = false;  // a key is moving through the open drop-down list
+  QLabel* m_pReady = nullptr;
+  std::vector<QLabel*> m_keyPanes;  // ｶﾅ, CAP, NUM, SCRL
+  std::unique_ptr<platform::CIdlePoller> m_pIdle;
+  platform::CAcceleratorFilter* m_pAccelerators = nullptr;
+};
+
+}  // namespace numora

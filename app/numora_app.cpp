@@ -1,0 +1,126 @@
+#include "numora_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include "command_table.h"
+#include "list_text.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "numora_view.h"
+#include "string_table.h"
+#include "text_codec.h"
+
+namespace numora {
+
+using namespace numora::commands;
+using platform::FromCp932;
+using platform::FromUtf8;
+
+CNumoraApp* CNumoraApp::s_pApp = nullptr;
+
+CNumoraApp::CNumoraApp()
+    : m_doc(&m_dbForward.m_Carrier),
+      m_docCommands(m_doc, {
+                               [this](int fd) { return WriteSavedList(m_doc, fd); },
+                               [this] {
+                                 if (m_pMainFrame) m_pMainFrame->OnUpdateFrameTitle(m_docCommands.GetFile().GetTitle());
+                               },
+                               [this](const std::string& path) { m_recentFiles.Add(path); },
+                           }) {
+  s_pApp = this;
+  OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+  OnCommand(ID_APP_EXIT, [this] {
+    if (m_pMainFrame) m_pMainFrame->close();
+  });
+  m_doc.SetTitleHandler([this](const std::string& title) {
+    if (m_pMainFrame) m_pMainFrame->SetWindowText(FromCp932(title));
+  });
+}
+
+CNumoraApp::~CNumoraApp() {
+  DestroyMainFrame();
+  if (s_pApp == this) s_pApp = nullptr;
+}
+
+void CNumoraApp::DestroyMainFrame() {
+  m_router.Clear();
+  m_docCommands.Attach(nullptr, nullptr);
+  m_pMainFrame.reset();
+}
+
+bool CNumoraApp::InitInstance(const std::string& fileName) {
+  // The settings store and the recent-file list.
+  m_recentFiles.ReadList();
+  m_nPreviewPages = platform::ReadPreviewPages();
+
+  // One document, one main window, one view; commands go to the view, the
+  // document, the main window and the application, in this order.
+  m_pMainFrame = std::make_unique<CMainFrame>(m_doc, m_dbForward, m_dbReverse,
+                                              [this](int command) { OnCmdMsg(command); });
+  m_router.AddTarget(m_pMainFrame->GetView());
+  m_router.AddTarget(&m_docCommands);
+  m_router.AddTarget(m_pMainFrame.get());
+  m_router.AddTarget(this);
+
+  // The command line: a file opens as the document (nothing is read from
+  // it); one that cannot be opened ends the program before the dictionaries
+  // are touched.
+  platform::CDocumentFile& file = m_docCommands.GetFile();
+  if (fileName.empty()) {
+    file.OnNewDocument();
+  } else if (!file.OnOpenDocument(fileName)) {
+    DestroyMainFrame();
+    return false;
+  }
+  m_docCommands.Attach(&m_pMainFrame->GetLookup(), m_pMainFrame.get());
+
+  // On the screen, painted, before the dictionaries load.
+  m_pMainFrame->show();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(m_pMainFrame->windowHandle() != nullptr && m_pMainFrame->windowHandle()->isExposed()) &&
+         waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+  }
+  m_pMainFrame->repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  m_pMainFrame->SetWindowText("Numora");
+
+  platform::CMessageBoxSink sink(m_pMainFrame.get());
+  if (m_dbForward.InitForward(sink) == 0) {
+    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_FORWARD_LOAD_FAILED)));
+    DestroyMainFrame();
+    return false;
+  }
+  if (m_dbReverse.InitReverse(sink) == 0) {
+    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_REVERSE_LOAD_FAILED)));
+    DestroyMainFrame();
+    return false;
+  }
+  return true;
+}
+
+void CNumoraApp::ExitInstance() {
+  m_recentFiles.WriteList();
+  platform::WritePreviewPages(m_nPreviewPages);
+}
+
+void CNumoraApp::OnAppAbout() {
+  // The version-and-help dialog runs here; this build has none yet.
+}
+
+int RunNumora(QApplication& app, const std::string& fileName) {
+  CNumoraApp theApp;
+  if (!theApp.InitInstance(fileName)) {
+    theApp.ExitInstance();
+    return 1;
+  }
+  app.setQuitOnLastWindowClosed(true);
+  const int status = app.exec();
+  theApp.ExitInstance();
+  return status;
+}
+
+}  // namespace numora

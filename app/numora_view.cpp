@@ -1,0 +1,114 @@
+#include "numora_view.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+#include "mail_handler.h"
+#include "ui_font.h"
+
+namespace numora {
+
+namespace {
+
+// Underlines the hot row, as a list with hot-tracking does.
+class CHotRowDelegate : public QStyledItemDelegate {
+ public:
+  explicit CHotRowDelegate(const CNumoraView& view) : QStyledItemDelegate(const_cast<CNumoraView*>(&view)), m_view(view) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() == m_view.GetHotRow()) option->font.setUnderline(true);
+  }
+
+ private:
+  const CNumoraView& m_view;
+};
+
+}  // namespace
+
+CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent), m_doc(doc), m_model(doc) {
+  setModel(&m_model);
+  OnCreate();
+  m_model.m_onRowsAppended = [this] { scrollToBottom(); };
+  m_model.m_onRowReplaced = [this](int row) {
+    // The replaced row is a new row: it loses its selection.
+    selectionModel()->select(m_model.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    scrollToBottom();
+  };
+  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { OnClick(); });
+}
+
+void CNumoraView::OnCreate() {
+  setFont(JapaneseGothicFont());
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setIconSize(QSize(16, 16));
+  setMouseTracking(true);
+  setItemDelegate(new CHotRowDelegate(*this));
+  // The selection shows only while the list has the keyboard focus.
+  QPalette colours = palette();
+  colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Inactive, QPalette::Base));
+  colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Inactive, QPalette::Text));
+  setPalette(colours);
+
+  verticalHeader()->hide();
+  // Fixed row heights let the table place any of hundreds of thousands of
+  // rows without measuring the others.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
+  QHeaderView* header = horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  setColumnWidth(0, 100);
+  setColumnWidth(1, 200);
+  setColumnWidth(2, 400);
+}
+
+void CNumoraView::OnClick() {
+  // The click has moved the selection to the clicked row already.
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  if (rows.isEmpty()) return;
+  int row = rows.first().row();
+  for (const QModelIndex& index : rows) row = qMin(row, index.row());
+  if (row < 0 || row >= m_doc.GetEntryCount()) return;
+  const CResultEntry entry = m_doc.GetEntry(row);
+  if (entry.m_nKind != kindMail) return;
+  platform::OpenMailLink(entry.m_strNumber, entry.m_strMailDomain);
+}
+
+void CNumoraView::mouseMoveEvent(QMouseEvent* event) {
+  const int row = rowAt(event->position().toPoint().y());
+  SetHotRow(row);
+  QTableView::mouseMoveEvent(event);
+}
+
+void CNumoraView::leaveEvent(QEvent* event) {
+  SetHotRow(-1);
+  QTableView::leaveEvent(event);
+}
+
+void CNumoraView::SetHotRow(int row) {
+  if (row == m_nHotRow) return;
+  const int old = m_nHotRow;
+  m_nHotRow = row;
+  auto repaintRow = [this](int r) {
+    viewport()->update(QRect(0, rowViewportPosition(r), viewport()->width(), rowHeight(r)));
+  };
+  if (old >= 0) repaintRow(old);
+  if (row >= 0) {
+    repaintRow(row);
+    viewport()->setCursor(Qt::PointingHandCursor);
+  } else {
+    viewport()->unsetCursor();
+  }
+}
+
+}  // namespace numora

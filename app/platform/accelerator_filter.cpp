@@ -1,0 +1,78 @@
+#include "accelerator_filter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "command_table.h"
+
+namespace numora::platform {
+
+namespace {
+
+using namespace numora::commands;
+
+// The virtual-key code of a Qt key, or 0 when the table cannot name it.
+int VirtualKey(int qtKey) {
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return 'A' + (qtKey - Qt::Key_A);
+  switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_F6: return VK_F6;
+    default: return 0;
+  }
+}
+
+int Flags(Qt::KeyboardModifiers modifiers) {
+  int flags = 0;
+  if (modifiers & Qt::ShiftModifier) flags |= FSHIFT;
+  if (modifiers & Qt::ControlModifier) flags |= FCONTROL;
+  if (modifiers & Qt::AltModifier) flags |= FALT;
+  return flags;
+}
+
+}  // namespace
+
+CAcceleratorFilter::CAcceleratorFilter(QWidget* mainWindow, std::function<void(int)> execute)
+    : QObject(mainWindow), m_pMainWindow(mainWindow), m_execute(std::move(execute)) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+CAcceleratorFilter::~CAcceleratorFilter() {
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+int CAcceleratorFilter::CommandForKey(const QKeyEvent& key) {
+  const int vk = VirtualKey(key.key());
+  if (vk == 0) return 0;
+  // Ctrl+Shift+C is not Ctrl+C: the modifiers must be exactly the entry's.
+  // Letters on a keypad or with Meta held are no entries either.
+  if (key.modifiers() & Qt::MetaModifier) return 0;
+  const int flags = Flags(key.modifiers());
+  for (const Accelerator& entry : AcceleratorTable()) {
+    if (entry.key == vk && entry.flags == flags) return entry.command;
+  }
+  return 0;
+}
+
+bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != m_pMainWindow || QApplication::activeModalWidget() != nullptr) {
+    return false;
+  }
+  const int command = CommandForKey(*static_cast<QKeyEvent*>(event));
+  if (command == 0) return false;
+  if (type == QEvent::ShortcutOverride) {
+    // Claims the key, so that no shortcut of a control takes it; the key
+    // press that follows runs the command.
+    event->accept();
+    return true;
+  }
+  m_execute(command);
+  return true;
+}
+
+}  // namespace numora::platform

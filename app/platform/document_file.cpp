@@ -1,0 +1,112 @@
+#include "document_file.h"
+
+#include <cerrno>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include "file_dialogs.h"
+#include "file_messages.h"
+#include "locked_file.h"
+#include "message_box.h"
+#include "string_table.h"
+#include "text_codec.h"
+
+namespace numora::platform {
+
+namespace {
+
+// The file's name without its folders.
+std::string FileTitle(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A file Save can write to in place: it exists and is writable.
+bool IsWritableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+void CDocumentFile::OnNewDocument() {
+  m_strPathName.clear();
+  SetTitle(FromUtf8(strings::LoadString(strings::AFX_IDS_UNTITLED)));
+}
+
+bool CDocumentFile::OnOpenDocument(const std::string& path) {
+  errno = 0;
+  CLockedFile file;
+  if (!file.Open(path, CLockedFile::Mode::kRead)) {
+    const int error = errno;
+    ShowMessageBox(m_pOwner, error != 0 ? FileFaultMessage(error, path)
+                                        : FromUtf8(strings::LoadString(strings::AFX_IDP_FAILED_TO_OPEN_DOC)));
+    return false;
+  }
+  // The document reads nothing from its file.
+  file.Close();
+  SetPathName(path);
+  return true;
+}
+
+bool CDocumentFile::OnFileSave() {
+  // Without a file, or when the file is read-only or gone, Save asks for a
+  // name as Save As does.
+  if (m_strPathName.empty() || !IsWritableFile(m_strPathName)) return DoSave({});
+  return DoSave(m_strPathName);
+}
+
+bool CDocumentFile::OnFileSaveAs() { return DoSave({}); }
+
+bool CDocumentFile::DoSave(const std::string& path) {
+  std::string name = path;
+  if (name.empty()) {
+    const std::string proposed = m_strPathName.empty() ? ToFileName(m_strTitle) : m_strPathName;
+    name = PromptSaveFileName(m_pOwner, proposed);
+    if (name.empty()) return false;
+  }
+  if (!OnSaveDocument(name)) return false;
+  // Save names the document after its file too (title, recent files).
+  SetPathName(name);
+  return true;
+}
+
+bool CDocumentFile::OnSaveDocument(const std::string& path) {
+  auto fail = [&](int error) {
+    ShowMessageBox(m_pOwner, error != 0 ? FileFaultMessage(error, path)
+                                        : FromUtf8(strings::LoadString(strings::AFX_IDP_FAILED_TO_SAVE_DOC)));
+    return false;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    // The file is replaced by a new one, so its own permission must be
+    // asked for: a read-only file stays as it is.
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (::access(path.c_str(), W_OK) != 0) return fail(errno);
+  }
+  errno = 0;
+  CReplacingFile file;
+  if (!file.Open(path)) return fail(errno);
+  errno = 0;
+  if (!m_callbacks.store || !m_callbacks.store(file.Descriptor())) {
+    const int error = errno;
+    file.Abandon();
+    return fail(error);
+  }
+  errno = 0;
+  if (!file.Commit()) return fail(errno);
+  return true;
+}
+
+void CDocumentFile::SetPathName(const std::string& path) {
+  m_strPathName = path;
+  SetTitle(FromFileName(FileTitle(path)));
+  if (m_callbacks.fileNamed) m_callbacks.fileNamed(path);
+}
+
+void CDocumentFile::SetTitle(const QString& title) {
+  m_strTitle = title;
+  if (m_callbacks.titleChanged) m_callbacks.titleChanged();
+}
+
+}  // namespace numora::platform

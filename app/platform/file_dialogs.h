@@ -1,0 +1,26 @@
+// The open and save dialogs. Both offer the one filter "すべてのﾌｧｲﾙ (*.*)"
+// (which shows every file, with or without an extension); the open dialog
+// adds "txt" to a typed name without extension, the save dialog adds
+// nothing and asks before it overwrites a file. Tests answer the dialogs
+// through the seam.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace numora::platform {
+
+enum class FileDialogKind { kOpen, kSave };
+
+// The chosen file's path (as the file system spells it), or empty when the
+// user cancelled.
+std::string PromptOpenFileName(QWidget* owner);
+std::string PromptSaveFileName(QWidget* owner, const std::string& proposed);
+
+// While set, the dialogs are not shown: the seam gives the answer.
+void SetFileDialogSeam(std::function<QString(FileDialogKind kind)> seam);
+
+}  // namespace numora::platform

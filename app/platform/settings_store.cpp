@@ -1,0 +1,57 @@
+#include "settings_store.h"
+
+#include <QSettings>
+#include <algorithm>
+#include <memory>
+
+#include "text_codec.h"
+
+namespace numora::platform {
+
+namespace {
+
+std::unique_ptr<QSettings> Store() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                     "Local AppWizard-Generated Applications", "Numora");
+}
+
+}  // namespace
+
+void CRecentFileList::Add(const std::string& path) {
+  if (path.empty()) return;
+  m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), path), m_paths.end());
+  m_paths.insert(m_paths.begin(), path);
+  if (m_paths.size() > m_nSize) m_paths.resize(m_nSize);
+}
+
+void CRecentFileList::ReadList() {
+  const std::unique_ptr<QSettings> store = Store();
+  store->beginGroup("Recent File List");
+  m_paths.clear();
+  for (std::size_t i = 1; i <= m_nSize; ++i) {
+    const QString path = store->value(QString("File%1").arg(i)).toString();
+    if (!path.isEmpty()) m_paths.push_back(ToFileName(path));
+  }
+}
+
+void CRecentFileList::WriteList() const {
+  const std::unique_ptr<QSettings> store = Store();
+  store->beginGroup("Recent File List");
+  for (std::size_t i = 1; i <= m_nSize; ++i) {
+    const QString key = QString("File%1").arg(i);
+    // An empty slot is not written.
+    if (i <= m_paths.size()) {
+      store->setValue(key, FromFileName(m_paths[i - 1]));
+    } else {
+      store->remove(key);
+    }
+  }
+}
+
+int ReadPreviewPages() { return Store()->value("Settings/PreviewPages", 0).toInt(); }
+
+void WritePreviewPages(int pages) {
+  if (pages != 0) Store()->setValue("Settings/PreviewPages", pages);
+}
+
+}  // namespace numora::platform

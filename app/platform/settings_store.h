@@ -1,0 +1,34 @@
+// The per-user settings store and the recent-file list. The store is an INI
+// file (QSettings) under the organisation "Local AppWizard-Generated
+// Applications" and the application "Numora": section "Recent File List"
+// with File1 to File4, section "Settings" with PreviewPages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace numora::platform {
+
+// The full paths of the files most recently opened or saved as the document,
+// the most recent first. Nothing on screen shows them.
+class CRecentFileList {
+ public:
+  explicit CRecentFileList(std::size_t size = 4) : m_nSize(size) {}
+
+  // Moves `path` to the top, dropping the oldest entry when full.
+  void Add(const std::string& path);
+  const std::vector<std::string>& GetPaths() const { return m_paths; }
+
+  void ReadList();
+  void WriteList() const;
+
+ private:
+  std::size_t m_nSize;
+  std::vector<std::string> m_paths;
+};
+
+// "Settings"/"PreviewPages": read at start-up; written at exit only when not 0.
+int ReadPreviewPages();
+void WritePreviewPages(int pages);
+
+}  // namespace numora::platform

@@ -1,0 +1,49 @@
+// The table model over the result list: it reads the list's rows where they
+// are (no copy), converts text to QString only for the cells on screen, and
+// turns the list's notices into row insertions and changes.
+//
+// Appends are coalesced: the rows a burst of notices appends (a harvest of a
+// long file) enter the table in one insertion once the burst is over, so the
+// view scrolls and repaints once, not once a row. Nothing is dropped or
+// reordered: the table's rows are always the list's first rows in the list's
+// order, and pending rows are shown before any change or clear is applied.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTimer>
+#include <functional>
+
+#include "numora_doc.h"
+
+namespace numora {
+
+class CResultModel : public QAbstractTableModel, public CEntryObserver {
+ public:
+  // Observes `doc` from now on, until destroyed.
+  explicit CResultModel(CNumoraDoc& doc, QObject* parent = nullptr);
+  ~CResultModel() override;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  void OnEntryNotice(int32_t hint, const CEntryNotice* notice) override;
+
+  // Shows the rows appended since the last call at once.
+  void ShowPendingRows();
+  bool HasPendingRows() const { return m_nPending > 0; }
+
+  // The view's part: called after rows were appended to the table, and after
+  // row `index` was replaced.
+  std::function<void()> m_onRowsAppended;
+  std::function<void(int index)> m_onRowReplaced;
+
+ private:
+  CNumoraDoc& m_doc;
+  int m_nShown = 0;    // rows the table holds
+  int m_nPending = 0;  // rows appended to the list, not yet to the table
+  QTimer m_flush;      // zero-time: the burst is over when the loop runs again
+};
+
+}  // namespace numora

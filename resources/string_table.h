@@ -1,0 +1,52 @@
+// The string table of the desktop application: every fixed text the windows
+// show, by its number. Texts are UTF-8 (they only reach the screen); a
+// command's string is its status-bar prompt and its tooltip separated by a
+// line feed.
+#pragma once
+
+#include <string_view>
+
+namespace numora::strings {
+
+inline constexpr int IDR_MAINFRAME = 128;           // the document string
+inline constexpr int AFX_IDS_APP_TITLE = 57344;     // "Numora"
+inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;   // "ﾚﾃﾞｨ"
+inline constexpr int AFX_IDS_UNTITLED = 61443;      // "無題"
+inline constexpr int AFX_IDS_SAVEFILE = 61444;      // the save dialog's title
+inline constexpr int AFX_IDS_ALLFILTER = 61446;     // "すべてのﾌｧｲﾙ (*.*)"
+inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61703;
+inline constexpr int AFX_IDP_FAILED_TO_SAVE_DOC = 61704;
+inline constexpr int AFX_IDP_FAILED_TO_CREATE_DOC = 61706;
+inline constexpr int IDS_INDICATOR_KANA = 59142;
+inline constexpr int IDS_INDICATOR_CAPS = 59137;
+inline constexpr int IDS_INDICATOR_NUM = 59138;
+inline constexpr int IDS_INDICATOR_SCRL = 59139;
+inline constexpr int IDS_FORWARD_LOAD_FAILED = 1;   // the forward dictionary could not be started
+inline constexpr int IDS_REVERSE_LOAD_FAILED = 2;   // the reverse dictionary could not be started
+
+// The messages for a fault of a file, with "%1" standing for its path.
+inline constexpr int AFX_IDP_FILE_GENERIC = 61856;
+inline constexpr int AFX_IDP_FILE_NOT_FOUND = 61857;
+inline constexpr int AFX_IDP_FILE_BAD_PATH = 61858;
+inline constexpr int AFX_IDP_FILE_TOO_MANY_OPEN = 61859;
+inline constexpr int AFX_IDP_FILE_ACCESS_DENIED = 61860;
+inline constexpr int AFX_IDP_FILE_INVALID_FILE = 61861;
+inline constexpr int AFX_IDP_FILE_REMOVE_CURRENT = 61862;
+inline constexpr int AFX_IDP_FILE_DIR_FULL = 61863;
+inline constexpr int AFX_IDP_FILE_BAD_SEEK = 61864;
+inline constexpr int AFX_IDP_FILE_HARD_IO = 61865;
+inline constexpr int AFX_IDP_FILE_SHARING = 61866;
+inline constexpr int AFX_IDP_FILE_LOCKING = 61867;
+inline constexpr int AFX_IDP_FILE_DISK_FULL = 61868;
+inline constexpr int AFX_IDP_FILE_EOF = 61869;
+inline constexpr int AFX_IDP_FILE_NAME_TOO_LONG = 61870;
+
+// The text of string `id`; empty when the table has none.
+std::string_view LoadString(int id);
+
+// The part of a command's string before its line feed (the status-bar
+// prompt) and after it (the tooltip).
+std::string_view PromptOf(int id);
+std::string_view TooltipOf(int id);
+
+}  // namespace numora::strings

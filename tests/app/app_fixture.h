@@ -1,0 +1,147 @@
+// A running application for the GUI tests: a scratch working directory with
+// small dictionary sources written by the test, a private settings store,
+// and the platform layer's seams answering dialogs, capturing message boxes
+// and the mail handler.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "encoding.h"
+#include "file_dialogs.h"
+#include "mail_handler.h"
+#include "main_frame.h"
+#include "message_box.h"
+#include "numora_app.h"
+#include "numora_view.h"
+#include "test_support.h"
+
+namespace numora::test {
+
+inline std::string Sj(std::string_view utf8) {
+  std::string out;
+  if (!Utf8ToCp932(utf8, out)) ADD_FAILURE() << "not convertible: " << utf8;
+  return out;
+}
+
+inline QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Carrier "D" has a mail domain; carrier "X" has one that tries to add a
+// header, carrier "N" none.
+inline constexpr const char* kCarriers =
+    "D,NTTドコモ,携帯電話,docomo.ne.jp\r\n"
+    "X,悪い会社,携帯電話,x.jp?subject=hi\r\n"
+    "N,無名,PHS,\r\n";
+inline constexpr const char* kNtt = "03,東京\r\n0312,東京都区部\r\n06,大阪\r\n";
+inline constexpr const char* kMobile = "0901,D\r\n0902,X\r\n0903,N\r\n0701,D\r\n";
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_oldDir = std::filesystem::current_path();
+    std::filesystem::create_directories(m_dir.Path() / "work");
+    std::filesystem::current_path(m_dir.Path() / "work");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_dir.File("config")));
+    WriteSources();
+    platform::SetMessageBoxSeam([this](const QString& text) { m_messages.push_back(text); });
+    platform::SetMailHandlerSeam([this](const QUrl& url) { m_mails.push_back(url); });
+    platform::SetFileDialogSeam([this](platform::FileDialogKind kind) {
+      m_dialogs.push_back(kind);
+      if (m_answers.empty()) return QString();
+      const QString answer = m_answers.front();
+      m_answers.pop_front();
+      return answer;
+    });
+  }
+
+  void TearDown() override {
+    m_app.reset();
+    platform::SetMessageBoxSeam(nullptr);
+    platform::SetMailHandlerSeam(nullptr);
+    platform::SetFileDialogSeam(nullptr);
+    std::filesystem::current_path(m_oldDir);
+  }
+
+  virtual void WriteSources() {
+    Work("carrier.txt", Sj(kCarriers));
+    Work("ntt.txt", Sj(kNtt));
+    Work("mobile.txt", Sj(kMobile));
+  }
+
+  std::string Work(std::string_view name, std::string_view bytes) {
+    return m_dir.Write(std::string("work/") + std::string(name), bytes);
+  }
+  std::string WorkPath(std::string_view name) const { return m_dir.File(std::string("work/") + std::string(name)); }
+
+  bool Start(const std::string& fileName = {}) {
+    m_app = std::make_unique<CNumoraApp>();
+    const bool started = m_app->InitInstance(fileName);
+    Idle();
+    return started;
+  }
+  // Ends the program as at exit: the settings store is written.
+  void Stop() {
+    if (m_app) m_app->ExitInstance();
+    m_app.reset();
+  }
+
+  CMainFrame& Frame() { return *m_app->GetMainFrame(); }
+  QComboBox& Box() { return *Frame().GetNumberBox(); }
+  CNumoraView& View() { return *Frame().GetView(); }
+  CNumoraDoc& Doc() { return m_app->GetDocument(); }
+
+  // Lets the event loop run until it is idle: the number box is polled and
+  // pending rows are shown.
+  static void Idle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  // Types `text` into the number box key by key, idle after each key.
+  void Type(const QString& text) {
+    for (const QChar c : text) {
+      QTest::keyClick(&Box(), c.toLatin1());
+      Idle();
+    }
+  }
+  void ClearBox() {
+    Box().lineEdit()->clear();
+    Idle();
+  }
+
+  std::vector<std::string> Numbers() {
+    std::vector<std::string> numbers;
+    for (int32_t i = 0; i < Doc().GetEntryCount(); ++i) numbers.push_back(Doc().GetEntry(i).m_strNumber);
+    return numbers;
+  }
+  QStringList History() {
+    QStringList items;
+    for (int i = 0; i < Box().count(); ++i) items << Box().itemText(i);
+    return items;
+  }
+  std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  ScratchDir m_dir;
+  std::filesystem::path m_oldDir;
+  std::unique_ptr<CNumoraApp> m_app;
+  std::vector<QString> m_messages;
+  std::vector<QUrl> m_mails;
+  std::vector<platform::FileDialogKind> m_dialogs;
+  std::deque<QString> m_answers;
+};
+
+}  // namespace numora::test

@@ -1,0 +1,289 @@
+// Commands from the keys, the menu and the toolbar: the accelerator table
+// applied before any control sees the key, copy and paste through the real
+// clipboard, dropped files and the Open command.
+#include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app_fixture.h"
+#include "command_table.h"
+
+namespace numora::test {
+namespace {
+
+using namespace numora::commands;
+
+class CommandsTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(Start());
+    Frame().activateWindow();
+    Idle();
+  }
+
+  // Two rows: 03 東京 and the completed mobile row.
+  void TypeTwoRows() {
+    Box().setFocus();
+    Type("03");
+    ClearBox();
+    Type("09012345678");
+    ASSERT_EQ(Doc().GetEntryCount(), 2);
+  }
+
+  QWidget& Target(bool inBox) { return inBox ? static_cast<QWidget&>(Box()) : static_cast<QWidget&>(View()); }
+};
+
+struct KeyCase {
+  const char* name;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class KeysThatDoNothing : public CommandsTest, public ::testing::WithParamInterface<std::tuple<KeyCase, bool>> {};
+
+TEST_P(KeysThatDoNothing, ChangeNeitherTheBoxNorTheListNorOpenAnything) {
+  const auto& [key, inBox] = GetParam();
+  TypeTwoRows();
+  Box().lineEdit()->setText("0312");
+  Box().lineEdit()->selectAll();
+  Idle();
+  const int rows = Doc().GetEntryCount();
+  QApplication::clipboard()->setText("0612345678");
+  Target(inBox).setFocus();
+  QTest::keyClick(&Target(inBox), key.key, key.modifiers);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312") << key.name;
+  EXPECT_EQ(Doc().GetEntryCount(), rows) << key.name;
+  EXPECT_TRUE(m_dialogs.empty()) << key.name;
+  EXPECT_TRUE(m_messages.size() == 2u) << key.name;  // only the two build messages
+  EXPECT_EQ(QApplication::clipboard()->text(), "0612345678") << key.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysThatDoNothing,
+    ::testing::Combine(::testing::Values(KeyCase{"CtrlZ", Qt::Key_Z, Qt::ControlModifier},
+                                         KeyCase{"CtrlX", Qt::Key_X, Qt::ControlModifier},
+                                         KeyCase{"AltBackspace", Qt::Key_Backspace, Qt::AltModifier},
+                                         KeyCase{"ShiftDelete", Qt::Key_Delete, Qt::ShiftModifier},
+                                         KeyCase{"F6", Qt::Key_F6, Qt::NoModifier},
+                                         KeyCase{"ShiftF6", Qt::Key_F6, Qt::ShiftModifier},
+                                         KeyCase{"CtrlR", Qt::Key_R, Qt::ControlModifier}),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<KeyCase, bool>>& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "InBox" : "InList");
+    });
+
+class KeysInBoxOrList : public CommandsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeysInBoxOrList, CopyKeysPutTheWholeListOnTheClipboard) {
+  const bool inBox = GetParam();
+  TypeTwoRows();
+  Box().lineEdit()->setText("0312");
+  Idle();
+  ASSERT_EQ(Doc().GetEntryCount(), 3);
+  const QString expected = U("03,東京\n\r09012345678,NTTドコモ,携帯電話\n\r0312,東京都区部\n\r");
+  for (const auto& [key, modifiers] : {std::pair{Qt::Key_C, Qt::ControlModifier}, {Qt::Key_Insert, Qt::ControlModifier}}) {
+    QApplication::clipboard()->clear();
+    Box().lineEdit()->selectAll();
+    QTest::keyClick(&Target(inBox), key, modifiers);
+    Idle();
+    // Line ends as the list gives them, no zero byte at the end, not the
+    // box's selected text.
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(QChar(0)));
+    const QByteArray utf8 = QApplication::clipboard()->mimeData()->data("text/plain");
+    EXPECT_TRUE(utf8.isEmpty() || utf8 == expected.toUtf8());
+  }
+}
+
+TEST_P(KeysInBoxOrList, PasteKeysLookUpTheClipboardsLeadingDigitsAndLeaveTheBoxAlone) {
+  const bool inBox = GetParam();
+  Box().lineEdit()->setText("");
+  Idle();
+  QApplication::clipboard()->setText("0612345678 (office)\n0312");
+  QTest::keyClick(&Target(inBox), Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  QApplication::clipboard()->setText(U("09011112222です"));
+  QTest::keyClick(&Target(inBox), Qt::Key_Insert, Qt::ShiftModifier);
+  Idle();
+  QApplication::clipboard()->setText(" 0312345678");  // no leading digit: nothing
+  QTest::keyClick(&Target(inBox), Qt::Key_V, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"0612345678", "09011112222"}));
+  EXPECT_EQ(Doc().GetEntry(1).m_nKind, kindMail);
+  EXPECT_EQ(Box().currentText(), "");
+}
+
+TEST_P(KeysInBoxOrList, CtrlNClearsAndCtrlOOpensAndCtrlSSaves) {
+  const bool inBox = GetParam();
+  TypeTwoRows();
+  const std::string file = Work("numbers.txt", "0612345678,memo\n");
+  m_answers = {QString::fromStdString(file)};
+  QTest::keyClick(&Target(inBox), Qt::Key_O, Qt::ControlModifier);
+  Idle();
+  ASSERT_EQ(m_dialogs.size(), 1u);
+  EXPECT_EQ(m_dialogs[0], platform::FileDialogKind::kOpen);
+  EXPECT_EQ(Doc().GetEntryCount(), 5);  // the file's row, then the two rows' export lines again
+
+  const std::string saved = WorkPath("saved.txt");
+  m_answers = {QString::fromStdString(saved)};
+  QTest::keyClick(&Target(inBox), Qt::Key_S, Qt::ControlModifier);
+  Idle();
+  ASSERT_EQ(m_dialogs.size(), 2u);
+  EXPECT_EQ(m_dialogs[1], platform::FileDialogKind::kSave);
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(Frame().windowTitle(), "Numora - saved.txt");
+
+  QTest::keyClick(&Target(inBox), Qt::Key_N, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(Doc().GetEntryCount(), 0);
+  EXPECT_EQ(View().model()->rowCount(), 0);
+  EXPECT_EQ(Frame().windowTitle(), "Numora");
+  // The document keeps its file: Save writes there without asking.
+  QTest::keyClick(&Target(inBox), Qt::Key_S, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(m_dialogs.size(), 2u);
+  EXPECT_EQ(ReadBytes(saved), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, KeysInBoxOrList, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "InBox" : "InList"; });
+
+TEST_F(CommandsTest, AModifierTheTableDoesNotNameIsNoAccelerator) {
+  Box().setFocus();
+  Type("03");
+  QTest::keyClick(&Box(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  Idle();
+  EXPECT_EQ(Doc().GetEntryCount(), 1);
+}
+
+TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
+  QStringList titles;
+  for (QAction* menu : Frame().menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{U("ﾌｧｲﾙ(&F)"), U("編集(&E)"), U("表示(&V)"), U("ﾍﾙﾌﾟ(&H)")}));
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->text(), U("逆引き検索(&R)\tCtrl+R"));
+  EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->statusTip(), U("既存のﾌｧｲﾙを開く"));
+  EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->toolTip(), U("開く"));
+  EXPECT_TRUE(Frame().GetAction(ID_FILE_OPEN)->shortcut().isEmpty());  // keys are the table's
+
+  std::vector<int> buttons;
+  for (QAction* action : Frame().GetToolBar()->actions()) {
+    buttons.push_back(action->isSeparator() ? 0 : [&] {
+      for (int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_PASTE, ID_REVERSE_SEARCH,
+                     ID_APP_ABOUT}) {
+        if (Frame().GetAction(id) == action) return id;
+      }
+      return -1;
+    }());
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{57600, 57601, 57603, 0, 57634, 57637, 0, 32775, 0, 57664}));
+
+  QAction* toolbar = Frame().GetAction(ID_VIEW_TOOLBAR);
+  QAction* status = Frame().GetAction(ID_VIEW_STATUS_BAR);
+  EXPECT_TRUE(toolbar->isChecked());
+  EXPECT_TRUE(status->isChecked());
+  toolbar->trigger();
+  status->trigger();
+  Idle();
+  EXPECT_TRUE(Frame().GetToolBar()->isHidden());
+  EXPECT_FALSE(Frame().GetNumberBand()->isHidden());  // the number box stays
+  EXPECT_TRUE(Frame().statusBar()->isHidden());
+  EXPECT_FALSE(toolbar->isChecked());
+  EXPECT_FALSE(status->isChecked());
+  // The number box is still polled.
+  Box().setFocus();
+  Type("06");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"06"}));
+
+  // The number box is found by its label.
+  EXPECT_EQ(Box().accessibleName(), U("番号"));
+}
+
+TEST_F(CommandsTest, TheStatusBarShowsReadyWhenIdleAndACommandsPromptWhileItIsPointedAt) {
+  QLabel* ready = nullptr;
+  for (QLabel* label : Frame().statusBar()->findChildren<QLabel*>()) {
+    if (label->text() == U("ﾚﾃﾞｨ")) ready = label;
+  }
+  ASSERT_NE(ready, nullptr);
+  EXPECT_TRUE(ready->isVisible());
+  Frame().GetAction(ID_FILE_SAVE)->showStatusText(Frame().GetToolBar());
+  EXPECT_EQ(Frame().statusBar()->currentMessage(), U("作業中のﾌｧｲﾙを上書きして保存"));
+  EXPECT_FALSE(ready->isVisible());
+  QStatusTipEvent leave{QString()};
+  QApplication::sendEvent(&Frame(), &leave);
+  EXPECT_TRUE(ready->isVisible());
+}
+
+TEST_F(CommandsTest, TheClearButtonClearsAndTheUnbuiltDialogsOpenNothing) {
+  Box().setFocus();
+  Type("03");
+  Frame().GetAction(ID_REVERSE_SEARCH)->trigger();
+  Frame().GetAction(ID_APP_ABOUT)->trigger();
+  Idle();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  auto* clear = qobject_cast<QToolButton*>(Frame().GetToolBar()->widgetForAction(Frame().GetAction(ID_FILE_NEW)));
+  ASSERT_NE(clear, nullptr);
+  QTest::mouseClick(clear, Qt::LeftButton);
+  Idle();
+  EXPECT_EQ(Doc().GetEntryCount(), 0);
+}
+
+TEST_F(CommandsTest, TwoDroppedFilesAreHarvestedInDropOrder) {
+  m_answers = {QString::fromStdString(WorkPath("doc.txt"))};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  ASSERT_EQ(Frame().windowTitle(), "Numora - doc.txt");
+  const std::string first = Work("first.txt", "0612345678,a\n0312345678\n");
+  const std::string second = Work("second.txt", Sj("x,09012345678,\"0398765432\"\n"));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
+  // Onto the list, as a user drops them: the window takes the drop.
+  QWidget* target = View().viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  Idle();
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"0612345678", "0312345678", "09012345678", "0398765432"}));
+  EXPECT_EQ(Doc().GetEntry(0).m_strData, "0612345678,a");
+  EXPECT_EQ(Frame().windowTitle(), "Numora");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), WorkPath("doc.txt"));
+  EXPECT_EQ(View().model()->rowCount(), 4);
+}
+
+TEST_F(CommandsTest, OpenCancelledReadsNothingAndOpenOfAMissingFileStillHarvestsTheRows) {
+  Box().setFocus();
+  Type("03");
+  m_app->OnCmdMsg(ID_FILE_OPEN);  // no answer: cancelled
+  EXPECT_EQ(Doc().GetEntryCount(), 1);
+  m_answers = {QString::fromStdString(WorkPath("missing.txt"))};
+  m_app->OnCmdMsg(ID_FILE_OPEN);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "03"}));
+  EXPECT_EQ(m_messages.size(), 2u);  // no message for the file
+  EXPECT_EQ(Frame().windowTitle(), "Numora");
+}
+
+TEST_F(CommandsTest, TheExitCommandClosesTheWindowWithoutAskingToSave) {
+  Box().setFocus();
+  Type("03");
+  m_app->OnCmdMsg(ID_APP_EXIT);
+  Idle();
+  EXPECT_FALSE(Frame().isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(m_messages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -1,0 +1,200 @@
+// The number box: typing polled at every idle moment, the sorted history,
+// the mobile-number completion into a mail-link row, and the mail link.
+#include <QAbstractItemView>
+#include <QHeaderView>
+
+#include "app_fixture.h"
+
+namespace numora::test {
+namespace {
+
+class NumberBoxTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(Start());
+    Frame().activateWindow();
+    Box().setFocus();
+    Idle();
+  }
+
+  // Clicks row `row` of the list at column `column` as the user sees it.
+  void ClickRow(int row, int column = 0) {
+    View().GetModel().ShowPendingRows();
+    const QRect cell = View().visualRect(View().model()->index(row, column));
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    Idle();
+  }
+};
+
+TEST_F(NumberBoxTest, TypingDigitByDigitAddsTheRowsOfEveryKeyTyped) {
+  Type("0312");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "0312"}));
+  EXPECT_EQ(Doc().GetEntry(0).m_strName, Sj("東京"));
+  EXPECT_EQ(Doc().GetEntry(0).m_nKind, kindNamed);
+  EXPECT_EQ(History(), (QStringList{"03", "0312"}));
+  // The view shows the same rows in the same order.
+  ASSERT_EQ(View().model()->rowCount(), 2);
+  EXPECT_EQ(View().model()->index(1, 0).data().toString(), "0312");
+  EXPECT_EQ(View().model()->index(1, 1).data().toString(), U("東京都区部"));
+}
+
+TEST_F(NumberBoxTest, TheHistoryIsSortedAndHoldsEachTextOnce) {
+  Type("06");
+  ClearBox();
+  Type("0312");
+  ClearBox();
+  Type("03");  // found again (after 0312): rows again, but no second item
+  EXPECT_EQ(History(), (QStringList{"03", "0312", "06"}));
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"06", "03", "0312", "03"}));
+  // Deleting back to the last key found adds nothing.
+  Type("9");
+  QTest::keyClick(&Box(), Qt::Key_Backspace);
+  Idle();
+  EXPECT_EQ(Doc().GetEntryCount(), 4);
+  EXPECT_EQ(Box().currentText(), "03");
+}
+
+TEST_F(NumberBoxTest, ChoosingAHistoryItemLooksItUpAgain) {
+  Type("06");
+  ClearBox();
+  Type("03");
+  ASSERT_EQ(History(), (QStringList{"03", "06"}));
+  const int rows = Doc().GetEntryCount();
+  // Opens the drop-down list and clicks the item "06".
+  Box().showPopup();
+  Idle();
+  QAbstractItemView* list = Box().view();
+  const QRect item = list->visualRect(list->model()->index(1, 0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+  Idle();
+  EXPECT_EQ(Box().currentText(), "06");
+  ASSERT_EQ(Doc().GetEntryCount(), rows + 1);
+  EXPECT_EQ(Doc().GetEntry(rows).m_strNumber, "06");
+  EXPECT_EQ(History(), (QStringList{"03", "06"}));
+}
+
+TEST_F(NumberBoxTest, ArrowKeysInTheOpenListPutEachItemIntoTheBoxAndEachIsPolled) {
+  Type("06");
+  ClearBox();
+  Type("0312");
+  ClearBox();
+  ASSERT_EQ(History(), (QStringList{"03", "0312", "06"}));
+  const int rows = Doc().GetEntryCount();  // 06, 03, 0312
+  Box().showPopup();
+  Idle();
+  QAbstractItemView* list = Box().view();
+  // The mouse over an item changes nothing.
+  QTest::mouseMove(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
+  Idle();
+  EXPECT_EQ(Box().currentText(), "");
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312");
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "06");
+  // Each text was polled: 0312 was the last key found and adds nothing, 06
+  // adds its row.
+  ASSERT_EQ(Doc().GetEntryCount(), rows + 1);
+  EXPECT_EQ(Doc().GetEntry(rows).m_strNumber, "06");
+}
+
+TEST_F(NumberBoxTest, EnterAndEscapeInTheBoxAddNothing) {
+  Type("031");
+  QTest::keyClick(&Box(), Qt::Key_Return);
+  QTest::keyClick(&Box(), Qt::Key_Escape);
+  Idle();
+  EXPECT_EQ(History(), (QStringList{"03"}));
+  EXPECT_EQ(Box().currentText(), "031");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03"}));
+}
+
+TEST_F(NumberBoxTest, ElevenDigitsCompleteTheMobileRowIntoAMailLinkThatAClickOpens) {
+  Type("09012345678");
+  ASSERT_EQ(Numbers(), (std::vector<std::string>{"09012345678"}));
+  const CResultEntry& row = Doc().GetEntry(0);
+  EXPECT_EQ(row.m_nKind, kindMail);
+  EXPECT_EQ(row.m_strMailDomain, "docomo.ne.jp");
+  EXPECT_EQ(View().model()->index(0, 0).data().toString(), "09012345678");
+  EXPECT_EQ(History(), (QStringList{"0901"}));
+  // Changing the last digit moves the same row on.
+  QTest::keyClick(&Box(), Qt::Key_Backspace);
+  Idle();
+  Type("9");
+  ASSERT_EQ(Numbers(), (std::vector<std::string>{"09012345679"}));
+
+  ClickRow(0);
+  ASSERT_EQ(m_mails.size(), 1u);
+  EXPECT_EQ(m_mails[0].toString(), "mailto:09012345679@docomo.ne.jp");
+  // With the columns reordered, the click still takes the clicked row.
+  View().horizontalHeader()->moveSection(0, 2);
+  ClickRow(0, 1);
+  ASSERT_EQ(m_mails.size(), 2u);
+  EXPECT_EQ(m_mails[1].toString(), "mailto:09012345679@docomo.ne.jp");
+}
+
+TEST_F(NumberBoxTest, OnlyAClickOnAMailRowOpensMail) {
+  Type("03");
+  ClearBox();
+  Type("07012345678");
+  ClearBox();
+  ASSERT_EQ(Doc().GetEntry(1).m_nKind, kindMail);
+  ClickRow(0);  // a desk telephone row
+  EXPECT_TRUE(m_mails.empty());
+  // Selecting the mail row with the keyboard opens nothing.
+  View().setFocus();
+  QTest::keyClick(&View(), Qt::Key_Down);
+  QTest::keyClick(&View(), Qt::Key_Return);
+  Idle();
+  EXPECT_TRUE(m_mails.empty());
+  ClickRow(1);
+  ASSERT_EQ(m_mails.size(), 1u);
+  EXPECT_EQ(m_mails[0].toString(), "mailto:07012345678@docomo.ne.jp");
+}
+
+TEST_F(NumberBoxTest, AMailDomainThatIsNoPlainHostNameOpensNothing) {
+  Type("09021234567");  // carrier X: "x.jp?subject=hi"
+  ASSERT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
+  ClickRow(0);
+  EXPECT_TRUE(m_mails.empty());
+}
+
+TEST(MailLink, IsBuiltOnlyFromDigitsAndAPlainHostName) {
+  struct Case {
+    const char* number;
+    const char* domain;
+    const char* url;  // null: refused
+  };
+  const Case cases[] = {
+      {"09012345678", "docomo.ne.jp", "mailto:09012345678@docomo.ne.jp"},
+      {"07012345678", "ezweb-2.ne.jp", "mailto:07012345678@ezweb-2.ne.jp"},
+      {"09012345678", "x.jp?subject=hi", nullptr},
+      {"09012345678", "x.jp,evil@y.jp", nullptr},
+      {"09012345678", "x.jp&cc=evil@y.jp", nullptr},
+      {"09012345678", "x.jp%0Abcc:evil@y.jp", nullptr},
+      {"09012345678", "x .jp", nullptr},
+      {"09012345678", "x..jp", nullptr},
+      {"09012345678", ".x.jp", nullptr},
+      {"09012345678", "", nullptr},
+      {"0901234567?", "docomo.ne.jp", nullptr},
+      {"090-1234-5678", "docomo.ne.jp", nullptr},
+      {"", "docomo.ne.jp", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::optional<QUrl> url = platform::MakeMailUrl(c.number, c.domain);
+    if (c.url == nullptr) {
+      EXPECT_FALSE(url.has_value()) << c.number << " @ " << c.domain;
+    } else {
+      ASSERT_TRUE(url.has_value()) << c.domain;
+      EXPECT_EQ(url->toString(QUrl::FullyEncoded).toStdString(), c.url);
+      EXPECT_TRUE(url->query().isEmpty());
+    }
+  }
+  // A full-width domain (bytes of a double-byte text) is refused too.
+  EXPECT_FALSE(platform::MakeMailUrl("09012345678", "\x82\x60.jp").has_value());
+}
+
+}  // namespace
+}  // namespace numora::test

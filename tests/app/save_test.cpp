@@ -1,0 +1,166 @@
+// Save and Save As: the bytes written, the document's name and title, and
+// the file messages of a failed save.
+#include <sys/stat.h>
+
+#include "app_fixture.h"
+#include "command_table.h"
+#include "document_file.h"
+#include "file_messages.h"
+
+namespace numora::test {
+namespace {
+
+using namespace numora::commands;
+
+class SaveTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(Start());
+    m_messages.clear();
+  }
+  void TypeRows() {
+    Box().setFocus();
+    Type("0312");  // 03 東京, 0312 東京都区部
+    ClearBox();
+    Type("09012345678");  // NTTドコモ, 携帯電話
+  }
+};
+
+// 03,東京 LF 0312,東京都区部 LF 09012345678,NTTドコモ,携帯電話 LF
+const char kSaved[] =
+    "03,\x93\x8c\x8b\x9e\n"
+    "0312,\x93\x8c\x8b\x9e\x93\x73\x8b\xe6\x95\x94\n"
+    "09012345678,NTT\x83\x68\x83\x52\x83\x82,\x8c\x67\x91\xd1\x93\x64\x98\x62\n";
+
+TEST_F(SaveTest, SaveAsWritesTheListByteForByteAndNamesTheDocument) {
+  TypeRows();
+  const std::string path = WorkPath("out.txt");
+  m_answers = {QString::fromStdString(path)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  EXPECT_EQ(ReadBytes(path), std::string(kSaved, sizeof kSaved - 1));
+  EXPECT_EQ(Frame().windowTitle(), "Numora - out.txt");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), path);
+  EXPECT_TRUE(m_messages.empty());
+
+  // Save then writes there again without asking.
+  Type("0");  // "09012345678" + "0": nothing found
+  ClearBox();
+  Type("06");
+  m_app->OnCmdMsg(ID_FILE_SAVE);
+  EXPECT_EQ(m_dialogs.size(), 1u);
+  EXPECT_EQ(ReadBytes(path), std::string(kSaved, sizeof kSaved - 1) + "06,\x91\xe5\x8d\xe3\n");
+}
+
+TEST_F(SaveTest, AnEmptyListSavesAsAnEmptyFileAndSaveAsCancelledWritesNothing) {
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);  // cancelled
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetTitle(), U("無題"));
+  const std::string path = WorkPath("empty.txt");
+  m_answers = {QString::fromStdString(path)};
+  m_app->OnCmdMsg(ID_FILE_SAVE);  // no file yet: Save asks
+  ASSERT_EQ(m_dialogs.size(), 2u);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(SaveTest, AFailedSaveShowsTheFileMessageAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
+  TypeRows();
+  const std::string locked = Work("locked.txt", "old contents\n");
+  ::chmod(locked.c_str(), 0444);
+  m_answers = {QString::fromStdString(locked)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], QString::fromStdString(locked) + U(" へのｱｸｾｽは拒否されました。"));
+  EXPECT_EQ(ReadBytes(locked), "old contents\n");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
+}
+
+TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
+  TypeRows();
+  // A folder that does not exist.
+  const std::string nowhere = WorkPath("no/such/folder/out.txt");
+  m_answers = {QString::fromStdString(nowhere)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
+
+  // A name longer than the system allows fails with its message; a long
+  // path within the limit works.
+  m_messages.clear();
+  const std::string tooLong = WorkPath(std::string(300, 'n') + ".txt");
+  m_answers = {QString::fromStdString(tooLong)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], QString::fromStdString(tooLong) + U(" は名前が長すぎます。"));
+  std::string deep = WorkPath("");
+  for (int i = 0; i < 30; ++i) deep += std::string(100, 'd') + "/";
+  std::filesystem::create_directories(deep);
+  m_messages.clear();
+  m_answers = {QString::fromStdString(deep + "out.txt")};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(ReadBytes(deep + "out.txt"), std::string(kSaved, sizeof kSaved - 1));
+  EXPECT_EQ(Frame().windowTitle(), "Numora - out.txt");
+}
+
+TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
+  const std::string path = WorkPath("doc.txt");
+  m_answers = {QString::fromStdString(path)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  ::chmod(path.c_str(), 0444);
+  TypeRows();
+  m_app->OnCmdMsg(ID_FILE_SAVE);  // asks; cancelled
+  EXPECT_EQ(m_dialogs.size(), 2u);
+  EXPECT_EQ(ReadBytes(path), "");
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST(FileMessages, PutThePathInPlaceOfPercentOneOnce) {
+  EXPECT_EQ(platform::FileFaultMessage(ENOENT, "/tmp/%1 a.txt"), U("/tmp/%1 a.txt が見つかりませんでした。"));
+  EXPECT_EQ(platform::FileFaultMessage(EACCES, "x"), U("x へのｱｸｾｽは拒否されました。"));
+  for (int error : {0, ENOENT, EACCES, ENOSPC, EIO, ENAMETOOLONG, EWOULDBLOCK, EISDIR, EMFILE, 9999}) {
+    const int id = platform::FileFaultString(error);
+    EXPECT_GE(id, 61856);
+    EXPECT_LE(id, 61870);
+    const QString text = platform::FileFaultMessage(error, "/p");
+    EXPECT_TRUE(text.contains("/p") && !text.contains("%1")) << error;
+  }
+}
+
+}  // namespace
+}  // namespace numora::test
+
+namespace numora::test {
+namespace {
+
+// A write that fails part-way (a full disk) leaves the previous file as it
+// was, and the document keeps its name.
+TEST_F(AppTest, AWriteThatFailsPartWayKeepsThePreviousFile) {
+  const std::string path = Work("kept.txt", "previous list\n");
+  bool failWrite = true;
+  platform::CDocumentFile file({[&](int fd) {
+                                  if (::write(fd, "half", 4) != 4) return false;
+                                  if (!failWrite) return true;
+                                  errno = ENOSPC;
+                                  return false;
+                                },
+                                nullptr, nullptr});
+  ASSERT_TRUE(file.OnOpenDocument(path));
+  EXPECT_FALSE(file.OnFileSave());
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], QString::fromStdString(path) + U(" へのｱｸｾｽ中にﾃﾞｨｽｸがいっぱいになりました。"));
+  EXPECT_EQ(ReadBytes(path), "previous list\n");
+  // No temporary file is left beside it.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "work")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 4);  // the three sources and kept.txt
+  failWrite = false;
+  EXPECT_TRUE(file.OnFileSave());
+  EXPECT_EQ(ReadBytes(path), "half");
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -1,0 +1,225 @@
+// Start-up: the order of its steps, its messages, its failures and their
+// exit status, the command line and the settings store.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QSettings>
+#include <QStatusBar>
+
+#include "app_fixture.h"
+#include "command_line.h"
+#include "command_table.h"
+#include "dictionary_file.h"
+
+extern char** environ;
+
+namespace numora::test {
+namespace {
+
+TEST_F(AppTest, StartsWithTheBuildMessagesOverTheVisibleWindowAndTitleNumora) {
+  // The window must be on the screen when the first message shows.
+  bool visibleAtFirstMessage = false;
+  platform::SetMessageBoxSeam([&](const QString& text) {
+    if (m_messages.empty()) visibleAtFirstMessage = m_app->GetMainFrame()->isVisible();
+    m_messages.push_back(text);
+  });
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(visibleAtFirstMessage);
+  ASSERT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_messages[0], U("Carrier.txtを見つけたので辞書ファイルを作成します。"));
+  EXPECT_EQ(m_messages[1], U("逆引き辞書を作成します"));
+  EXPECT_EQ(Frame().windowTitle(), "Numora");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetTitle(), U("無題"));
+  EXPECT_TRUE(std::filesystem::exists(WorkPath("database.dat")));
+  EXPECT_TRUE(std::filesystem::exists(WorkPath("reverse.dat")));
+  EXPECT_EQ(Doc().GetEntryCount(), 0);
+  // No maximize button; the list fills the window.
+  EXPECT_FALSE(Frame().windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Frame().windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(Frame().centralWidget(), &View());
+}
+
+TEST_F(AppTest, LaterStartsLoadTheDictionaryFilesWithoutMessages) {
+  ASSERT_TRUE(Start());
+  Stop();
+  std::filesystem::remove(WorkPath("carrier.txt"));
+  m_messages.clear();
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(m_app->m_dbForward.m_Carrier.GetCount(), 3);
+  EXPECT_NE(m_app->m_dbReverse.Lookup(Sj("東京")), nullptr);
+}
+
+struct FailureCase {
+  const char* name;
+  bool keepCarrier;        // carrier.txt present: build; absent: load the files
+  const char* damage;      // the file removed or cut short
+  bool cutShort;
+  const char* lastMessage;
+  bool forwardReady;       // the failure is the reverse dictionary's
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFailure : public AppTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailure, ShowsItsMessageAndEndsWithNonZeroStatus) {
+  const FailureCase& c = GetParam();
+  // A first start writes good dictionary files.
+  ASSERT_TRUE(Start());
+  Stop();
+  if (!c.keepCarrier) std::filesystem::remove(WorkPath("carrier.txt"));
+  if (c.cutShort) {
+    const std::string bytes = ReadBytes(WorkPath(c.damage));
+    Work(c.damage, bytes.substr(0, bytes.size() / 2));
+  } else {
+    std::filesystem::remove(WorkPath(c.damage));
+  }
+  m_messages.clear();
+
+  m_app = std::make_unique<CNumoraApp>();
+  EXPECT_FALSE(m_app->InitInstance({}));
+  ASSERT_FALSE(m_messages.empty());
+  EXPECT_EQ(m_messages.back(), U(c.lastMessage));
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);  // no window stays
+  if (c.forwardReady) {
+    EXPECT_GT(m_app->m_dbForward.m_Map.GetCount(), 0u);  // loaded, then discarded with the program
+  } else {
+    // The reverse dictionary was never started.
+    EXPECT_EQ(m_app->m_dbReverse.m_Map.GetCount(), 0u);
+    EXPECT_EQ(m_app->m_dbReverse.m_Carrier.GetCount(), 0);
+  }
+  m_app.reset();
+
+  // The program's exit status.
+  m_messages.clear();
+  EXPECT_EQ(RunNumora(*qApp, {}), 1);
+  EXPECT_EQ(m_messages.back(), U(c.lastMessage));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, StartupFailure,
+    ::testing::Values(
+        FailureCase{"NttMissing", true, "ntt.txt", false, "辞書ファイルの読み込みに失敗したので起動できません。", false},
+        FailureCase{"ForwardFileMissing", false, "database.dat", false,
+                    "辞書ファイルの読み込みに失敗したので起動できません。", false},
+        FailureCase{"ForwardFileCutShort", false, "database.dat", true,
+                    "辞書ファイルの読み込みに失敗したので起動できません。", false},
+        FailureCase{"ReverseFileMissing", false, "reverse.dat", false,
+                    "逆引き辞書ファイルの読み込みに失敗したので起動できません。", true},
+        FailureCase{"ReverseFileCutShort", false, "reverse.dat", true,
+                    "逆引き辞書ファイルの読み込みに失敗したので起動できません。", true}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppTest, AFileOnTheCommandLineBecomesTheDocumentAndTheListStaysEmpty) {
+  const std::string file = Work("list.txt", "0312345678\n");
+  ASSERT_TRUE(Start(file));
+  EXPECT_EQ(Doc().GetEntryCount(), 0);
+  EXPECT_EQ(Frame().windowTitle(), "Numora");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), file);
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetTitle(), "list.txt");
+}
+
+TEST_F(AppTest, AMissingFileOnTheCommandLineEndsBeforeTheDictionariesAreTouched) {
+  const std::string missing = WorkPath("no such file.txt");
+  EXPECT_FALSE(Start(missing));
+  ASSERT_EQ(m_messages.size(), 1u);  // no build message: the dictionaries were never started
+  EXPECT_EQ(m_messages[0], QString::fromStdString(missing) + U(" が見つかりませんでした。"));
+  EXPECT_EQ(m_app->m_dbForward.m_Carrier.GetCount(), 0);
+  EXPECT_FALSE(std::filesystem::exists(WorkPath("database.dat")));
+  EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+}
+
+TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
+  ASSERT_TRUE(Start());
+  m_answers = {QString::fromStdString(WorkPath("a.txt"))};
+  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  m_answers = {QString::fromStdString(WorkPath("b.txt"))};
+  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  Stop();
+
+  QSettings store(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Numora");
+  EXPECT_EQ(store.value("Recent File List/File1").toString().toStdString(), WorkPath("b.txt"));
+  EXPECT_EQ(store.value("Recent File List/File2").toString().toStdString(), WorkPath("a.txt"));
+  EXPECT_FALSE(store.contains("Recent File List/File3"));
+  EXPECT_FALSE(store.contains("Settings/PreviewPages"));  // 0 is never written
+
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(m_app->GetRecentFiles().GetPaths().size(), 2u);
+  EXPECT_EQ(m_app->GetRecentFiles().GetPaths()[0], WorkPath("b.txt"));
+}
+
+TEST(CommandLine, ReadsOptionsAndMakesTheFileNameAbsolute) {
+  const std::string here = std::filesystem::current_path().string();
+  CCommandLine line = ParseCommandLine({"list.txt"});
+  EXPECT_EQ(line.strFileName, here + "/list.txt");
+  line = ParseCommandLine({"--data-dir", "/tmp/d", "-platform", "offscreen", "/x/y.txt"});
+  EXPECT_EQ(line.strDataDir, "/tmp/d");
+  EXPECT_EQ(line.strFileName, "/x/y.txt");
+  EXPECT_TRUE(line.strError.empty());
+  EXPECT_FALSE(ParseCommandLine({"--data-dir"}).strError.empty());
+  EXPECT_FALSE(ParseCommandLine({"--bogus"}).strError.empty());
+  EXPECT_FALSE(ParseCommandLine({"a", "b"}).strError.empty());
+  EXPECT_EQ(ParseCommandLine({"--", "--odd name"}).strFileName, here + "/--odd name");
+  EXPECT_TRUE(ParseCommandLine({"--help"}).bHelp);
+  EXPECT_TRUE(ParseCommandLine({"--version"}).bVersion);
+  EXPECT_NE(UsageText().find("--user-data"), std::string::npos);
+  EXPECT_NE(UsageText().find("--data-dir"), std::string::npos);
+}
+
+// Runs the built program with `args` and without any display; its exit
+// status and what it printed.
+std::pair<int, std::string> RunWithoutDisplay(const std::vector<std::string>& args) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string var = *e;
+    if (var.rfind("DISPLAY=", 0) == 0 || var.rfind("WAYLAND_DISPLAY=", 0) == 0 || var.rfind("QT_QPA_PLATFORM=", 0) == 0)
+      continue;
+    env.push_back(var);
+  }
+  std::vector<char*> envp;
+  for (std::string& var : env) envp.push_back(var.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {NUMORA_APP_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, {}};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  if (rc != 0) return {-1, out};
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(Program, HelpAndVersionNeedNoDisplayAndWithoutOneItSaysSoInOneLine) {
+  auto [helpStatus, help] = RunWithoutDisplay({"--help"});
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_NE(help.find("--data-dir DIR"), std::string::npos);
+  EXPECT_NE(help.find("--user-data"), std::string::npos);
+  auto [versionStatus, version] = RunWithoutDisplay({"--version"});
+  EXPECT_EQ(versionStatus, 0);
+  EXPECT_EQ(version.rfind("numora ", 0), 0u);
+  auto [status, said] = RunWithoutDisplay({});
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("display"), std::string::npos);
+  EXPECT_NE(said.find("numora-cli"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -1,0 +1,115 @@
+// The result list view: rows always the list's entries in the list's order,
+// whatever the notices and however they are coalesced; icons by kind; the
+// hot row; columns.
+#include <QHeaderView>
+#include <QScrollBar>
+
+#include "app_fixture.h"
+#include "row_icons.h"
+
+namespace numora::test {
+namespace {
+
+class ViewTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(Start());
+  }
+  // Every row of the view against the entry at the same index.
+  void ExpectViewMatchesList() {
+    ASSERT_EQ(View().model()->rowCount(), Doc().GetEntryCount());
+    for (int i = 0; i < Doc().GetEntryCount(); ++i) {
+      const auto& entry = Doc().GetEntry(i);
+      EXPECT_EQ(View().model()->index(i, 0).data().toString().toStdString(), entry.m_strNumber) << i;
+      EXPECT_EQ(View().model()->index(i, 2).data().toString().toStdString(), entry.m_strData) << i;
+    }
+  }
+};
+
+TEST_F(ViewTest, ColumnsHeadersAndSelectionAreThoseOfTheReportList) {
+  EXPECT_EQ(View().model()->headerData(0, Qt::Horizontal).toString(), U("番号"));
+  EXPECT_EQ(View().model()->headerData(1, Qt::Horizontal).toString(), U("キャリア名 / 地域"));
+  EXPECT_EQ(View().model()->headerData(2, Qt::Horizontal).toString(), U("地域 / データ"));
+  EXPECT_EQ(View().columnWidth(0), 100);
+  EXPECT_EQ(View().columnWidth(1), 200);
+  EXPECT_EQ(View().columnWidth(2), 400);
+  EXPECT_TRUE(View().horizontalHeader()->sectionsMovable());
+  EXPECT_EQ(View().selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(View().selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(ViewTest, ABurstOfAppendsEntersTheTableInOrderAndScrollsToTheEnd) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += (i % 2 ? "03" : "06") + std::to_string(10000000 + i) + "\n";
+  const std::string file = Work("many.txt", text);
+  View().resize(400, 200);
+  View().verticalScrollBar()->setValue(0);
+  Frame().OnDropFiles({file});
+  // A clear and a replace in the same burst: pending rows come first.
+  Idle();
+  ExpectViewMatchesList();
+  EXPECT_EQ(View().model()->rowCount(), 3000);
+  EXPECT_EQ(View().verticalScrollBar()->value(), View().verticalScrollBar()->maximum());
+  EXPECT_EQ(View().model()->index(2999, 0).data().toString(), "0310002999");
+}
+
+TEST_F(ViewTest, AReplaceKeepsTheOrderClearsTheRowsSelectionAndPendingRowsAreShownFirst) {
+  Doc().AddEntry("03", Sj("東京"), "");
+  Doc().AddEntry("0901", Sj("NTTドコモ"), "");
+  Doc().AddEntry("06", Sj("大阪"), "");
+  Idle();
+  View().selectRow(1);
+  ASSERT_TRUE(View().selectionModel()->isRowSelected(1, {}));
+  Doc().AddEntry("0312", Sj("東京都区部"), "");  // pending when the replace comes
+  ASSERT_TRUE(Doc().UpdateEntry("0901", "09012345678"));
+  EXPECT_FALSE(View().GetModel().HasPendingRows());
+  EXPECT_FALSE(View().selectionModel()->isRowSelected(1, {}));
+  ExpectViewMatchesList();
+  EXPECT_EQ(View().model()->index(1, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+            RowIcon(kindMail).cacheKey());
+
+  Doc().AddEntry("0701", Sj("NTTドコモ"), "");  // pending when the clear comes
+  Doc().OnClearList();
+  EXPECT_EQ(View().model()->rowCount(), 0);
+  Doc().AddEntry("06", Sj("大阪"), "");
+  Idle();
+  ExpectViewMatchesList();
+}
+
+TEST_F(ViewTest, EveryKindHasItsOwnIconAndAContinuationRowShowsAnEmptyOne) {
+  Doc().AddEntry("03", Sj("東京"), "");
+  Doc().AddEntry("", Sj("東京"), "");
+  Doc().AddEntry("0901234", Sj("NTTドコモ"), "");
+  Doc().AddEntry("0701234", Sj("NTTドコモ"), "");
+  Doc().AddEntry("09012345678", Sj("NTTドコモ"), "");
+  Idle();
+  const int kinds[] = {kindNamed, kindNone, kind090, kind070, kindMail};
+  for (int row = 0; row < 5; ++row) {
+    const QIcon icon = View().model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_EQ(icon.cacheKey(), RowIcon(kinds[row]).cacheKey()) << row;
+  }
+  const QImage empty = RowIcon(kindNone).pixmap(16, 16).toImage();
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(qAlpha(empty.pixel(x, y)), 0);
+  }
+  for (int kind = 1; kind < 5; ++kind) {
+    EXPECT_NE(RowIcon(kind).pixmap(16, 16).toImage(), RowIcon(0).pixmap(16, 16).toImage());
+  }
+  EXPECT_EQ(View().model()->index(1, 0).data().toString(), "");
+}
+
+TEST_F(ViewTest, TheRowUnderTheMouseIsHotWithTheHandCursor) {
+  Doc().AddEntry("03", Sj("東京"), "");
+  Doc().AddEntry("06", Sj("大阪"), "");
+  Idle();
+  Frame().show();
+  const QRect second = View().visualRect(View().model()->index(1, 1));
+  QTest::mouseMove(View().viewport(), second.center());
+  Idle();
+  EXPECT_EQ(View().GetHotRow(), 1);
+  EXPECT_EQ(View().viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+}  // namespace
+}  // namespace numora::test

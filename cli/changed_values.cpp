@@ -5,6 +5,7 @@
 
 #include "cli_common.h"
 #include "cp932.h"
+#include "messages.h"
 #include "text_lines.h"
 
 namespace numora::cli {
@@ -41,6 +42,12 @@ bool HoldsAny(std::string_view line, const std::set<std::string>& values) {
 }
 
 }  // namespace
+
+void BuildNoticePrinter::ShowMessage(std::string_view cp932Text) {
+  if (cp932Text == messages::kMsgBuildForward) m_bForwardBuilt = true;
+  if (cp932Text == messages::kMsgBuildReverse) m_bReverseBuilt = true;
+  MessagePrinter::ShowMessage(cp932Text);
+}
 
 int WarnAboutChangedValues(const std::string& dir, const CTelDataBase* forward, const CTelDataBase* reverse,
                            std::FILE* err) {

@@ -15,7 +15,7 @@ namespace {
 std::set<std::string> ChangedValues(const CTelDataBase* db) {
   std::set<std::string> changed;
   if (db == nullptr) return changed;
-  db->m_Map.ForEachInBucketOrder([&](std::string_view, const CTelItem& item) {
+  db->m_Map.ForEachInInsertionOrder([&](std::string_view, const CTelItem& item) {
     for (std::string_view value : item.m_Values) {
       if (!cp932::ReverseCharsRoundTrips(value)) changed.emplace(value);
     }

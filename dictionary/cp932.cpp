@@ -127,20 +127,14 @@ void ReverseCharsTo(std::string_view text, char* out) {
 namespace numora::cp932 {
 
 bool ReverseCharsRoundTrips(std::string_view text) {
-  // Characters are stepped as ReverseCharsInPlace steps them: a lead byte
-  // pairs with a following byte unless that byte ends the run.
-  const std::size_t n = text.size();
-  std::size_t chars = 0;
-  bool lastStandsAlone = false;
-  for (std::size_t i = 0; i < n && text[i] != '\0'; ++chars) {
-    const bool lead = IsLeadByte(static_cast<unsigned char>(text[i]));
-    const bool paired = lead && i + 1 < n && text[i + 1] != '\0';
-    lastStandsAlone = lead && !paired;
-    i += paired ? 2 : 1;
+  // Only the run before the first zero byte is reversed.
+  const std::string_view run = text.substr(0, text.find('\0'));
+  const std::size_t last = run.size() - 1;
+  if (run.size() < 2 || !IsLeadByte(static_cast<unsigned char>(run[last])) || IsSecondByte(run, 0, last)) {
+    return true;
   }
-  if (!lastStandsAlone || chars < 2) return true;
-  // Rare: the mispaired bytes may still happen to come back in place (82 82
-  // 82), so the two reversals decide.
+  // Rare: the run ends in a lone lead byte. The mispaired bytes may still
+  // happen to come back in place (82 82 82), so the two reversals decide.
   return ReverseChars(ReverseChars(text)) == text;
 }
 

@@ -233,7 +233,9 @@ TEST_F(SharedRowsTest, ALongLineOfNumbersIsNotCopiedToTheClipboard) {
   std::string block;
   EXPECT_FALSE(BuildClipboardForm(doc, block));
   EXPECT_EQ(block, "");
-  if (heapFigures) EXPECT_LT(HeapInUse(), before + (1u << 20));
+  if (heapFigures) {
+    EXPECT_LT(HeapInUse(), before + (1u << 20));
+  }
   EXPECT_EQ(doc.GetEntryCount(), 10000);
 }
 

@@ -2,6 +2,11 @@
 // memory follows the rows, not the rows times the line.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// From the AddressSanitizer runtime (its header does not come with every
+// compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <cstdio>
 #include <string>
@@ -17,13 +22,18 @@
 namespace numora::test {
 namespace {
 
-// Bytes the C heap has handed out and not taken back.
+// Bytes the heap has handed out and not taken back: the C library's figures,
+// or AddressSanitizer's when its allocator stands in for the library's.
 std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 info = ::mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
-// Under a sanitizer's own allocator the C heap's figures stand still.
+// Under another allocator the figures may stand still.
 bool HeapFiguresWork() {
   const std::size_t before = HeapInUse();
   std::vector<char> probe(1 << 20, 'x');

@@ -79,8 +79,10 @@ int WarnAboutChangedValues(const std::string& dir, const CTelDataBase* forward, 
         db.m_Map.ForEachInBucketOrder([&](std::string_view, const CTelItem& item) {
           for (std::string_view value : item.m_Values) {
             if (cp932::ReverseCharsRoundTrips(value)) continue;
-            std::fprintf(err, "numora-cli: warning: %s line %d: the value %s ends in a lone lead byte; %s gives it back as %s\n",
-                         source, i + 1, HexBytes(value).c_str(), o.file,
+            const char* where = value.find('\0') == std::string_view::npos ? "ends in a lone lead byte"
+                                                                              : "has a lone lead byte before its zero byte";
+            std::fprintf(err, "numora-cli: warning: %s line %d: the value %s %s; %s gives it back as %s\n", source,
+                         i + 1, HexBytes(value).c_str(), where, o.file,
                          HexBytes(cp932::ReverseChars(cp932::ReverseChars(value))).c_str());
             ++warnings;
           }

@@ -42,7 +42,8 @@ TEST(CliBuildWarnings, EachValueEndingInALoneLeadByteIsNamedWithItsLine) {
                        "numora-cli: warning: ntt.txt line " + std::to_string(nttLines + 1) +
                        ": the value 61 62 82 ends in a lone lead byte; database.dat gives it back as 61 82 62\n"
                        "numora-cli: warning: ntt.txt line " + std::to_string(nttLines + 3) +
-                       ": the value 61 82 00 62 ends in a lone lead byte; reverse.dat gives it back as 82 61 00 62\n");
+                       ": the value 61 82 00 62 has a lone lead byte before its zero byte; reverse.dat gives it back as "
+                       "82 61 00 62\n");
 
   // What the files give back is what the warnings say.
   const ScratchDir files;

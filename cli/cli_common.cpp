@@ -2,6 +2,9 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "encoding.h"
 
 namespace numora::cli {
@@ -85,12 +88,60 @@ void Output::Plain(std::string_view text) {
   if (m_buffer.size() >= (1u << 16)) Flush();
 }
 
-void Output::Flush() {
-  if (!m_buffer.empty()) {
-    std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_stream);
-    m_buffer.clear();
+namespace {
+
+// The cause of the first write to standard output that failed, for the
+// message; 0 while all went well.
+int g_outputError = 0;
+
+std::string CannotWrite(int error) {
+  return std::string("cannot write the output: ") + (error != 0 ? std::strerror(error) : "write error");
+}
+
+}  // namespace
+
+void WriteChecked(std::FILE* stream, std::string_view bytes) {
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  if (written && std::fflush(stream) == 0) return;
+  if (stream != stdout) return;
+  if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
+  throw OutputError(CannotWrite(g_outputError));
+}
+
+int CloseOutput(int status) {
+  // fclose flushes what is left; ferror also remembers a failure that a write
+  // nobody could check (a destructor's) met.
+  errno = 0;
+  bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (lost && g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
+  errno = 0;
+  if (std::fclose(stdout) != 0) {
+    lost = true;
+    if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
   }
-  std::fflush(m_stream);
+  if (!lost || status == kExitUsage) return status;
+  std::fprintf(stderr, "numora-cli: %s\n", CannotWrite(g_outputError).c_str());
+  return kExitUsage;
+}
+
+Output::~Output() {
+  try {
+    Flush();
+  } catch (const OutputError&) {
+  }
+}
+
+void Output::Flush() {
+  // The buffer is emptied either way, so that a failed write is not tried
+  // again by the destructor.
+  try {
+    WriteChecked(m_stream, m_buffer);
+  } catch (const OutputError&) {
+    m_buffer.clear();
+    throw;
+  }
+  m_buffer.clear();
 }
 
 }  // namespace numora::cli

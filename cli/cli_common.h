@@ -55,12 +55,32 @@ std::string InDir(const std::string& dir, const std::string& name);
 // Throws UsageError unless `dir` is a directory that can be read.
 void RequireReadableDir(const std::string& dir);
 
+// Standard output that refused bytes (a full disk, a device error): the
+// command ends with "cannot write the output" and status 2.
+struct OutputError : UsageError {
+  using UsageError::UsageError;
+};
+
+// Writes `bytes` to `stream` and flushes it. When the stream is standard
+// output and refuses them, throws OutputError; what cannot reach standard
+// error is let go, as there is nowhere left to report it.
+void WriteChecked(std::FILE* stream, std::string_view bytes);
+
+// The last step of every command: flushes and closes standard output and
+// returns `status`, or 2 after the message of OutputError when anything
+// written there was lost (also at the final flush or close, where a small
+// output first meets a full disk). A status that is 2 already gets no
+// second message.
+int CloseOutput(int status);
+
 // Standard output for CP932 text: converted to UTF-8 unless --cp932 asked for
 // the stored bytes.
 class Output {
  public:
   explicit Output(bool rawCp932, std::FILE* stream = stdout) : m_raw(rawCp932), m_stream(stream) {}
-  ~Output() { Flush(); }
+  // A failure here is left for CloseOutput to report: a destructor must not
+  // throw.
+  ~Output();
   // Writes CP932 text as it stands (or converted), without a line end.
   void Text(std::string_view cp932);
   void Line(std::string_view cp932) {
@@ -69,6 +89,7 @@ class Output {
   }
   // Writes ASCII or UTF-8 that needs no conversion.
   void Plain(std::string_view text);
+  // Throws OutputError when standard output refuses the bytes.
   void Flush();
 
  private:

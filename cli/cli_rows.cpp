@@ -1,6 +1,7 @@
 #include "cli_rows.h"
 
 #include "export_lines.h"
+#include "export_writer.h"
 
 namespace numora::cli {
 
@@ -10,8 +11,23 @@ void PrintRow(Output& out, const CResultEntry& entry, const std::string& line, b
 }
 
 int PrintRows(Output& out, const CNumoraDoc& doc, bool kinds) {
+  if (!kinds) {
+    // The stored form, as Save writes it, streamed: a failed write ends the
+    // command from inside Output.
+    WriteStoredForm(doc, [&out](std::string_view piece) {
+      out.Text(piece);
+      return true;
+    });
+    return doc.GetEntryCount();
+  }
   CExportLineBuilder builder;
-  for (const CResultEntry& entry : doc.m_entries) PrintRow(out, entry, builder.Line(entry), kinds);
+  std::string line;
+  for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
+    const CEntryView row = doc.GetEntryView(i);
+    builder.Line(row, line);
+    out.Plain(std::to_string(row.m_nKind) + "\t");
+    out.Line(line);
+  }
   return doc.GetEntryCount();
 }
 

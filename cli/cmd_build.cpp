@@ -1,4 +1,5 @@
 // numora-cli build: the start-up of both dictionaries, writing the files.
+#include "changed_values.h"
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 
@@ -11,7 +12,10 @@ const char* const kBuildHelp =
     "reverse.dat; without it, loads those two files. user.txt is added in memory\n"
     "only and never written. Messages go to stderr; the number of keys and\n"
     "carriers of each dictionary to stdout. Exit status 2 when a dictionary is\n"
-    "not ready or a file could not be written.\n";
+    "not ready or a file could not be written.\n"
+    "A value that ends in a lone Shift-JIS lead byte comes back changed from\n"
+    "the file it is written to; each one is named on stderr with its source\n"
+    "line and bytes.\n";
 
 int RunBuild(const Args& args) {
   if (!args.positional.empty()) throw UsageError("build takes no arguments");
@@ -19,7 +23,7 @@ int RunBuild(const Args& args) {
   RequireReadableDir(dir);
   CStartupOptions options;
   options.m_strDir = dir;
-  MessagePrinter printer(args.Has("--cp932"));
+  BuildNoticePrinter printer(args.Has("--cp932"));
   Output out(args.Has("--cp932"));
 
   CTelDataBase forward;
@@ -30,6 +34,8 @@ int RunBuild(const Args& args) {
   if (reverse.InitReverse(printer, options) == 0) throw UsageError("the reverse dictionary is not ready");
   out.Plain("reverse\tkeys " + std::to_string(reverse.m_Map.GetCount()) + "\tcarriers " +
             std::to_string(reverse.m_Carrier.GetCount()) + "\n");
+  out.Flush();
+  WarnAboutChangedValues(dir, printer.ForwardBuilt() ? &forward : nullptr, printer.ReverseBuilt() ? &reverse : nullptr);
   if (printer.SaveFailed()) throw UsageError("a dictionary file could not be written in '" + dir + "'");
   return kExitOk;
 }

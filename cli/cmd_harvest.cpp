@@ -25,7 +25,8 @@ const char* const kHarvestHelp =
     "longest leading part that is a dictionary key. Prints the rows found as\n"
     "export lines, the whole input line as the data of each hit's first row.\n"
     "Output streams as the input is read.\n"
-    "  --input-encoding  cp932 (default) or utf-8. With utf-8 every line is\n"
+    "  --input-encoding  cp932 (default) or utf-8. With utf-8 a byte-order mark\n"
+    "                    that opens a file is skipped and every line is\n"
     "                    converted before harvesting; a line that is not valid\n"
     "                    UTF-8 or holds a character Shift-JIS lacks is harvested\n"
     "                    as its bytes unchanged and reported on stderr.\n"
@@ -52,6 +53,9 @@ class InputDecoder {
   explicit InputDecoder(bool utf8) : m_utf8(utf8) {}
 
   std::string_view Decode(std::string_view line, const std::string& source, int64_t lineNumber) {
+    // Editors on other systems open UTF-8 files with a byte-order mark; it is
+    // no text, and left in place it would hide the first line's number.
+    if (m_utf8 && lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (!m_utf8 || IsAscii(line)) return line;
     if (Utf8ToCp932(line, m_converted)) return m_converted;
     if (++m_nUnconverted <= kReported) {

@@ -32,7 +32,9 @@ void PrintUsage(std::FILE* to) {
       "\ncommon options:\n"
       "  --dir DIR   where the sources or dictionary files are (default: .)\n"
       "  --cp932     print the stored Shift-JIS bytes instead of UTF-8\n"
-      "  --help      help for a command\n",
+      "  --help      help for a command\n"
+      "\n"
+      "numora-cli --version prints the version.\n",
       to);
 }
 
@@ -46,6 +48,10 @@ int Main(int argc, char** argv) {
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     PrintUsage(stdout);
+    return kExitOk;
+  }
+  if (name == "--version") {
+    std::fputs("numora-cli (Numora) " NUMORA_VERSION "\n", stdout);
     return kExitOk;
   }
   for (const Command& c : Commands()) {
@@ -71,4 +77,5 @@ int Main(int argc, char** argv) {
 
 }  // namespace numora::cli
 
-int main(int argc, char** argv) { return numora::cli::Main(argc, argv); }
+// Whatever the command, its output is checked once more as it is closed.
+int main(int argc, char** argv) { return numora::cli::CloseOutput(numora::cli::Main(argc, argv)); }

@@ -8,9 +8,21 @@ namespace numora {
 const CRuntimeClass CCarrierItem::classCCarrierItem{"CCarrierItem", kDataSchema, nullptr};
 const CRuntimeClass CCarrier::classCCarrier{"CCarrier", kDataSchema, nullptr};
 
+void CCarrier::RemoveAll() {
+  m_Items.clear();
+  m_codeIndex.Clear();
+  m_nameIndex.Clear();
+}
+
+void CCarrier::Add(CCarrierItem item) {
+  m_Items.push_back(std::move(item));
+  m_codeIndex.Extend(m_Items);
+  m_nameIndex.Extend(m_Items);
+}
+
 int32_t CCarrier::LoadText(const std::string& fileName) {
   const CTextLines lines(fileName);
-  m_Items.clear();
+  RemoveAll();
   CCommaLine comma;
   for (const std::string& line : lines.m_Lines) {
     comma.SetLine(line);
@@ -20,12 +32,16 @@ int32_t CCarrier::LoadText(const std::string& fileName) {
     item.m_strName = comma.GetField(1);
     item.m_strData = comma.GetField(2);
     item.m_strMailDomain = comma.GetField(3);
-    m_Items.push_back(std::move(item));
+    Add(std::move(item));
   }
   return lines.GetCount();
 }
 
 const CCarrierItem* CCarrier::FindByCode(std::string_view code) const {
+  if (m_codeIndex.Covers(m_Items.size())) {
+    const int32_t index = m_codeIndex.Find(m_Items, code);
+    return index < 0 ? nullptr : &m_Items[static_cast<std::size_t>(index)];
+  }
   for (const CCarrierItem& item : m_Items) {
     if (item.m_strCode == code) return &item;
   }
@@ -43,6 +59,7 @@ const std::string& CCarrier::GetDataByCode(std::string_view code) const {
 }
 
 int32_t CCarrier::FindByName(std::string_view name) const {
+  if (m_nameIndex.Covers(m_Items.size())) return m_nameIndex.Find(m_Items, name);
   for (std::size_t i = 0; i < m_Items.size(); ++i) {
     if (m_Items[i].m_strName == name) return static_cast<int32_t>(i);
   }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "carrier_index.h"
 #include "object.h"
 
 namespace numora {
@@ -35,8 +36,9 @@ class CCarrier : public CObject {
   // file has, not the number of records; 0 for a missing or empty file.
   int32_t LoadText(const std::string& fileName);
 
-  // Lookups scan in table order and answer from the first exact match; the
-  // text lookups return m_strEmpty when nothing matches.
+  // Lookups answer from the first exact match in table order, as a scan from
+  // the top would, through an index of codes and one of names; the text
+  // lookups return m_strEmpty when nothing matches.
   const std::string& GetNameByCode(std::string_view code) const;
   const std::string& GetDataByCode(std::string_view code) const;
   int32_t FindByName(std::string_view name) const;
@@ -44,14 +46,22 @@ class CCarrier : public CObject {
 
   int32_t GetCount() const { return static_cast<int32_t>(m_Items.size()); }
   const CCarrierItem& GetAt(int32_t index) const { return m_Items[static_cast<std::size_t>(index)]; }
-  void RemoveAll() { m_Items.clear(); }
-  void Add(CCarrierItem item) { m_Items.push_back(std::move(item)); }
+  void RemoveAll();
+  // Appends a record at the end of the table.
+  void Add(CCarrierItem item);
 
   std::string m_strEmpty;  // always empty
+  // The records, in table order. Change them through LoadText, Add, RemoveAll
+  // and Exchange, which keep the indexes: a table grown or shrunk any other
+  // way is answered by a plain scan until the next Add, and a record changed
+  // in place is not seen by the indexes at all.
   std::vector<CCarrierItem> m_Items;
 
  private:
   const CCarrierItem* FindByCode(std::string_view code) const;
+
+  CCarrierIndex m_codeIndex{&CCarrierItem::m_strCode};
+  CCarrierIndex m_nameIndex{&CCarrierItem::m_strName};
 };
 
 }  // namespace numora

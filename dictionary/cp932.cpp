@@ -123,3 +123,19 @@ void ReverseCharsTo(std::string_view text, char* out) {
 }
 
 }  // namespace numora::cp932
+
+namespace numora::cp932 {
+
+bool ReverseCharsRoundTrips(std::string_view text) {
+  // Only the run before the first zero byte is reversed.
+  const std::string_view run = text.substr(0, text.find('\0'));
+  const std::size_t last = run.size() - 1;
+  if (run.size() < 2 || !IsLeadByte(static_cast<unsigned char>(run[last])) || IsSecondByte(run, 0, last)) {
+    return true;
+  }
+  // Rare: the run ends in a lone lead byte. The mispaired bytes may still
+  // happen to come back in place (82 82 82), so the two reversals decide.
+  return ReverseChars(ReverseChars(text)) == text;
+}
+
+}  // namespace numora::cp932

@@ -55,5 +55,11 @@ std::string ReverseChars(std::string_view text);
 void ReverseCharsInPlace(std::string& text);
 // The same, written to `out` (room for text.size() bytes, not overlapping).
 void ReverseCharsTo(std::string_view text, char* out);
+// Whether reversing twice gives `text` back. It can fail only when the run
+// before the first zero byte has two or more characters and its last is a
+// lead byte standing alone: reversed, that byte comes first and takes the
+// byte after it as its second (ab 82 comes back as a 82 b). Costs no copy
+// unless the text ends so.
+bool ReverseCharsRoundTrips(std::string_view text);
 
 }  // namespace numora::cp932

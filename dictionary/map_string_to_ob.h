@@ -70,6 +70,13 @@ class CMapStringToOb {
   void ForEachInBucketOrder(F&& f) const {
     for (const uint32_t i : BucketOrder()) f(m_entries[i].Key(), static_cast<const CTelItem&>(m_entries[i].item));
   }
+  // The same in the order the keys were first inserted: no ordering to work
+  // out, and the entries' memory is read straight through, for a pass over
+  // every value where the order does not matter.
+  template <class F>
+  void ForEachInInsertionOrder(F&& f) const {
+    for (const Entry& entry : m_entries) f(entry.Key(), static_cast<const CTelItem&>(entry.item));
+  }
 
   // Storing: the count and every key with its value list, in bucket order.
   // Loading: adds the entries read (SetAt); keys already present and not in

@@ -2,22 +2,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <sstream>
 
 namespace numora {
 
-void CExportLineBuilder::Line(const CResultEntry& entry, std::string& line) {
-  if (!entry.m_strNumber.empty()) m_strLastNumber = entry.m_strNumber;
+void CExportLineBuilder::Line(std::string_view number, std::string_view name, std::string_view data,
+                              std::string& line) {
+  if (!number.empty()) m_strLastNumber = number;
   // The fields are appended as they stand: a comma inside a name or data text
   // is written unquoted, exactly as CCommaLine::AppendField would.
   line.clear();
-  line.reserve(m_strLastNumber.size() + entry.m_strName.size() + entry.m_strData.size() + 2);
+  line.reserve(m_strLastNumber.size() + name.size() + data.size() + 2);
   line += m_strLastNumber;
   line += ',';
-  line += entry.m_strName;
-  if (!entry.m_strData.empty()) {
+  line += name;
+  if (!data.empty()) {
     line += ',';
-    line += entry.m_strData;
+    line += data;
   }
 }
 
@@ -28,17 +30,40 @@ std::string StoredForm(const CTextLines& lines) {
 }
 
 std::string ClipboardForm(const CTextLines& lines) {
+  std::string block;
+  const auto eachLine = [&](const std::function<bool(std::string_view)>& take) {
+    for (const std::string& line : lines.m_Lines) take(line);
+  };
+  if (!BuildClipboardFormOf(eachLine, SIZE_MAX, block)) throw std::bad_alloc();
+  return block;
+}
+
+bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, std::string& block) {
+  block.clear();
+  // Each line and its LF CR, then the zero byte.
   std::size_t size = 1;
-  for (const std::string& line : lines.m_Lines) size += line.size() + 2;
-  std::string block(size, '\0');
+  bool tooLong = size > limit;
+  eachLine([&](std::string_view line) {
+    tooLong = tooLong || line.size() + 2 > limit - size;
+    if (!tooLong) size += line.size() + 2;
+    return !tooLong;
+  });
+  if (tooLong) return false;
+  try {
+    block.assign(size, '\0');
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   std::size_t at = 0;
-  for (const std::string& line : lines.m_Lines) {
+  eachLine([&](std::string_view line) {
+    if (line.size() + 2 > size - 1 - at) return false;  // the lines must not grow between the passes
     std::copy(line.begin(), line.end(), block.begin() + static_cast<std::ptrdiff_t>(at));
     at += line.size();
     block[at++] = '\n';
     block[at++] = '\r';
-  }
-  return block;
+    return true;
+  });
+  return true;
 }
 
 int32_t CExportStream::AddEntry(std::string_view number, std::string_view name, std::string_view data) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "carrier.h"
+#include "entry_store.h"
 #include "result_entry.h"
 #include "result_list.h"
 #include "text_lines.h"
@@ -26,7 +27,12 @@ class CExportLineBuilder {
     return line;
   }
   // The same into `line`, whose buffer is reused.
-  void Line(const CResultEntry& entry, std::string& line);
+  void Line(const CResultEntry& entry, std::string& line) {
+    Line(entry.m_strNumber, entry.m_strName, entry.m_strData, line);
+  }
+  void Line(const CEntryView& row, std::string& line) { Line(row.m_strNumber, row.m_strName, row.m_strData, line); }
+  // The same from a row's three shown texts.
+  void Line(std::string_view number, std::string_view name, std::string_view data, std::string& line);
 
  private:
   std::string m_strLastNumber;
@@ -38,6 +44,17 @@ std::string StoredForm(const CTextLines& lines);
 // Every line followed by LF CR (in that order), then one zero byte, in one
 // block of exactly that size. No lines: a single zero byte.
 std::string ClipboardForm(const CTextLines& lines);
+
+// Hands every line, in order, to `take`, stopping early when it returns
+// false; may be called more than once and must give the same lines each time.
+using ExportLineSource = std::function<void(const std::function<bool(std::string_view line)>& take)>;
+
+// The clipboard form of the lines of `eachLine`, for lines that are made one
+// at a time rather than held: the lines are gone through once to size the
+// block and once to fill it. False, with `block` left empty, when the form
+// would be longer than `limit` bytes (found without going further than the
+// limit) or no block of its size can be had.
+bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, std::string& block);
 
 // A result list that keeps no rows: each row is classified and handed, with
 // its export line, to `sink` as soon as it is added. Bulk output uses it so

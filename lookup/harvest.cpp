@@ -23,6 +23,9 @@ std::size_t NextSeparator(std::string_view line, std::size_t from) {
 
 void CHarvester::HarvestLine(std::string_view line) {
   ++m_nLines;
+  // Each number's first row carries the whole line: the rows of one line keep
+  // one copy of it, or a line of N numbers would be stored N times.
+  const CSharedDataScope sharedLine(m_lookup.GetResultList(), line);
   // The fields are the text between the separating commas, in order, as
   // CCommaLine::GetField gives them. A comma byte swallowed by a lead byte
   // (invalid text) counts as a field there but separates nothing, so the

@@ -22,12 +22,14 @@ void CNumoraDoc::UpdateAllViews(int32_t hint, const CEntryNotice* notice) {
 }
 
 int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std::string_view data) {
-  CResultEntry entry;
+  // Classification reads the number and the name only; the data (a whole
+  // harvested line, perhaps) goes straight into the store.
+  CResultEntry& entry = m_scratch;
   entry.m_strNumber.assign(number);
   entry.m_strName.assign(name);
-  entry.m_strData.assign(data);
+  entry.m_nKind = kindNone;
   ClassifyEntry(entry);
-  m_entries.push_back(std::move(entry));
+  m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
   // A bulk harvest with nobody watching should not pay for a copy per row.
   if (!m_observers.empty()) {
     CEntryNotice notice;
@@ -40,13 +42,17 @@ int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std
 bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNumber) {
   // From the bottom: of several rows with that number, the newest one changes.
   for (std::size_t i = m_entries.size(); i-- > 0;) {
-    CResultEntry& entry = m_entries[i];
-    if (entry.m_strNumber != oldNumber) continue;
+    if (m_entries.Number(i) != oldNumber) continue;
+    const CEntryView row = m_entries.View(i);
+    CResultEntry& entry = m_scratch;
     entry.m_strNumber.assign(newNumber);
+    entry.m_strName.assign(row.m_strName);
+    entry.m_nKind = row.m_nKind;  // the previous kind is where classification starts
     ClassifyEntry(entry);
+    m_entries.Change(i, entry.m_strNumber, entry.m_strMailDomain, entry.m_nKind);
     if (!m_observers.empty()) {
       CEntryNotice notice;
-      notice.m_entry = entry;
+      notice.m_entry = m_entries[i];
       notice.m_nIndex = static_cast<int32_t>(i);
       UpdateAllViews(hintReplace, &notice);
     }
@@ -65,7 +71,11 @@ void CNumoraDoc::OnClearList() {
 void CNumoraDoc::ExportLines(CTextLines& lines) const {
   CExportLineBuilder builder;
   lines.m_Lines.reserve(lines.m_Lines.size() + m_entries.size());
-  for (const CResultEntry& entry : m_entries) lines.AddLine(builder.Line(entry));
+  std::string line;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    builder.Line(m_entries.View(i), line);
+    lines.AddLine(line);
+  }
 }
 
 }  // namespace numora

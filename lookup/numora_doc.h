@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "carrier.h"
+#include "entry_store.h"
 #include "result_entry.h"
 #include "result_list.h"
 #include "text_lines.h"
@@ -44,19 +45,29 @@ class CNumoraDoc : public CResultList {
   // list was empty already.
   void OnClearList();
 
+  // Rows harvested from one line share one stored copy of it.
+  void BeginSharedData(std::string_view text) override { m_entries.BeginSharedData(text); }
+  void EndSharedData() override { m_entries.EndSharedData(); }
+
   int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
-  const CResultEntry& GetEntry(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+  // The row at `index`, made as a value: rows are stored compactly, not as
+  // entries. `const auto& e = GetEntry(i)` keeps it for the statement's scope.
+  CResultEntry GetEntry(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+  // The same row as views into the list, without copying its texts; valid
+  // until the list changes.
+  CEntryView GetEntryView(int32_t index) const { return m_entries.View(static_cast<std::size_t>(index)); }
 
   // Appends one export line per row, in row order, after the lines already
-  // in `lines`.
+  // in `lines`. For a large list, WriteStoredForm streams the same lines.
   void ExportLines(CTextLines& lines) const;
 
-  std::vector<CResultEntry> m_entries;
+  CEntryStore m_entries;
 
  private:
   void UpdateAllViews(int32_t hint, const CEntryNotice* notice);
 
   const CCarrier* m_pCarrier;
+  CResultEntry m_scratch;  // for classification, reused so its buffers are too
   std::vector<CEntryObserver*> m_observers;
   std::function<void(const std::string&)> m_setTitle;
 };

@@ -15,6 +15,30 @@ class CResultList {
   // Gives the bottom-most row whose number is `oldNumber` the number
   // `newNumber`; false when no row has that number.
   virtual bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) = 0;
+
+  // Rows added from here to EndSharedData whose data is `text` itself (the
+  // same bytes at the same place: the line a harvest is working on) may
+  // share one stored copy of it. `text` stays in place and unchanged until
+  // then. A list that keeps no rows ignores this.
+  virtual void BeginSharedData(std::string_view /*text*/) {}
+  virtual void EndSharedData() {}
+};
+
+// Shares one text among the rows added while it lives (BeginSharedData and
+// EndSharedData on `list`, which may be null).
+class CSharedDataScope {
+ public:
+  CSharedDataScope(CResultList* list, std::string_view text) : m_pList(list) {
+    if (m_pList != nullptr) m_pList->BeginSharedData(text);
+  }
+  ~CSharedDataScope() {
+    if (m_pList != nullptr) m_pList->EndSharedData();
+  }
+  CSharedDataScope(const CSharedDataScope&) = delete;
+  CSharedDataScope& operator=(const CSharedDataScope&) = delete;
+
+ private:
+  CResultList* m_pList;
 };
 
 }  // namespace numora

@@ -1,0 +1,153 @@
+#include "entry_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace numora {
+
+namespace {
+
+constexpr std::size_t kFirstBlock = 4 << 10;
+constexpr std::size_t kLargestBlock = 1 << 20;
+
+// A length as 7-bit groups, low first, the high bit set on all but the last.
+std::size_t LengthBytes(std::size_t length) {
+  std::size_t bytes = 1;
+  while (length >= 0x80) {
+    length >>= 7;
+    ++bytes;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+CEntryStore& CEntryStore::operator=(const std::vector<CResultEntry>& rows) {
+  clear();
+  for (const CResultEntry& entry : rows) push_back(entry);
+  return *this;
+}
+
+CEntryStore::operator std::vector<CResultEntry>() const {
+  std::vector<CResultEntry> rows;
+  rows.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) rows.push_back((*this)[i]);
+  return rows;
+}
+
+void CEntryStore::clear() {
+  std::deque<Row>().swap(m_rows);
+  std::deque<std::string>().swap(m_blocks);
+  m_nUsed = 0;
+  std::vector<Label>().swap(m_labels);
+  std::unordered_map<std::string, uint32_t>().swap(m_labelIds);
+  m_lastLabel = kNoLabel;
+  m_lastData = kNoText;
+  m_sharedData = kNoText;  // the shared text may be stored again
+}
+
+CEntryView CEntryStore::View(std::size_t index) const {
+  const Row& row = m_rows[index];
+  const Label& label = m_labels[row.label];
+  return CEntryView{Text(row.number), Text(label.name), Text(row.data), Text(label.mailDomain), row.kind};
+}
+
+void CEntryStore::Append(std::string_view number, std::string_view name, std::string_view data,
+                         std::string_view mailDomain, int32_t kind) {
+  Row row;
+  row.number = Store(number);
+  row.data = DataOf(data);
+  row.label = LabelOf(name, mailDomain);
+  row.kind = kind;
+  m_rows.push_back(row);
+}
+
+void CEntryStore::Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind) {
+  Row& row = m_rows[index];
+  row.number = Store(number);  // the old number's bytes stay unused: changes are rare
+  // The name is a view into the store, whose blocks never move.
+  row.label = LabelOf(Text(m_labels[row.label].name), mailDomain);
+  row.kind = kind;
+}
+
+void CEntryStore::BeginSharedData(std::string_view text) {
+  m_sharedText = text;
+  m_sharedData = kNoText;
+  m_bSharing = true;
+}
+
+void CEntryStore::EndSharedData() {
+  m_sharedText = {};
+  m_sharedData = kNoText;
+  m_bSharing = false;
+}
+
+CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
+  if (text.empty()) return kNoText;
+  const std::size_t need = LengthBytes(text.size()) + text.size();
+  if (m_blocks.empty() || m_blocks.back().size() - m_nUsed < need) {
+    const std::size_t last = m_blocks.empty() ? 0 : m_blocks.back().size();
+    const std::size_t grown = std::clamp(last * 2, kFirstBlock, kLargestBlock);
+    if (m_blocks.size() >= (std::size_t{1} << (64 - kPlaceBits)) - 1) throw std::length_error("result list too large");
+    m_blocks.emplace_back(std::max(grown, need), '\0');
+    m_nUsed = 0;
+  }
+  char* at = m_blocks.back().data() + m_nUsed;
+  const TextRef ref = (static_cast<TextRef>(m_blocks.size() - 1) << kPlaceBits) | m_nUsed;
+  std::size_t length = text.size();
+  while (length >= 0x80) {
+    *at++ = static_cast<char>((length & 0x7F) | 0x80);
+    length >>= 7;
+  }
+  *at++ = static_cast<char>(length);
+  std::memcpy(at, text.data(), text.size());
+  m_nUsed += need;
+  return ref;
+}
+
+std::string_view CEntryStore::Text(TextRef ref) const {
+  if (ref == kNoText) return {};
+  const std::string& block = m_blocks[static_cast<std::size_t>(ref >> kPlaceBits)];
+  const char* at = block.data() + (ref & ((TextRef{1} << kPlaceBits) - 1));
+  std::size_t length = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return std::string_view(at, length);
+}
+
+uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain) {
+  // Rows in a row mostly name the same carrier or region.
+  if (m_lastLabel != kNoLabel) {
+    const Label& last = m_labels[m_lastLabel];
+    if (Text(last.name) == name && Text(last.mailDomain) == mailDomain) return m_lastLabel;
+  }
+  std::string key(sizeof(std::size_t), '\0');
+  const std::size_t nameLength = name.size();
+  std::memcpy(key.data(), &nameLength, sizeof nameLength);
+  key.append(name);
+  key.append(mailDomain);
+  const auto found = m_labelIds.find(key);
+  if (found != m_labelIds.end()) return m_lastLabel = found->second;
+  if (m_labels.size() >= UINT32_MAX - 1) throw std::length_error("result list too large");
+  const Label label{Store(name), Store(mailDomain)};
+  const auto id = static_cast<uint32_t>(m_labels.size());
+  m_labels.push_back(label);
+  m_labelIds.emplace(std::move(key), id);
+  return m_lastLabel = id;
+}
+
+CEntryStore::TextRef CEntryStore::DataOf(std::string_view data) {
+  if (data.empty()) return kNoText;
+  if (m_bSharing && data.data() == m_sharedText.data() && data.size() == m_sharedText.size()) {
+    if (m_sharedData == kNoText) m_sharedData = Store(data);
+    return m_lastData = m_sharedData;
+  }
+  if (m_lastData != kNoText && Text(m_lastData) == data) return m_lastData;
+  return m_lastData = Store(data);
+}
+
+}  // namespace numora

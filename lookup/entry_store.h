@@ -1,0 +1,151 @@
+// The rows of the result list, stored compactly: each row is 24 bytes and
+// its texts live in a shared byte store. A row's name and mail domain are
+// kept once per distinct pair; a data text is kept once for all the rows
+// that one harvested line gives (and once for rows in a row that repeat the
+// data of the row before). So a line of many numbers costs its bytes once,
+// not once per number.
+//
+// Reading a row gives a CResultEntry made on the spot (a value, not a
+// reference into the store) or, without copying, a CEntryView.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "result_entry.h"
+
+namespace numora {
+
+// One row's texts as views into the store; valid until the store changes.
+struct CEntryView {
+  std::string_view m_strNumber;
+  std::string_view m_strName;
+  std::string_view m_strData;
+  std::string_view m_strMailDomain;
+  int32_t m_nKind = kindNone;
+
+  CResultEntry ToEntry() const {
+    return CResultEntry{std::string(m_strNumber), std::string(m_strName), std::string(m_strData),
+                        std::string(m_strMailDomain), m_nKind};
+  }
+};
+
+class CEntryStore {
+ public:
+  // Reads rows by value, in order (for range-for and comparisons).
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = CResultEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = CResultEntry;
+
+    const_iterator() = default;
+    const_iterator(const CEntryStore* store, std::size_t index) : m_store(store), m_index(index) {}
+    CResultEntry operator*() const { return (*m_store)[m_index]; }
+    const_iterator& operator++() {
+      ++m_index;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++m_index;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+   private:
+    const CEntryStore* m_store = nullptr;
+    std::size_t m_index = 0;
+  };
+  using value_type = CResultEntry;
+
+  CEntryStore() = default;
+  // Rows taken as they are (texts, mail domain and kind unchanged).
+  CEntryStore& operator=(const std::vector<CResultEntry>& rows);
+  operator std::vector<CResultEntry>() const;
+  friend bool operator==(const CEntryStore& store, const std::vector<CResultEntry>& rows) {
+    return static_cast<std::vector<CResultEntry>>(store) == rows;
+  }
+
+  std::size_t size() const { return m_rows.size(); }
+  bool empty() const { return m_rows.empty(); }
+  CResultEntry operator[](std::size_t index) const { return View(index).ToEntry(); }
+  CResultEntry back() const { return (*this)[size() - 1]; }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, size()); }
+  void push_back(const CResultEntry& entry) {
+    Append(entry.m_strNumber, entry.m_strName, entry.m_strData, entry.m_strMailDomain, entry.m_nKind);
+  }
+  // Removes every row and gives the memory back.
+  void clear();
+  void shrink_to_fit() {}
+
+  CEntryView View(std::size_t index) const;
+  std::string_view Number(std::size_t index) const { return Text(m_rows[index].number); }
+
+  // Appends a row. Its data is kept once with the rows before it when it is
+  // the shared text (see BeginSharedData) or equals the data stored last.
+  void Append(std::string_view number, std::string_view name, std::string_view data, std::string_view mailDomain,
+              int32_t kind);
+  // Gives row `index` a new number, mail domain and kind; name and data stay.
+  void Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind);
+
+  // Until EndSharedData, a data text that is `text` itself (the same bytes at
+  // the same place) is stored once for every row, without comparing bytes.
+  // `text` must stay in place and unchanged until then.
+  void BeginSharedData(std::string_view text);
+  void EndSharedData();
+
+ private:
+  // A text in the byte store: the block in the high bits, the place within
+  // it in the low ones; the text's length stands before it. kNoText is the
+  // empty text, which takes no bytes.
+  using TextRef = uint64_t;
+  static constexpr TextRef kNoText = ~TextRef{0};
+  static constexpr int kPlaceBits = 40;
+
+  struct Row {
+    TextRef number;
+    TextRef data;
+    uint32_t label;  // index into m_labels
+    int32_t kind;
+  };
+  static_assert(sizeof(Row) == 24);
+
+  struct Label {
+    TextRef name;
+    TextRef mailDomain;
+  };
+
+  TextRef Store(std::string_view text);
+  std::string_view Text(TextRef ref) const;
+  uint32_t LabelOf(std::string_view name, std::string_view mailDomain);
+  TextRef DataOf(std::string_view data);
+
+  static constexpr uint32_t kNoLabel = ~uint32_t{0};
+
+  // Rows in blocks: no copy of them all, and no spare half, as they grow.
+  std::deque<Row> m_rows;
+  // The byte store: blocks that never move once made (a deque leaves its
+  // elements in place), so views stay valid while the store grows, and
+  // references by block number need no fixing up when the store is copied.
+  std::deque<std::string> m_blocks;
+  std::size_t m_nUsed = 0;  // bytes used in the last block
+  std::vector<Label> m_labels;
+  std::unordered_map<std::string, uint32_t> m_labelIds;  // name and mail domain, length first
+  uint32_t m_lastLabel = kNoLabel;
+  TextRef m_lastData = kNoText;
+  std::string_view m_sharedText;
+  TextRef m_sharedData = kNoText;
+  bool m_bSharing = false;
+};
+
+}  // namespace numora

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "export_lines.h"
+#include "export_writer.h"
 
 namespace numora {
 
@@ -24,15 +24,13 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 bool WriteSavedList(const CNumoraDoc& doc, int fd) {
-  CTextLines lines;
-  doc.ExportLines(lines);
-  return WriteAll(fd, StoredForm(lines));
+  return WriteStoredForm(doc, [fd](std::string_view bytes) { return WriteAll(fd, bytes); });
 }
 
-std::string ClipboardListText(const CNumoraDoc& doc) {
-  CTextLines lines;
-  doc.ExportLines(lines);
-  return ClipboardForm(lines);
+std::optional<std::string> ClipboardListText(const CNumoraDoc& doc) {
+  std::string block;
+  if (!BuildClipboardForm(doc, block)) return std::nullopt;
+  return block;
 }
 
 }  // namespace numora

@@ -2,6 +2,7 @@
 // clipboard text. Each form is built in exactly one place.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "numora_doc.h"
@@ -9,11 +10,13 @@
 namespace numora {
 
 // Writes the saved form of `doc` (every export line followed by LF) to the
-// open descriptor. False when a write failed; errno tells why.
+// open descriptor, streamed so that a list of long lines never has to fit in
+// memory as one text. False when a write failed; errno tells why.
 bool WriteSavedList(const CNumoraDoc& doc, int fd);
 
 // The clipboard form of `doc`: every export line followed by LF CR, then one
-// zero byte.
-std::string ClipboardListText(const CNumoraDoc& doc);
+// zero byte. None when the text would pass the clipboard bound or memory runs
+// out: Copy then places nothing, as when no memory block can be had.
+std::optional<std::string> ClipboardListText(const CNumoraDoc& doc);
 
 }  // namespace numora

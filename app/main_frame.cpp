@@ -270,7 +270,9 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
   activateWindow();
 }
 
-void CMainFrame::OnEditCopy() { platform::PutClipboardText(ClipboardListText(m_doc)); }
+void CMainFrame::OnEditCopy() {
+  if (const auto text = ClipboardListText(m_doc)) platform::PutClipboardText(*text);
+}
 
 void CMainFrame::OnEditPaste() {
   const std::optional<std::string> text = platform::GetClipboardText();

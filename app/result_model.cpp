@@ -24,7 +24,8 @@ int CResultModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 QVariant CResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= m_nShown) return {};
-  const auto& entry = m_doc.GetEntry(index.row());
+  // A view, not a copy: a harvested row carries its whole line as data.
+  const CEntryView entry = m_doc.GetEntryView(index.row());
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
       case 0: return FromCp932(entry.m_strNumber);

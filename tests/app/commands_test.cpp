@@ -263,6 +263,30 @@ TEST_F(CommandsTest, TwoDroppedFilesAreHarvestedInDropOrder) {
   EXPECT_EQ(View().model()->rowCount(), 4);
 }
 
+TEST_F(CommandsTest, CopyOfAListWhoseTextPassesTheClipboardBoundPlacesNothing) {
+  // One line of 6,000 numbers: every row's export line carries the whole
+  // line, about 108 MB in all, past the bound.
+  std::string line;
+  for (int i = 0; i < 6000; ++i) line += "03,";
+  const std::string file = Work("long.txt", line + "\n");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+  QWidget* target = View().viewport();
+  QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDropEvent drop(QPointF(target->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  Idle();
+  ASSERT_EQ(Doc().GetEntryCount(), 6000);
+  QApplication::clipboard()->setText("before");
+  const std::size_t messages = m_messages.size();
+  QTest::keyClick(&View(), Qt::Key_C, Qt::ControlModifier);
+  Idle();
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(Doc().GetEntryCount(), 6000);
+  EXPECT_EQ(m_messages.size(), messages);
+}
+
 TEST_F(CommandsTest, OpenCancelledReadsNothingAndOpenOfAMissingFileStillHarvestsTheRows) {
   Box().setFocus();
   Type("03");

@@ -117,44 +117,28 @@ void CMapStringToOb::Exchange(CArchive& ar) {
   }
   const uint32_t count = ar.ReadCount();
   const std::size_t plausible = Plausible(count, ar, kMinEntryBytes);
-  // Into an empty map (every start-up) the entries are appended and indexed
-  // once at the end; that is also done when a fault ends the reading, so the
-  // entries read before it stay either way.
-  const bool bulk = IsEmpty();
-  if (bulk) {
-    m_entries.reserve(plausible);
-  } else {
-    Reserve(GetCount() + plausible);
-  }
   ar.ReserveObjects(plausible + 1);
   // Only a new list may be stored: a null reference would leave the key
   // without a list, and a reference back would share one list between keys.
-  auto refuse = [&] { throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath()); };
+  auto readList = [&ar](CTelItem& item) {
+    if (!ar.ReadObjectInto(item)) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+  };
   std::string scratch;
-  bool reading = false;  // an appended entry whose list is not read yet
-  try {
+  if (!IsEmpty()) {
+    Reserve(GetCount() + plausible);
     for (uint32_t i = 0; i < count; ++i) {
-      const std::string_view key = ar.ReadStringView(scratch);
-      if (bulk) {
-        // The list is read straight into its entry, which goes again if the
-        // list turns out to be no new list or cannot be read whole.
-        CTelItem& item = AppendUnindexed(key);
-        reading = true;
-        if (!ar.ReadObjectInto(item)) refuse();
-        reading = false;
-      } else {
-        const std::string owned(key);  // the view goes with the next read
-        CTelItem item;
-        if (!ar.ReadObjectInto(item)) refuse();
-        SetAt(owned, std::move(item));
-      }
+      const std::string key(ar.ReadStringView(scratch));  // the view goes with the next read
+      CTelItem item;
+      readList(item);
+      SetAt(key, std::move(item));
     }
-  } catch (...) {
-    if (reading) DropLastAppended();
-    if (bulk) IndexAppended();
-    throw;
+    return;
   }
-  if (bulk) IndexAppended();
+  // Into an empty map (every start-up) each list is read straight into its
+  // entry. A fault keeps the entries read before it.
+  CBulkLoad load(*this, plausible);
+  for (uint32_t i = 0; i < count; ++i) load.Append(ar.ReadStringView(scratch), readList);
+  load.Finish();
 }
 
 void CTelDataBase::Exchange(CArchive& ar) {

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive.h"
 #include "file_fixtures.h"
+#include "test_support.h"
 #include "locked_file.h"
 #include "messages.h"
 #include "tel_database.h"
@@ -133,6 +135,46 @@ TEST(SaveLoadTest, SaveThatCannotStart) {
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(sink.m_Messages, std::vector<std::string>(3, std::string(messages::kMsgSaveFailed)));
   EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
+  CTelDataBase db;
+  for (int i = 0; i < 120000; ++i) {
+    const std::string key = i % 1000 == 0 ? std::string(256 + i / 1000, 'k') + std::to_string(i) : std::to_string(i);
+    db.m_Map.AddValue(key, std::string("\x93\x8C", 2) + std::to_string(i));
+  }
+  for (int i = 0; i < 5000; ++i) db.m_Map.AddValue("03", std::to_string(i));
+  db.m_Map.AddValue("nul", std::string("a\0b", 3));
+
+  CMemFile out;
+  CArchive store(out, CArchive::kStore);
+  db.Exchange(store);
+  store.Close();
+  CTelDataBase loaded;
+  CMemFile in(out.Written());
+  CArchive load(in, CArchive::kLoad);
+  loaded.Exchange(load);
+
+  ASSERT_EQ(loaded.m_Map.GetCount(), db.m_Map.GetCount());
+  std::vector<std::string> before, after;
+  db.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { before.emplace_back(key); });
+  loaded.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
+    after.emplace_back(key);
+    ASSERT_EQ(item.m_Values, db.m_Map.Lookup(key)->m_Values) << key;
+  });
+  // Loading puts each key read at the front of its bucket, as SetAt does,
+  // so every bucket comes back in the opposite order.
+  std::vector<std::string> expected;
+  for (uint32_t bucket = 0; bucket < CMapStringToOb::kBucketCount; ++bucket) {
+    std::vector<std::string> run;
+    for (const std::string& key : before) {
+      if (CMapStringToOb::BucketOf(key) == bucket) run.push_back(key);
+    }
+    expected.insert(expected.end(), run.rbegin(), run.rend());
+  }
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(loaded.Lookup("03")->GetCount(), 5000);
+  EXPECT_EQ(loaded.Lookup("nul")->GetAt(0), std::string("a\0b", 3));
 }
 
 // ---- start-up --------------------------------------------------------------

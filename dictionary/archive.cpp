@@ -39,7 +39,6 @@ CArchiveException::CArchiveException(Cause cause, const std::string& path)
 
 CArchive::CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry)
     : m_file(file), m_mode(mode), m_buffer(new unsigned char[kBufferSize]) {
-  if (registry.empty()) registry = DictionaryFileClasses();
   m_registry.assign(registry.begin(), registry.end());
   m_cur = m_buffer.get();
   if (mode == kStore) {

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "archive_file.h"
-#include "huge_page_allocator.h"
 #include "object.h"
 
 namespace numora {
@@ -61,9 +60,9 @@ class CArchive {
   // Indexes are handed out only below this.
   static constexpr uint32_t kIndexLimit = 0x3FFFFFFE;
 
-  // A loading archive creates objects only of the classes in `registry`
-  // (empty: the classes of the dictionary files).
-  CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry = {});
+  // A loading archive creates objects only of the classes in `registry`, which
+  // the format built on the archive supplies; a storing one never looks at it.
+  CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry);
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
   // Closes an archive that was not closed, dropping any error.
@@ -180,7 +179,7 @@ class CArchive {
 
    private:
     static std::size_t SlotOf(const void* identity, std::size_t mask);
-    std::vector<std::pair<const void*, uint32_t>, HugePageAllocator<std::pair<const void*, uint32_t>>> m_slots;
+    std::vector<std::pair<const void*, uint32_t>> m_slots;
     std::size_t m_nUsed = 0;
   };
 
@@ -216,10 +215,7 @@ class CArchive {
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
   CIdentityTable m_storeTable;
-  std::vector<LoadedEntry, HugePageAllocator<LoadedEntry>> m_loadTable;
+  std::vector<LoadedEntry> m_loadTable;
 };
-
-// The classes a dictionary file may name: CTelItem alone.
-std::span<const CRuntimeClass* const> DictionaryFileClasses();
 
 }  // namespace numora

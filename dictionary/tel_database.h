@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "carrier.h"
-#include "dictionary_file.h"
 #include "map_string_to_ob.h"
 #include "message_sink.h"
 #include "object.h"
+#include "startup_options.h"
 #include "tel_item.h"
 
 namespace numora {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "archive.h"
+#include "dictionary_file.h"
 #include "file_fixtures.h"
 #include "test_support.h"
 #include "locked_file.h"
@@ -147,12 +148,12 @@ TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
   db.m_Map.AddValue("nul", std::string("a\0b", 3));
 
   CMemFile out;
-  CArchive store(out, CArchive::kStore);
+  CArchive store(out, CArchive::kStore, {});
   db.Exchange(store);
   store.Close();
   CTelDataBase loaded;
   CMemFile in(out.Written());
-  CArchive load(in, CArchive::kLoad);
+  CArchive load(in, CArchive::kLoad, DictionaryFileClasses());
   loaded.Exchange(load);
 
   ASSERT_EQ(loaded.m_Map.GetCount(), db.m_Map.GetCount());

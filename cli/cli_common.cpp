@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include "encoding.h"
+#include "locked_file.h"
 
 namespace numora::cli {
 
@@ -60,10 +61,7 @@ std::string ArgToCp932(const std::string& utf8) {
   return out;
 }
 
-std::string InDir(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
+std::string InDir(const std::string& dir, const std::string& name) { return JoinPath(dir, name); }
 
 void RequireReadableDir(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());

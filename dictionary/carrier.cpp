@@ -8,8 +8,14 @@ namespace numora {
 const CRuntimeClass CCarrierItem::classCCarrierItem{"CCarrierItem", kDataSchema, nullptr};
 const CRuntimeClass CCarrier::classCCarrier{"CCarrier", kDataSchema, nullptr};
 
-int32_t CCarrier::LoadText(const std::string& fileName) {
-  const CTextLines lines(fileName);
+int32_t CCarrier::LoadText(const std::string& fileName, FileFault* fault) {
+  CTextLines lines;
+  lines.Load(fileName, fault);
+  LoadLines(lines);
+  return lines.GetCount();
+}
+
+void CCarrier::LoadLines(const CTextLines& lines) {
   m_Items.clear();
   CCommaLine comma;
   for (const std::string& line : lines.m_Lines) {
@@ -22,7 +28,6 @@ int32_t CCarrier::LoadText(const std::string& fileName) {
     item.m_strMailDomain = comma.GetField(3);
     m_Items.push_back(std::move(item));
   }
-  return lines.GetCount();
 }
 
 const CCarrierItem* CCarrier::FindByCode(std::string_view code) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "locked_file.h"
 #include "object.h"
 
 namespace numora {
@@ -33,7 +34,10 @@ class CCarrier : public CObject {
   // Replaces the table by the records of a text file (lines of at least three
   // fields: code, name, data, mail domain). Returns the number of lines the
   // file has, not the number of records; 0 for a missing or empty file.
-  int32_t LoadText(const std::string& fileName);
+  // `fault`, when given, says why a file could not be read.
+  int32_t LoadText(const std::string& fileName, FileFault* fault = nullptr);
+  // The same over lines already read.
+  void LoadLines(const class CTextLines& lines);
 
   // Lookups scan in table order and answer from the first exact match; the
   // text lookups return m_strEmpty when nothing matches.

@@ -184,60 +184,89 @@ void CTelDataBase::Exchange(CArchive& ar) {
   ExchangeFile(ar, discard);
 }
 
-void CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings) {
+bool CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings) {
   if (ar.IsStoring()) {
     dictionary_file::WriteHead(ar, settings);
     m_Carrier.Exchange(ar);
     m_Map.Exchange(ar);
-    return;
+    return true;
   }
   if (!dictionary_file::ReadSignature(ar)) {
     sink.ShowMessage(messages::kMsgBadSignature);
-    return;
+    return false;
   }
   if (!dictionary_file::IsReadableVersion(dictionary_file::ReadVersion(ar))) {
     sink.ShowMessage(messages::kMsgOldFormat);
-    return;
+    return false;
   }
   dictionary_file::ReadInfoLine(ar);  // for people reading the file
   m_Carrier.Exchange(ar);
   m_Map.Exchange(ar);
+  return true;
 }
 
-int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings) {
+namespace {
+
+// The one boundary between what reading or writing a dictionary file can
+// raise and the results of SaveFile and LoadFile: archive faults and lengths
+// beyond what can be held are damage, errors of the file itself keep their
+// cause, and want of memory is named as such.
+template <class Work>
+FileFault CatchFileFaults(Work&& work) {
+  try {
+    work();
+    return FileFault::kNone;
+  } catch (const CArchiveException&) {
+    return FileFault::kDamaged;
+  } catch (const CFileException& e) {
+    return FaultOfErrno(e.m_nErrno);
+  } catch (const std::length_error&) {
+    return FileFault::kDamaged;
+  } catch (const std::bad_alloc&) {
+    return FileFault::kNoMemory;
+  }
+}
+
+}  // namespace
+
+int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings,
+                               FileFault* fault) {
   CReplacingFile file;
-  if (file.Open(fileName)) {
-    try {
+  FileFault why = FileFault::kNone;
+  if (!file.Open(fileName)) {
+    why = file.GetFault();
+  } else {
+    why = CatchFileFaults([&] {
       CFdFile out(file.Descriptor(), fileName);
       CArchive ar(out, CArchive::kStore, DictionaryFileClasses());
       ExchangeFile(ar, sink, settings);
       ar.Close();
-      if (file.Commit()) return 1;
-    } catch (const CArchiveException&) {
-    } catch (const CFileException&) {
-    } catch (const std::length_error&) {
-    }
+    });
+    if (why == FileFault::kNone && !file.Commit()) why = file.GetFault();
     file.Abandon();
   }
+  if (fault != nullptr) *fault = why;
+  if (why == FileFault::kNone) return 1;
   sink.ShowMessage(messages::kMsgSaveFailed);
   return 0;
 }
 
-int32_t CTelDataBase::LoadFile(const std::string& fileName, IMessageSink& sink) {
+int32_t CTelDataBase::LoadFile(const std::string& fileName, IMessageSink& sink, FileFault* fault) {
   CLockedFile file;
-  if (!file.Open(fileName, CLockedFile::Mode::kRead)) return 0;
-  try {
-    CFdFile in(file.Descriptor(), fileName);
-    CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
-    ExchangeFile(ar, sink);
-    ar.Close();
-    return 1;
-  } catch (const CArchiveException&) {
-  } catch (const CFileException&) {
-  } catch (const std::length_error&) {
-  } catch (const std::bad_alloc&) {
+  FileFault why = FileFault::kNone;
+  bool accepted = true;
+  if (!file.Open(fileName, CLockedFile::Mode::kRead)) {
+    why = file.GetFault();
+  } else {
+    why = CatchFileFaults([&] {
+      CFdFile in(file.Descriptor(), fileName);
+      CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
+      accepted = ExchangeFile(ar, sink);
+      ar.Close();
+    });
   }
-  return 0;
+  if (fault != nullptr) *fault = why != FileFault::kNone ? why : accepted ? FileFault::kNone : FileFault::kRejected;
+  return why == FileFault::kNone ? 1 : 0;
 }
 
 }  // namespace numora

@@ -45,11 +45,11 @@ void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
   importer->Flush();
 }
 
-int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse) {
+int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, FileFault* fault) {
   // The same lines as CTextLines reads, taken as views into the file's bytes
   // instead of being copied into a list first.
   std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) return 0;
+  if (!ReadWholeFile(fileName, bytes, fault)) return 0;
   const std::string_view text = text_scan::ReadableText(bytes);
   m_Map.Reserve(m_Map.GetCount() + text_scan::CountLines(text));
   auto importer = std::make_unique<CPairImporter>(m_Map, reverse);

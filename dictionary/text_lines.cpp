@@ -1,13 +1,12 @@
 #include "text_lines.h"
 
-#include "locked_file.h"
 #include "text_scan.h"
 
 namespace numora {
 
-void CTextLines::Load(const std::string& fileName) {
+void CTextLines::Load(const std::string& fileName, FileFault* fault) {
   std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) {
+  if (!ReadWholeFile(fileName, bytes, fault)) {
     m_Lines.clear();
     return;
   }

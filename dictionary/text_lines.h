@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "locked_file.h"
+
 namespace numora {
 
 class CTextLines {
@@ -21,8 +23,8 @@ class CTextLines {
 
   // Replaces the list by the lines of the file. A file that cannot be opened,
   // is locked by another process, or fails to read part-way gives an empty
-  // list; the caller cannot tell that from an empty file.
-  void Load(const std::string& fileName);
+  // list; only `fault`, when given, tells that from an empty file.
+  void Load(const std::string& fileName, FileFault* fault = nullptr);
   // Replaces the list by the lines of bytes already in memory (standard input,
   // for instance), by the same text-mode rules.
   void LoadBytes(std::string_view bytes);

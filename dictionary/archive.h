@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "archive_file.h"
+#include "identity_table.h"
 #include "object.h"
 
 namespace numora {
@@ -169,20 +170,6 @@ class CArchive {
   // Numbers `object` and reads its body under its class's schema.
   void ReadObjectBody(const CRuntimeClass& cls, CObject& object);
 
-  // Storing: identity (address of a class record or object) to index, open
-  // addressing; a dictionary file numbers one object per key.
-  class CIdentityTable {
-   public:
-    // The index stored for `identity`, or 0.
-    uint32_t Find(const void* identity) const;
-    void Add(const void* identity, uint32_t index);
-
-   private:
-    static std::size_t SlotOf(const void* identity, std::size_t mask);
-    std::vector<std::pair<const void*, uint32_t>> m_slots;
-    std::size_t m_nUsed = 0;
-  };
-
   // One index of the loading table in 8 bytes (a dictionary file numbers a
   // million objects): a class record's address with the low bit set, an
   // object's address as it is, or zero for index 0 (the null reference).
@@ -214,7 +201,7 @@ class CArchive {
 
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
-  CIdentityTable m_storeTable;
+  CIdentityTable m_storeTable;  // storing: what has been numbered
   std::vector<LoadedEntry> m_loadTable;
 };
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "archive_file.h"
-#include "identity_table.h"
+#include "object_tables.h"
 #include "object.h"
 
 namespace numora {
@@ -202,7 +202,7 @@ class CArchive {
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
   CIdentityTable m_storeTable;  // storing: what has been numbered
-  std::vector<LoadedEntry> m_loadTable;
+  CIndexTable<LoadedEntry> m_loadTable;  // loading: what each index names
 };
 
 }  // namespace numora

@@ -1,4 +1,4 @@
-#include "identity_table.h"
+#include "object_tables.h"
 
 namespace numora {
 

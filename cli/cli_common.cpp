@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "encoding.h"
+#include "locked_file.h"
 
 namespace numora::cli {
 
@@ -63,10 +64,7 @@ std::string ArgToCp932(const std::string& utf8) {
   return out;
 }
 
-std::string InDir(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir == ".") return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
+std::string InDir(const std::string& dir, const std::string& name) { return JoinPath(dir, name); }
 
 void RequireReadableDir(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());

@@ -1,7 +1,6 @@
 #include "cli_dictionaries.h"
 
 #include "messages.h"
-#include "text_lines.h"
 
 namespace numora::cli {
 
@@ -18,14 +17,14 @@ void MessagePrinter::ShowMessage(std::string_view cp932Text) {
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db) {
   RequireReadableDir(dir);
   const bool reverse = orientation == Orientation::kReverse;
-  const bool building = CTextLines(InDir(dir, "carrier.txt")).GetCount() != 0;
   CStartupOptions options;
   options.m_strDir = dir;
   options.m_bWriteFile = false;
   MessagePrinter printer(false, false);
-  const int32_t ready = reverse ? db.InitReverse(printer, options) : db.InitForward(printer, options);
+  CStartupReport report;
+  const int32_t ready = reverse ? db.InitReverse(printer, options, &report) : db.InitForward(printer, options, &report);
   if (ready != 0) return;
-  if (building) throw UsageError("ntt.txt or mobile.txt is missing or empty in '" + dir + "'");
+  if (report.m_bBuilt) throw UsageError("ntt.txt or mobile.txt is missing or empty in '" + dir + "'");
   const char* file = reverse ? kReverseFileName : kForwardFileName;
   throw UsageError(std::string("no carrier.txt, and ") + file + " is missing, locked or damaged in '" + dir + "'");
 }

@@ -1,6 +1,5 @@
 // numora-cli dump: what a dictionary file holds, in the order it holds it.
 #include <cstdlib>
-#include <memory>
 
 #include "archive.h"
 #include "cli_commands.h"
@@ -50,18 +49,20 @@ int RunDump(const Args& args) {
   Output out(args.Has("--cp932"));
   try {
     CFdFile in(file.Descriptor(), path);
-    CArchive ar(in, CArchive::kLoad);
-    if (!IsFileSignature(ar.ReadString())) {
+    CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
+    if (!dictionary_file::ReadSignature(ar)) {
       out.Plain("signature\tforeign\n");
       throw UsageError("'" + path + "' is not a dictionary file");
     }
     out.Plain("signature\tok\n");
-    const int32_t version = ar.ReadInt32();
+    const int32_t version = dictionary_file::ReadVersion(ar);
     out.Plain("version\t" + std::to_string(version) + "\n");
-    if (version < kFileVersion) throw UsageError("'" + path + "' has an old format that cannot be read");
-    Fields(out, {"info", ar.ReadString()});
+    if (!dictionary_file::IsReadableVersion(version)) {
+      throw UsageError("'" + path + "' has an old format that cannot be read");
+    }
+    Fields(out, {"info", dictionary_file::ReadInfoLine(ar)});
 
-    const int32_t carriers = ar.ReadInt32();
+    const int32_t carriers = dictionary_file::ReadCarrierCount(ar);
     out.Plain("carriers\t" + std::to_string(carriers < 0 ? 0 : carriers) + "\n");
     for (int32_t i = 0; i < carriers; ++i) {
       CCarrierItem item;
@@ -69,18 +70,17 @@ int RunDump(const Args& args) {
       Fields(out, {"carrier", item.m_strCode, item.m_strName, item.m_strData, item.m_strMailDomain});
     }
 
-    const uint32_t keys = ar.ReadCount();
+    const uint32_t keys = dictionary_file::ReadKeyCount(ar);
     out.Plain("keys\t" + std::to_string(keys) + "\n");
-    std::unique_ptr<CObject> created;
+    std::string scratch;
     for (uint32_t i = 0; i < keys; ++i) {
-      const std::string key = ar.ReadString();
-      ar.ReadObject(created);
-      const auto* item = dynamic_cast<const CTelItem*>(created.get());
-      if (item == nullptr) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+      const std::string key(dictionary_file::ReadKey(ar, scratch));
+      CTelItem item;
+      dictionary_file::ReadValueList(ar, item);
       if (i >= limit) continue;
       out.Plain("key\t");
       out.Text(key);
-      for (std::string_view value : item->m_Values) {
+      for (std::string_view value : item.m_Values) {
         out.Plain("\t");
         out.Text(value);
       }

@@ -180,11 +180,8 @@ int RunHarvest(const Args& args) {
       harvester.HarvestLine(decoder.Decode(line, label, ++lineNumber));
     });
     for (;;) {
-      const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw UsageError("error reading " + label + ": " + std::strerror(errno));
-      }
+      const ssize_t got = ReadRetrying(fd, buffer.data(), buffer.size());
+      if (got < 0) throw UsageError("error reading " + label + ": " + std::strerror(errno));
       if (got == 0) break;
       bytesRead += got;
       if (!splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;  // Ctrl-Z

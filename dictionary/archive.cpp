@@ -39,7 +39,6 @@ CArchiveException::CArchiveException(Cause cause, const std::string& path)
 
 CArchive::CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry)
     : m_file(file), m_mode(mode), m_buffer(new unsigned char[kBufferSize]) {
-  if (registry.empty()) registry = DictionaryFileClasses();
   m_registry.assign(registry.begin(), registry.end());
   m_cur = m_buffer.get();
   if (mode == kStore) {
@@ -135,38 +134,6 @@ void CArchive::WriteCount(uint32_t count) {
 uint32_t CArchive::TakeIndex() {
   if (m_nNextIndex >= kIndexLimit) Fail(CArchiveException::kTagOutOfRange);
   return m_nNextIndex++;
-}
-
-std::size_t CArchive::CIdentityTable::SlotOf(const void* identity, std::size_t mask) {
-  // Objects written one after the other mostly lie one after the other in
-  // memory (the map's entries); keeping their slots in that order keeps the
-  // table's accesses close together.
-  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(identity) >> 3) & mask;
-}
-
-uint32_t CArchive::CIdentityTable::Find(const void* identity) const {
-  if (m_slots.empty()) return 0;
-  const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t s = SlotOf(identity, mask);; s = (s + 1) & mask) {
-    if (m_slots[s].first == identity) return m_slots[s].second;
-    if (m_slots[s].first == nullptr) return 0;
-  }
-}
-
-void CArchive::CIdentityTable::Add(const void* identity, uint32_t index) {
-  if ((m_nUsed + 1) * 2 > m_slots.size()) {
-    decltype(m_slots) old(m_slots.empty() ? 64 : m_slots.size() * 2);
-    old.swap(m_slots);
-    m_nUsed = 0;
-    for (const auto& slot : old) {
-      if (slot.first != nullptr) Add(slot.first, slot.second);
-    }
-  }
-  const std::size_t mask = m_slots.size() - 1;
-  std::size_t s = SlotOf(identity, mask);
-  while (m_slots[s].first != nullptr) s = (s + 1) & mask;
-  m_slots[s] = {identity, index};
-  ++m_nUsed;
 }
 
 void CArchive::WriteObject(const CObject* object) {

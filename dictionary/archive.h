@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "archive_file.h"
-#include "huge_page_allocator.h"
+#include "object_tables.h"
 #include "object.h"
 
 namespace numora {
@@ -61,9 +61,9 @@ class CArchive {
   // Indexes are handed out only below this.
   static constexpr uint32_t kIndexLimit = 0x3FFFFFFE;
 
-  // A loading archive creates objects only of the classes in `registry`
-  // (empty: the classes of the dictionary files).
-  CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry = {});
+  // A loading archive creates objects only of the classes in `registry`, which
+  // the format built on the archive supplies; a storing one never looks at it.
+  CArchive(CFile& file, Mode mode, std::span<const CRuntimeClass* const> registry);
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
   // Closes an archive that was not closed, dropping any error.
@@ -170,20 +170,6 @@ class CArchive {
   // Numbers `object` and reads its body under its class's schema.
   void ReadObjectBody(const CRuntimeClass& cls, CObject& object);
 
-  // Storing: identity (address of a class record or object) to index, open
-  // addressing; a dictionary file numbers one object per key.
-  class CIdentityTable {
-   public:
-    // The index stored for `identity`, or 0.
-    uint32_t Find(const void* identity) const;
-    void Add(const void* identity, uint32_t index);
-
-   private:
-    static std::size_t SlotOf(const void* identity, std::size_t mask);
-    std::vector<std::pair<const void*, uint32_t>, HugePageAllocator<std::pair<const void*, uint32_t>>> m_slots;
-    std::size_t m_nUsed = 0;
-  };
-
   // One index of the loading table in 8 bytes (a dictionary file numbers a
   // million objects): a class record's address with the low bit set, an
   // object's address as it is, or zero for index 0 (the null reference).
@@ -215,11 +201,8 @@ class CArchive {
 
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;
-  CIdentityTable m_storeTable;
-  std::vector<LoadedEntry, HugePageAllocator<LoadedEntry>> m_loadTable;
+  CIdentityTable m_storeTable;  // storing: what has been numbered
+  CIndexTable<LoadedEntry> m_loadTable;  // loading: what each index names
 };
-
-// The classes a dictionary file may name: CTelItem alone.
-std::span<const CRuntimeClass* const> DictionaryFileClasses();
 
 }  // namespace numora

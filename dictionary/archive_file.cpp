@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "locked_file.h"
+
 namespace numora {
 
 CFileException::CFileException(int error, const std::string& path)
@@ -26,15 +28,7 @@ CFdFile::CFdFile(int fd, const std::string& path) : m_fd(fd), m_strPath(Absolute
 
 std::size_t CFdFile::ReadDirect(char* out, std::size_t count) {
   std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(m_fd, out + done, count - done);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw CFileException(errno, m_strPath);
-    }
-    done += static_cast<std::size_t>(got);
-  }
+  if (!ReadFully(m_fd, out, count, done)) throw CFileException(errno, m_strPath);
   return done;
 }
 
@@ -63,17 +57,7 @@ void CFdFile::Write(const void* buffer, std::size_t count) {
     }
     m_aheadPos = m_aheadEnd = 0;
   }
-  const auto* in = static_cast<const char*>(buffer);
-  while (count > 0) {
-    const ssize_t put = ::write(m_fd, in, count);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw CFileException(errno, m_strPath);
-    }
-    if (put == 0) throw CFileException(ENOSPC, m_strPath);
-    in += put;
-    count -= static_cast<std::size_t>(put);
-  }
+  if (!WriteFully(m_fd, buffer, count)) throw CFileException(errno, m_strPath);
 }
 
 uint64_t CFdFile::GetBytesLeft() const {
@@ -82,12 +66,6 @@ uint64_t CFdFile::GetBytesLeft() const {
   const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
   if (::fstat(m_fd, &st) != 0 || pos < 0 || !S_ISREG(st.st_mode) || st.st_size <= pos) return buffered;
   return buffered + static_cast<uint64_t>(st.st_size - pos);
-}
-
-void CFdFile::Sync() {
-  while (::fsync(m_fd) != 0) {
-    if (errno != EINTR) throw CFileException(errno, m_strPath);
-  }
 }
 
 std::size_t CMemFile::Read(void* buffer, std::size_t count) {

@@ -50,8 +50,6 @@ class CFdFile : public CFile {
   void Write(const void* buffer, std::size_t count) override;
   uint64_t GetBytesLeft() const override;
   const std::string& GetFilePath() const override { return m_strPath; }
-  // Flushes the written bytes to the device (fsync); throws on failure.
-  void Sync();
 
  private:
   // Reads straight from the descriptor until `count` bytes or the end.

@@ -20,8 +20,14 @@ void CCarrier::Add(CCarrierItem item) {
   m_nameIndex.Extend(m_Items);
 }
 
-int32_t CCarrier::LoadText(const std::string& fileName) {
-  const CTextLines lines(fileName);
+int32_t CCarrier::LoadText(const std::string& fileName, FileFault* fault) {
+  CTextLines lines;
+  lines.Load(fileName, fault);
+  LoadLines(lines);
+  return lines.GetCount();
+}
+
+void CCarrier::LoadLines(const CTextLines& lines) {
   RemoveAll();
   CCommaLine comma;
   for (const std::string& line : lines.m_Lines) {
@@ -34,7 +40,6 @@ int32_t CCarrier::LoadText(const std::string& fileName) {
     item.m_strMailDomain = comma.GetField(3);
     Add(std::move(item));
   }
-  return lines.GetCount();
 }
 
 const CCarrierItem* CCarrier::FindByCode(std::string_view code) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "carrier_index.h"
+#include "locked_file.h"
 #include "object.h"
 
 namespace numora {
@@ -34,7 +35,10 @@ class CCarrier : public CObject {
   // Replaces the table by the records of a text file (lines of at least three
   // fields: code, name, data, mail domain). Returns the number of lines the
   // file has, not the number of records; 0 for a missing or empty file.
-  int32_t LoadText(const std::string& fileName);
+  // `fault`, when given, says why a file could not be read.
+  int32_t LoadText(const std::string& fileName, FileFault* fault = nullptr);
+  // The same over lines already read.
+  void LoadLines(const class CTextLines& lines);
 
   // Lookups answer from the first exact match in table order, as a scan from
   // the top would, through an index of codes and one of names; the text

@@ -1,9 +1,9 @@
 // One line split into comma-separated fields, with light quote handling.
 //
-// Field counting is byte-wise (every 0x2C counts), while the search for the
-// separating commas steps over double-byte characters, so a comma byte that
-// follows a lead byte counts as a field but separates nothing. Quotes never
-// protect a comma.
+// Field counting is byte-wise (every 0x2C counts), while the separators and
+// the fields follow the rules of text_scan.h, so a comma byte that follows a
+// lead byte counts as a field but separates nothing. Quotes never protect a
+// comma.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace numora {
+#include "text_scan.h"  // StripQuotes
 
-// Removes one leading and one trailing double quote together with the white
-// space next to them. An end without a quote keeps its white space.
-std::string StripQuotes(std::string_view text);
+namespace numora {
 
 class CCommaLine {
  public:

@@ -17,6 +17,10 @@ constexpr bool IsLeadByte(unsigned char b) {
   return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// 0x40-0x7E and 0x80-0xFC can follow a lead byte in an assigned character.
+// Only conversion cares: the stepping rules take any byte after a lead byte.
+constexpr bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 // The system's white space: the single bytes 0x20 and 0x09 to 0x0D.
 constexpr bool IsWhiteByte(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
 

@@ -26,16 +26,6 @@ std::span<const CRuntimeClass* const> DictionaryFileClasses() {
 
 namespace {
 
-// Smallest number of bytes one element can take in a file: what a count read
-// from the file may reserve is limited by the bytes left divided by this.
-constexpr uint64_t kMinCarrierBytes = 4;  // four empty strings
-constexpr uint64_t kMinEntryBytes = 3;    // empty key, a reference tag
-constexpr uint64_t kMinValueBytes = 1;    // an empty string
-
-std::size_t Plausible(uint64_t count, const CArchive& ar, uint64_t minBytes) {
-  return static_cast<std::size_t>(std::min(count, ar.GetBytesLeft() / minBytes));
-}
-
 class CDiscardMessages : public IMessageSink {
  public:
   void ShowMessage(std::string_view) override {}
@@ -57,6 +47,60 @@ std::string MakeInfoLine(const CFileSettings& settings) {
   return "homepage:" + settings.m_strHomepage + " email:" + settings.m_strEmail + stamp;
 }
 
+namespace dictionary_file {
+
+namespace {
+
+// Smallest number of bytes one element can take in a file: what a count read
+// from the file may reserve is limited by the bytes left divided by this.
+constexpr uint64_t kMinCarrierBytes = 4;  // four empty strings
+constexpr uint64_t kMinEntryBytes = 3;    // empty key, a reference tag
+
+}  // namespace
+
+std::size_t PlausibleEntries(uint64_t count, uint64_t bytesLeft) {
+  return static_cast<std::size_t>(std::min(count, bytesLeft / kMinEntryBytes));
+}
+
+std::size_t PlausibleCarriers(uint64_t count, uint64_t bytesLeft) {
+  return static_cast<std::size_t>(std::min(count, bytesLeft / kMinCarrierBytes));
+}
+
+void WriteHead(CArchive& ar, const CFileSettings& settings) {
+  ar.WriteString(messages::kFileSignature);
+  ar.WriteInt32(kFileVersion);
+  ar.WriteString(MakeInfoLine(settings));
+}
+
+bool ReadSignature(CArchive& ar) { return IsFileSignature(ar.ReadString()); }
+
+int32_t ReadVersion(CArchive& ar) { return ar.ReadInt32(); }
+
+std::string ReadInfoLine(CArchive& ar) { return ar.ReadString(); }
+
+void WriteCarrierCount(CArchive& ar, int32_t count) { ar.WriteInt32(count); }
+
+int32_t ReadCarrierCount(CArchive& ar) { return ar.ReadInt32(); }
+
+void WriteKeyCount(CArchive& ar, std::size_t count) { ar.WriteCount(static_cast<uint32_t>(count)); }
+
+uint32_t ReadKeyCount(CArchive& ar) { return ar.ReadCount(); }
+
+void WriteEntry(CArchive& ar, std::string_view key, const CTelItem& list) {
+  ar.WriteString(key);
+  ar.WriteObject(&list);
+}
+
+std::string_view ReadKey(CArchive& ar, std::string& scratch) { return ar.ReadStringView(scratch); }
+
+void ReadValueList(CArchive& ar, CTelItem& list) {
+  // A null reference would leave the key without a list, and a reference
+  // back would share one list between keys.
+  if (!ar.ReadObjectInto(list)) throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath());
+}
+
+}  // namespace dictionary_file
+
 void CCarrierItem::Exchange(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteString(m_strCode);
@@ -73,14 +117,14 @@ void CCarrierItem::Exchange(CArchive& ar) {
 
 void CCarrier::Exchange(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteInt32(GetCount());
+    dictionary_file::WriteCarrierCount(ar, GetCount());
     for (CCarrierItem& item : m_Items) item.Exchange(ar);
     return;
   }
-  const int32_t count = ar.ReadInt32();
+  const int32_t count = dictionary_file::ReadCarrierCount(ar);
   RemoveAll();
   if (count < 1) return;
-  m_Items.reserve(Plausible(static_cast<uint64_t>(count), ar, kMinCarrierBytes));
+  m_Items.reserve(dictionary_file::PlausibleCarriers(static_cast<uint64_t>(count), ar.GetBytesLeft()));
   for (int32_t i = 0; i < count; ++i) {
     CCarrierItem item;
     item.Exchange(ar);
@@ -108,53 +152,31 @@ void CTelItem::Exchange(CArchive& ar) {
 
 void CMapStringToOb::Exchange(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteCount(static_cast<uint32_t>(GetCount()));
-    ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
-      ar.WriteString(key);
-      ar.WriteObject(&item);
-    });
+    dictionary_file::WriteKeyCount(ar, GetCount());
+    ForEachInBucketOrder(
+        [&](std::string_view key, const CTelItem& item) { dictionary_file::WriteEntry(ar, key, item); });
     return;
   }
-  const uint32_t count = ar.ReadCount();
-  const std::size_t plausible = Plausible(count, ar, kMinEntryBytes);
-  // Into an empty map (every start-up) the entries are appended and indexed
-  // once at the end; that is also done when a fault ends the reading, so the
-  // entries read before it stay either way.
-  const bool bulk = IsEmpty();
-  if (bulk) {
-    m_entries.reserve(plausible);
-  } else {
-    Reserve(GetCount() + plausible);
-  }
+  const uint32_t count = dictionary_file::ReadKeyCount(ar);
+  const std::size_t plausible = dictionary_file::PlausibleEntries(count, ar.GetBytesLeft());
   ar.ReserveObjects(plausible + 1);
-  // Only a new list may be stored: a null reference would leave the key
-  // without a list, and a reference back would share one list between keys.
-  auto refuse = [&] { throw CArchiveException(CArchiveException::kBadData, ar.GetFilePath()); };
+  auto readList = [&ar](CTelItem& item) { dictionary_file::ReadValueList(ar, item); };
   std::string scratch;
-  bool reading = false;  // an appended entry whose list is not read yet
-  try {
+  if (!IsEmpty()) {
+    Reserve(GetCount() + plausible);
     for (uint32_t i = 0; i < count; ++i) {
-      const std::string_view key = ar.ReadStringView(scratch);
-      if (bulk) {
-        // The list is read straight into its entry, which goes again if the
-        // list turns out to be no new list or cannot be read whole.
-        CTelItem& item = AppendUnindexed(key);
-        reading = true;
-        if (!ar.ReadObjectInto(item)) refuse();
-        reading = false;
-      } else {
-        const std::string owned(key);  // the view goes with the next read
-        CTelItem item;
-        if (!ar.ReadObjectInto(item)) refuse();
-        SetAt(owned, std::move(item));
-      }
+      const std::string key(dictionary_file::ReadKey(ar, scratch));  // the view goes with the next read
+      CTelItem item;
+      readList(item);
+      SetAt(key, std::move(item));
     }
-  } catch (...) {
-    if (reading) DropLastAppended();
-    if (bulk) IndexAppended();
-    throw;
+    return;
   }
-  if (bulk) IndexAppended();
+  // Into an empty map (every start-up) each list is read straight into its
+  // entry. A fault keeps the entries read before it.
+  CBulkLoad load(*this, plausible);
+  for (uint32_t i = 0; i < count; ++i) load.Append(dictionary_file::ReadKey(ar, scratch), readList);
+  load.Finish();
 }
 
 void CTelDataBase::Exchange(CArchive& ar) {
@@ -162,62 +184,89 @@ void CTelDataBase::Exchange(CArchive& ar) {
   ExchangeFile(ar, discard);
 }
 
-void CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings) {
+bool CTelDataBase::ExchangeFile(CArchive& ar, IMessageSink& sink, const CFileSettings& settings) {
   if (ar.IsStoring()) {
-    ar.WriteString(messages::kFileSignature);
-    ar.WriteInt32(kFileVersion);
-    ar.WriteString(MakeInfoLine(settings));
+    dictionary_file::WriteHead(ar, settings);
     m_Carrier.Exchange(ar);
     m_Map.Exchange(ar);
-    return;
+    return true;
   }
-  if (!IsFileSignature(ar.ReadString())) {
+  if (!dictionary_file::ReadSignature(ar)) {
     sink.ShowMessage(messages::kMsgBadSignature);
-    return;
+    return false;
   }
-  if (ar.ReadInt32() < kFileVersion) {
+  if (!dictionary_file::IsReadableVersion(dictionary_file::ReadVersion(ar))) {
     sink.ShowMessage(messages::kMsgOldFormat);
-    return;
+    return false;
   }
-  ar.ReadString();  // the info line is for people reading the file
+  dictionary_file::ReadInfoLine(ar);  // for people reading the file
   m_Carrier.Exchange(ar);
   m_Map.Exchange(ar);
+  return true;
 }
 
-int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings) {
+namespace {
+
+// The one boundary between what reading or writing a dictionary file can
+// raise and the results of SaveFile and LoadFile: archive faults and lengths
+// beyond what can be held are damage, errors of the file itself keep their
+// cause, and want of memory is named as such.
+template <class Work>
+FileFault CatchFileFaults(Work&& work) {
+  try {
+    work();
+    return FileFault::kNone;
+  } catch (const CArchiveException&) {
+    return FileFault::kDamaged;
+  } catch (const CFileException& e) {
+    return FaultOfErrno(e.m_nErrno);
+  } catch (const std::length_error&) {
+    return FileFault::kDamaged;
+  } catch (const std::bad_alloc&) {
+    return FileFault::kNoMemory;
+  }
+}
+
+}  // namespace
+
+int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings,
+                               FileFault* fault) {
   CReplacingFile file;
-  if (file.Open(fileName)) {
-    try {
+  FileFault why = FileFault::kNone;
+  if (!file.Open(fileName)) {
+    why = file.GetFault();
+  } else {
+    why = CatchFileFaults([&] {
       CFdFile out(file.Descriptor(), fileName);
-      CArchive ar(out, CArchive::kStore);
+      CArchive ar(out, CArchive::kStore, DictionaryFileClasses());
       ExchangeFile(ar, sink, settings);
       ar.Close();
-      if (file.Commit()) return 1;
-    } catch (const CArchiveException&) {
-    } catch (const CFileException&) {
-    } catch (const std::length_error&) {
-    }
+    });
+    if (why == FileFault::kNone && !file.Commit()) why = file.GetFault();
     file.Abandon();
   }
+  if (fault != nullptr) *fault = why;
+  if (why == FileFault::kNone) return 1;
   sink.ShowMessage(messages::kMsgSaveFailed);
   return 0;
 }
 
-int32_t CTelDataBase::LoadFile(const std::string& fileName, IMessageSink& sink) {
+int32_t CTelDataBase::LoadFile(const std::string& fileName, IMessageSink& sink, FileFault* fault) {
   CLockedFile file;
-  if (!file.Open(fileName, CLockedFile::Mode::kRead)) return 0;
-  try {
-    CFdFile in(file.Descriptor(), fileName);
-    CArchive ar(in, CArchive::kLoad);
-    ExchangeFile(ar, sink);
-    ar.Close();
-    return 1;
-  } catch (const CArchiveException&) {
-  } catch (const CFileException&) {
-  } catch (const std::length_error&) {
-  } catch (const std::bad_alloc&) {
+  FileFault why = FileFault::kNone;
+  bool accepted = true;
+  if (!file.Open(fileName, CLockedFile::Mode::kRead)) {
+    why = file.GetFault();
+  } else {
+    why = CatchFileFaults([&] {
+      CFdFile in(file.Descriptor(), fileName);
+      CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
+      accepted = ExchangeFile(ar, sink);
+      ar.Close();
+    });
   }
-  return 0;
+  if (fault != nullptr) *fault = why != FileFault::kNone ? why : accepted ? FileFault::kNone : FileFault::kRejected;
+  return why == FileFault::kNone ? 1 : 0;
 }
 
 }  // namespace numora

@@ -9,46 +9,66 @@ namespace numora {
 
 namespace {
 
-std::string InDir(const std::string& dir, const char* name) {
-  if (dir.empty()) return name;
-  return dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 struct CStartupKind {
   bool bReverse;
   std::string_view buildMessage;
   const char* fileName;
 };
 
-int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sink, const CStartupOptions& options) {
+int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sink, const CStartupOptions& options,
+                   CStartupReport& report) {
   const std::string& dir = options.m_strDir;
+  auto fail = [&report](const std::string& file, FileFault fault) {
+    report.m_strFailedFile = file;
+    report.m_failure = fault;
+    return 0;
+  };
   int32_t result;
-  if (db.m_Carrier.LoadText(InDir(dir, "carrier.txt")) != 0) {
+  if (db.m_Carrier.LoadText(JoinPath(dir, "carrier.txt"), &report.m_carrierFault) != 0) {
+    report.m_bBuilt = true;
     sink.ShowMessage(kind.buildMessage);
     // Without both sources the dictionary cannot be ready: stop before
     // anything is written or user.txt is read.
-    if (db.ImportText(InDir(dir, "ntt.txt"), kind.bReverse) == 0) return 0;
-    if (db.ImportText(InDir(dir, "mobile.txt"), kind.bReverse) == 0) return 0;
+    for (const char* source : {"ntt.txt", "mobile.txt"}) {
+      const std::string path = JoinPath(dir, source);
+      FileFault fault = FileFault::kNone;
+      if (db.ImportText(path, kind.bReverse, &fault) == 0) {
+        return fail(path, fault == FileFault::kNone ? FileFault::kEmpty : fault);
+      }
+    }
     // A failed save has shown its message; the dictionary in memory is
     // complete all the same.
-    if (options.m_bWriteFile) db.SaveFile(InDir(dir, kind.fileName), sink, options.m_settings);
+    if (options.m_bWriteFile) {
+      db.SaveFile(JoinPath(dir, kind.fileName), sink, options.m_settings, &report.m_saveFault);
+    }
     result = 1;
   } else {
-    result = db.LoadFile(InDir(dir, kind.fileName), sink);
+    const std::string path = JoinPath(dir, kind.fileName);
+    FileFault fault = FileFault::kNone;
+    result = db.LoadFile(path, sink, &fault);
+    if (fault == FileFault::kRejected) {
+      report.m_bRejected = true;
+    } else if (result == 0) {
+      fail(path, fault);
+    }
   }
   // After the save, so that the user's pairs never reach the file.
-  db.ImportText(InDir(dir, "user.txt"), kind.bReverse);
+  db.ImportText(JoinPath(dir, "user.txt"), kind.bReverse, &report.m_userFault);
   return result;
 }
 
 }  // namespace
 
-int32_t CTelDataBase::InitForward(IMessageSink& sink, const CStartupOptions& options) {
-  return RunStartup(*this, {false, messages::kMsgBuildForward, kForwardFileName}, sink, options);
+int32_t CTelDataBase::InitForward(IMessageSink& sink, const CStartupOptions& options, CStartupReport* report) {
+  CStartupReport ignored;
+  return RunStartup(*this, {false, messages::kMsgBuildForward, kForwardFileName}, sink, options,
+                    report != nullptr ? *report : ignored);
 }
 
-int32_t CTelDataBase::InitReverse(IMessageSink& sink, const CStartupOptions& options) {
-  return RunStartup(*this, {true, messages::kMsgBuildReverse, kReverseFileName}, sink, options);
+int32_t CTelDataBase::InitReverse(IMessageSink& sink, const CStartupOptions& options, CStartupReport* report) {
+  CStartupReport ignored;
+  return RunStartup(*this, {true, messages::kMsgBuildReverse, kReverseFileName}, sink, options,
+                    report != nullptr ? *report : ignored);
 }
 
 }  // namespace numora

@@ -59,8 +59,6 @@ Converter& FromUtf16ToCp932() {
   return c;
 }
 
-constexpr bool IsTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 bool ConvertAll(Converter& c, std::string_view in, std::string& out) {
   out.clear();
   if (!c.Ok()) return false;
@@ -81,7 +79,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     // Skip the character that has no Unicode form: a well-formed pair whole,
     // anything else one byte, so a following ASCII byte still shows.
     const auto lead = static_cast<unsigned char>(cp932[0]);
-    const bool pair = cp932::IsLeadByte(lead) && cp932.size() > 1 && IsTrailByte(static_cast<unsigned char>(cp932[1]));
+    const bool pair = cp932::IsLeadByte(lead) && cp932.size() > 1 && cp932::IsTrailByte(static_cast<unsigned char>(cp932[1]));
     out += "\xEF\xBF\xBD";
     cp932.remove_prefix(pair ? 2 : 1);
   }

@@ -1,15 +1,68 @@
-// Files opened "without sharing". Linux has no mandatory sharing modes, so an
-// open file holds an advisory lock (flock) for as long as the system works on
-// it, taken without waiting: a file that another Numora process is writing
-// cannot be read, and a file being read cannot be written or replaced. Readers
-// share their lock with each other: two instances starting at once must both
-// read carrier.txt, or the second would take it for missing and load the
-// dictionary files instead of building.
+// The system's dealings with files, in one place: reads and writes that a
+// signal cannot cut short, flushing to the device, joining paths, naming why
+// a file could not be used, locking, and replacing a file only when its new
+// bytes are complete.
+//
+// Files are opened "without sharing". Linux has no mandatory sharing modes,
+// so an open file holds an advisory lock (flock) for as long as the system
+// works on it, taken without waiting: a file that another Numora process is
+// writing cannot be read, and a file being read cannot be written or
+// replaced. Readers share their lock with each other: two instances starting
+// at once must both read carrier.txt, or the second would take it for
+// missing and load the dictionary files instead of building.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 
 namespace numora {
+
+// ---- chores ------------------------------------------------------------------
+
+// Why a file could not be used.
+enum class FileFault {
+  kNone,
+  kMissing,       // no such file or folder
+  kEmpty,         // there, but without a line to read
+  kLocked,        // another program holds it
+  kNotRegular,    // a folder, a FIFO, a device: not a file of bytes
+  kNoPermission,  // the file or a folder on its path refuses this user
+  kNoMemory,      // not enough memory to hold or handle it
+  kNoSpace,       // the device is full
+  kTooLarge,      // the process may not write a file that large
+  kDamaged,       // its contents cannot be read as what they should be
+  kRejected,      // a dictionary file of another kind or an older format
+  kIoError,       // the device failed
+};
+
+// The fault an errno value stands for.
+FileFault FaultOfErrno(int error);
+// A short English phrase for the fault ("is locked by another program").
+const char* DescribeFault(FileFault fault);
+
+// One read(2), repeated while a signal interrupts it: the bytes read, 0 at
+// the end, -1 (errno set) on an error.
+ssize_t ReadRetrying(int fd, void* buffer, std::size_t count);
+// Reads until `count` bytes are in or the file ends; `done` receives how
+// many. False (errno set) on an error.
+bool ReadFully(int fd, void* buffer, std::size_t count, std::size_t& done);
+// Writes all `count` bytes; false (errno set; ENOSPC when the device takes
+// nothing) when it cannot.
+bool WriteFully(int fd, const void* buffer, std::size_t count);
+// Flushes the file's bytes to the device; false (errno set) on a failure.
+bool SyncFile(int fd);
+// Flushes a directory's entries (a rename in it) to the device, as far as
+// the system allows.
+void SyncDirectory(const std::string& dir);
+
+// `name` in `dir` ("." or empty: the name alone).
+std::string JoinPath(std::string_view dir, std::string_view name);
+// The directory part of a path ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+
+// ---- locked files ---------------------------------------------------------------
 
 class CLockedFile {
  public:
@@ -24,11 +77,13 @@ class CLockedFile {
   ~CLockedFile() { Close(); }
 
   // Opens `path` and takes the lock without waiting. False when the file
-  // cannot be opened or another process holds a lock that excludes this one.
+  // cannot be opened, is not a regular file, or another process holds a lock
+  // that excludes this one; GetFault then says which.
   bool Open(const std::string& path, Mode mode);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
   int Descriptor() const { return m_fd; }
+  FileFault GetFault() const { return m_fault; }
   // Takes over an open descriptor and locks it; false (and the descriptor
   // closed) when another process holds the lock.
   bool Adopt(int fd);
@@ -39,6 +94,7 @@ class CLockedFile {
 
  private:
   int m_fd = -1;
+  FileFault m_fault = FileFault::kNone;
 };
 
 // A file that replaces its target only when complete. Open locks the target
@@ -55,23 +111,26 @@ class CReplacingFile {
   ~CReplacingFile() { Abandon(); }
 
   // False when the directory cannot take a new file or another process holds
-  // the target.
+  // the target; GetFault says why.
   bool Open(const std::string& target);
   int Descriptor() const { return m_temp.Descriptor(); }
   const std::string& TempPath() const { return m_strTempPath; }
   // True when the target now holds exactly the bytes written.
   bool Commit();
   void Abandon();
+  FileFault GetFault() const { return m_fault; }
 
  private:
   CLockedFile m_target;
   CLockedFile m_temp;
   std::string m_strTarget;
   std::string m_strTempPath;
+  FileFault m_fault = FileFault::kNone;
 };
 
 // Reads a whole file under the lock. False, with `out` empty, when it cannot
-// be opened, is locked by another process, or a read fails part-way.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// be opened, is locked by another process, or a read fails part-way; `fault`
+// (when given) then says why.
+bool ReadWholeFile(const std::string& path, std::string& out, FileFault* fault = nullptr);
 
 }  // namespace numora

@@ -169,25 +169,46 @@ void CMapStringToOb::Reserve(std::size_t count) {
   if (want > m_slots.size()) Rehash(want);
 }
 
-CTelItem& CMapStringToOb::Insert(std::string_view key, uint64_t hash, std::size_t slot) {
-  // Keep room in the index: rehash first and find the slot again.
-  if (m_slots.empty() || !HasRoom(m_entries.size() + 1, m_slots.size())) {
-    if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
-    Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
-    FindHashed(key, hash, slot);
-  }
-  const auto index = static_cast<uint32_t>(m_entries.size());
+CTelItem& CMapStringToOb::NewEntry(std::string_view key) {
+  if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   m_entries.emplace_back(key);
-  m_slots[slot] = SlotCode(m_slots.size()).Make(hash, index);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
   return m_entries.back().item;
 }
 
-CTelItem& CMapStringToOb::AppendUnindexed(std::string_view key) {
-  if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
-  if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  m_entries.emplace_back(key);
-  return m_entries.back().item;
+CTelItem& CMapStringToOb::Insert(std::string_view key, uint64_t hash, std::size_t slot) {
+  // Keep room in the index: rehash first and find the slot again.
+  if (m_slots.empty() || !HasRoom(m_entries.size() + 1, m_slots.size())) {
+    Rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+    FindHashed(key, hash, slot);
+  }
+  const auto index = static_cast<uint32_t>(m_entries.size());
+  CTelItem& item = NewEntry(key);
+  m_slots[slot] = SlotCode(m_slots.size()).Make(hash, index);
+  return item;
+}
+
+CMapStringToOb::CBulkLoad::CBulkLoad(CMapStringToOb& map, std::size_t expected) : m_map(map) {
+  if (!map.IsEmpty()) throw std::logic_error("a bulk load needs an empty map");
+  map.m_slots.clear();
+  map.m_entries.reserve(expected);
+}
+
+CMapStringToOb::CBulkLoad::~CBulkLoad() {
+  if (m_bFinished) return;
+  try {
+    Finish();
+  } catch (...) {
+    // No memory for the index: an empty map is still a whole one.
+    m_map.m_entries.clear();
+    m_map.m_slots.clear();
+    m_map.m_maxKeyLength = 0;
+  }
+}
+
+void CMapStringToOb::CBulkLoad::Finish() {
+  m_bFinished = true;
+  m_map.IndexAppended();
 }
 
 void CMapStringToOb::IndexAppended() {

@@ -79,9 +79,48 @@ class CMapStringToOb {
   }
 
   // Storing: the count and every key with its value list, in bucket order.
-  // Loading: adds the entries read (SetAt); keys already present and not in
-  // the file stay.
+  // Loading: adds the entries read; keys already present and not in the file
+  // stay, and a key read again has its list replaced (SetAt).
   void Exchange(CArchive& ar);
+
+  // Fills an empty map with one run of keys, as a dictionary file is read at
+  // start-up: each key is appended with an empty list that is filled in
+  // place, and the index over all of them is built once, when the load ends
+  // (by Finish, or by the destructor when an exception ends it), which
+  // touches the index in one tight loop instead of once between every two
+  // reads of the file. Until then the map must not be used. A key appended
+  // twice keeps its first place and takes the later list, as SetAt does.
+  class CBulkLoad {
+   public:
+    // `map` must be empty; room is made for `expected` keys.
+    CBulkLoad(CMapStringToOb& map, std::size_t expected);
+    CBulkLoad(const CBulkLoad&) = delete;
+    CBulkLoad& operator=(const CBulkLoad&) = delete;
+    // Builds the index if Finish did not; should that fail for want of
+    // memory, the map is left empty rather than half-built.
+    ~CBulkLoad();
+
+    // Appends `key` with an empty list and calls fill(list) to fill it in
+    // place; returns the new list. When fill throws, the key goes again and
+    // the exception goes on: the keys appended before it stay.
+    template <class Fill>
+    CTelItem& Append(std::string_view key, Fill&& fill) {
+      CTelItem& item = m_map.NewEntry(key);
+      try {
+        fill(item);
+      } catch (...) {
+        m_map.m_entries.pop_back();
+        throw;
+      }
+      return item;
+    }
+    // Builds the index; the map is usable again.
+    void Finish();
+
+   private:
+    CMapStringToOb& m_map;
+    bool m_bFinished = false;
+  };
 
   // Makes room for `count` keys in total without rehashing on the way.
   void Reserve(std::size_t count);
@@ -153,19 +192,15 @@ class CMapStringToOb {
   uint32_t Find(std::string_view key, std::size_t& slot) const;
   uint32_t FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const;
   void AddValueHashed(std::string_view key, uint64_t hash, std::string_view value);
-  // A new entry for `key` at `slot` (as FindHashed gave it), with an empty
-  // list to be filled.
+  // The one place a key is added: a new entry at the end, with an empty
+  // list to be filled. Insert indexes it at once; a bulk load indexes all of
+  // its entries when it ends.
+  CTelItem& NewEntry(std::string_view key);
+  // A new entry for `key` at `slot` (as FindHashed gave it), indexed.
   CTelItem& Insert(std::string_view key, uint64_t hash, std::size_t slot);
   void Rehash(std::size_t slotCount);
-  // Loading into an empty map: entries are appended as new keys first and
-  // indexed in one pass afterwards (IndexAppended), which touches the index
-  // in a tight loop instead of once between every two reads of the file.
-  // Returns the new entry's (empty) list, to be read in place.
-  CTelItem& AppendUnindexed(std::string_view key);
-  // Takes back the entry appended last (its list could not be read).
-  void DropLastAppended() { m_entries.pop_back(); }
   // Builds the index over all entries; a key that stands twice keeps its
-  // first place and takes the later list, as SetAt would have done.
+  // first place and takes the later list.
   void IndexAppended();
 
   using EntryArray = std::vector<Entry, HugePageAllocator<Entry>>;

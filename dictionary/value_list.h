@@ -16,7 +16,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -139,16 +138,6 @@ class CValueList {
     }
     return true;
   }
-  friend void PrintTo(const CValueList& list, std::ostream* os) {
-    *os << "{";
-    const char* sep = " ";
-    for (std::string_view v : list) {
-      *os << sep << '"' << v << '"';
-      sep = ", ";
-    }
-    *os << " }";
-  }
-
  private:
   static constexpr uint32_t kInline = 16;
   // Set in m_count while the bytes are in a heap block. A list never holds

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "archive.h"
+#include "dictionary_file.h"
 #include "tel_database.h"
 
 using namespace numora;
@@ -15,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CTelDataBase db;
   CMessageList sink;
   try {
-    CArchive ar(in, CArchive::kLoad);
+    CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
     db.ExchangeFile(ar, sink);
   } catch (const CArchiveException&) {
   }
   CMemFile out;
-  CArchive ar(out, CArchive::kStore);
+  CArchive ar(out, CArchive::kStore, {});
   db.ExchangeFile(ar, sink);
   ar.Close();
   return 0;

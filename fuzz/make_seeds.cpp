@@ -15,7 +15,7 @@ namespace {
 
 std::string Save(CTelDataBase& db) {
   CMemFile file;
-  CArchive ar(file, CArchive::kStore);
+  CArchive ar(file, CArchive::kStore, {});
   CMessageList sink;
   CFileSettings settings;
   settings.m_timeWritten = 0;

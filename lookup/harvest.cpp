@@ -1,25 +1,9 @@
 #include "harvest.h"
 
 #include "cp932.h"
+#include "text_scan.h"
 
 namespace numora {
-
-namespace {
-
-// Position of the next separating comma at or after `from` (a character
-// boundary), as cp932::FindChar finds it, or npos. Most fields are ASCII, so
-// the comma is found with memchr and the character walk is needed only when a
-// byte that may lead a double-byte character stands before it.
-std::size_t NextSeparator(std::string_view line, std::size_t from) {
-  const std::size_t comma = line.find(',', from);
-  const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-  unsigned char high = 0;
-  for (std::size_t i = from; i < end; ++i) high |= static_cast<unsigned char>(line[i]);
-  if ((high & 0x80) == 0) return comma;
-  return cp932::FindChar(line, ',', from);
-}
-
-}  // namespace
 
 void CHarvester::HarvestLine(std::string_view line) {
   ++m_nLines;
@@ -35,7 +19,7 @@ void CHarvester::HarvestLine(std::string_view line) {
   // with copies of the line.
   std::size_t start = 0;
   for (;;) {
-    const std::size_t comma = NextSeparator(line, start);
+    const std::size_t comma = text_scan::NextSeparator(line, start);
     const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
     HarvestField(line.substr(start, end - start), line);
     if (comma == std::string_view::npos) break;
@@ -44,15 +28,8 @@ void CHarvester::HarvestLine(std::string_view line) {
 }
 
 void CHarvester::HarvestField(std::string_view raw, std::string_view line) {
-  if (raw.empty()) return;  // an empty field finds nothing
-  // Only a quote at either end changes a field; the common case needs no copy.
-  if (raw.front() != '"' && raw.back() != '"') {
-    if (!cp932::IsDigitByte(static_cast<unsigned char>(raw.front()))) return;
-    ++m_nNumbers;
-    m_lookup.PrefixLookup(raw, line);
-    return;
-  }
-  const std::string field = StripQuotes(raw);
+  const std::string_view field = text_scan::FieldText(raw, m_stripped);
+  // An empty field finds nothing; one that does not begin with a digit is skipped.
   if (field.empty() || !cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
   ++m_nNumbers;
   m_lookup.PrefixLookup(field, line);

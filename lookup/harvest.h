@@ -31,6 +31,7 @@ class CHarvester {
   void HarvestField(std::string_view raw, std::string_view line);
 
   CNumberLookup& m_lookup;
+  std::string m_stripped;  // a quoted field's text, reused
   int64_t m_nLines = 0;
   int64_t m_nNumbers = 0;
 };

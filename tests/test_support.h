@@ -1,5 +1,5 @@
-// Helpers shared by the tests: scratch directories and small files written by
-// the test itself.
+// Helpers shared by the tests: scratch directories, small files written by
+// the test itself, and how the core's values print in failure messages.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,24 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <ostream>
 #include <string_view>
+
+#include "value_list.h"
+
+namespace numora {
+
+inline void PrintTo(const CValueList& list, std::ostream* os) {
+  *os << "{";
+  const char* sep = " ";
+  for (std::string_view v : list) {
+    *os << sep << '"' << v << '"';
+    sep = ", ";
+  }
+  *os << " }";
+}
+
+}  // namespace numora
 
 namespace numora::test {
 

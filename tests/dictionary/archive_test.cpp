@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive.h"
+#include "dictionary_file.h"
 #include "tel_item.h"
 #include "test_support.h"
 
@@ -16,7 +17,7 @@ using test::Hex;
 
 std::string Store(const std::function<void(CArchive&)>& fill) {
   CMemFile file;
-  CArchive ar(file, CArchive::kStore);
+  CArchive ar(file, CArchive::kStore, {});
   fill(ar);
   ar.Close();
   return file.Written();
@@ -24,7 +25,7 @@ std::string Store(const std::function<void(CArchive&)>& fill) {
 
 // Runs `read` on a loading archive over `bytes`; the fault code, or 0.
 int LoadFault(const std::string& bytes, const std::function<void(CArchive&)>& read,
-              std::span<const CRuntimeClass* const> registry = {}) {
+              std::span<const CRuntimeClass* const> registry = DictionaryFileClasses()) {
   CMemFile file(bytes);
   CArchive ar(file, CArchive::kLoad, registry);
   try {
@@ -281,7 +282,7 @@ class CountingFile : public CFile {
 TEST(ArchiveTest, SmallValuesGoThroughTheBuffer) {
   CountingFile file;
   {
-    CArchive ar(file, CArchive::kStore);
+    CArchive ar(file, CArchive::kStore, {});
     for (int i = 0; i < 3000; ++i) ar.WriteWord(static_cast<uint16_t>(i));  // 6000 bytes
     ar.Close();
   }
@@ -291,7 +292,7 @@ TEST(ArchiveTest, SmallValuesGoThroughTheBuffer) {
   // Read back across the buffer boundary, then a raw run longer than the buffer.
   std::string bytes = file.m_bytes + std::string(10000, 'r') + Hex("2A");
   CMemFile in(bytes);
-  CArchive ar(in, CArchive::kLoad);
+  CArchive ar(in, CArchive::kLoad, DictionaryFileClasses());
   for (int i = 0; i < 3000; ++i) ASSERT_EQ(ar.ReadWord(), i);
   std::string raw(10000, '\0');
   EXPECT_EQ(ar.Read(raw.data(), raw.size()), raw.size());
@@ -303,7 +304,7 @@ TEST(ArchiveTest, SmallValuesGoThroughTheBuffer) {
 
 TEST(ArchiveTest, AFailedWriteComesFromTheFile) {
   CountingFile file(5000);
-  CArchive ar(file, CArchive::kStore);
+  CArchive ar(file, CArchive::kStore, {});
   EXPECT_THROW(
       {
         for (int i = 0; i < 3000; ++i) ar.WriteWord(1);

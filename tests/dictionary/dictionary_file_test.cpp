@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "archive.h"
+#include "dictionary_file.h"
 #include "file_fixtures.h"
 #include "map_string_to_ob.h"
 #include "messages.h"
@@ -22,7 +23,7 @@ const std::string kTokyo = Hex("93 8C 8B 9E"), kOsaka = Hex("91 E5 8D E3");
 
 std::string Save(CTelDataBase& db, const CFileSettings& settings = {}) {
   CMemFile file;
-  CArchive ar(file, CArchive::kStore);
+  CArchive ar(file, CArchive::kStore, {});
   CMessageList sink;
   db.ExchangeFile(ar, sink, settings);
   ar.Close();
@@ -32,7 +33,7 @@ std::string Save(CTelDataBase& db, const CFileSettings& settings = {}) {
 // Loads `bytes` into `db`; the fault code, or 0.
 int Load(CTelDataBase& db, const std::string& bytes, CMessageList& sink) {
   CMemFile file(bytes);
-  CArchive ar(file, CArchive::kLoad);
+  CArchive ar(file, CArchive::kLoad, DictionaryFileClasses());
   try {
     db.ExchangeFile(ar, sink);
   } catch (const CArchiveException& e) {

@@ -1,4 +1,4 @@
-// The descriptor file's read-ahead, and the allocator of the large arrays.
+// The descriptor file's read-ahead.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "archive_file.h"
-#include "huge_page_allocator.h"
 
 namespace numora {
 namespace {
@@ -74,20 +73,6 @@ TEST_F(FdFileTest, AWriteAfterAReadGoesWhereTheReadStopped) {
   std::string all(10000, '?');
   ASSERT_EQ(::pread(m_fd, all.data(), all.size(), 0), 10000);
   EXPECT_EQ(all, expected);
-}
-
-TEST(HugePageAllocator, LargeAndSmallBlocks) {
-  using Big = std::vector<uint64_t, HugePageAllocator<uint64_t>>;
-  const std::size_t n = (std::size_t{4} << 20) / sizeof(uint64_t);
-  {
-    Big a(n, 1);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(a.data()) % (std::size_t{2} << 20), 0u);  // huge-page aligned
-    a.resize(n * 3, 3);  // grows into a new large block
-    EXPECT_EQ(a[n - 1], 1u);
-    EXPECT_EQ(a[n * 3 - 1], 3u);
-  }
-  Big small(10, 5);
-  EXPECT_EQ(small[9], 5u);
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "test_support.h"
+
 namespace numora {
 namespace {
 
 using Keys = std::vector<std::string>;
+using Values = std::vector<std::string>;
 
 Keys KeysInBucketOrder(const CMapStringToOb& map) {
   Keys keys;
@@ -151,6 +156,114 @@ TEST(MapStringToOb, KeysOfEveryLengthAreFound) {
   std::string other = text.substr(0, 33);
   other[16] ^= 1;  // differs in one middle byte only
   EXPECT_EQ(map.Lookup(other), nullptr);
+}
+
+// The bulk load of a dictionary file: lists filled in place, the index built
+// when the load ends, also when an exception ends it.
+TEST(MapStringToOb, BulkLoadIndexesWhenItEnds) {
+  CMapStringToOb map;
+  {
+    CMapStringToOb::CBulkLoad load(map, 3);
+    load.Append("03", [](CTelItem& item) { item.AddValue("a"); });
+    CTelItem& list = load.Append("06", [](CTelItem&) {});
+    list.AddValue("b");
+    load.Append("03", [](CTelItem& item) { item.AddValue("c"); });  // a key read again takes the later list
+    load.Finish();
+  }
+  EXPECT_EQ(KeysInBucketOrder(map), (Keys{"03", "06"}));  // buckets 3 and 6
+  EXPECT_EQ(map.Lookup("03")->m_Values.ToVector(), Keys{"c"});
+  EXPECT_EQ(map.Lookup("06")->m_Values.ToVector(), Keys{"b"});
+
+  // A fill that fails takes its key back; the keys before it are indexed all
+  // the same when the exception leaves the load.
+  CMapStringToOb cut;
+  try {
+    CMapStringToOb::CBulkLoad load(cut, 100);
+    for (int i = 0; i < 50; ++i) load.Append(std::to_string(i), [i](CTelItem& item) { item.AddValue(std::to_string(i)); });
+    load.Append("broken", [](CTelItem& item) {
+      item.AddValue("half");
+      throw std::runtime_error("cut");
+    });
+    ADD_FAILURE() << "the fill's exception was lost";
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(cut.GetCount(), 50u);
+  EXPECT_EQ(cut.Lookup("broken"), nullptr);
+  EXPECT_EQ(cut.Lookup("49")->m_Values.ToVector(), Keys{"49"});
+  cut.AddValue("49", "more");  // the index is whole: the map grows as usual
+  EXPECT_EQ(cut.Lookup("49")->m_Values.ToVector(), (Keys{"49", "more"}));
+
+  EXPECT_THROW(CMapStringToOb::CBulkLoad(cut, 1), std::logic_error);  // only into an empty map
+}
+
+TEST(MapEntries, KeysInsideAndOutsideTheEntry) {
+  CMapStringToOb map;
+  const std::string keys[] = {"", "0", std::string(16, '1'), std::string(17, '2'), std::string(300, '3'),
+                              std::string("4\0" "4", 3), std::string(255, '\x93')};
+  for (const std::string& key : keys) map.AddValue(key, "v" + key);
+  EXPECT_EQ(map.GetCount(), std::size(keys));
+  EXPECT_EQ(map.GetMaxKeyLength(), 300u);
+  for (const std::string& key : keys) {
+    const CTelItem* item = map.Lookup(key);
+    ASSERT_NE(item, nullptr) << key.size();
+    EXPECT_EQ(item->m_Values, (Values{"v" + key}));
+  }
+  std::size_t length = 0;
+  EXPECT_NE(map.LookupLongestPrefix(std::string(300, '3') + "x", &length), nullptr);
+  EXPECT_EQ(length, 300u);
+}
+
+TEST(MapEntries, LongestPrefixAtEveryLengthAndWordBoundary) {
+  // Keys at lengths around the eight-byte words of the index hash, up to a
+  // key longer than the prefix states kept on the stack.
+  std::string text;
+  for (int i = 0; i < 1200; ++i) text.push_back(static_cast<char>("0123456789\x93\x8C\0,"[i * 7 % 14]));
+  const std::size_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 511, 512, 513, 520, 1100};
+  for (std::size_t kept = 0; kept < std::size(lengths); ++kept) {
+    CMapStringToOb map;
+    for (std::size_t k = 0; k <= kept; ++k) map.AddValue(text.substr(0, lengths[k]), std::to_string(lengths[k]));
+    std::size_t length = 0;
+    const CTelItem* item = map.LookupLongestPrefix(text, &length);
+    ASSERT_NE(item, nullptr) << kept;
+    EXPECT_EQ(length, lengths[kept]);
+    EXPECT_EQ(item->GetAt(0), std::to_string(lengths[kept]));
+    // One byte changed right after a shorter key leaves that key as the match.
+    if (kept > 0) {
+      std::string changed = text;
+      changed[lengths[kept - 1]] ^= 0x55;
+      item = map.LookupLongestPrefix(changed, &length);
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(length, lengths[kept - 1]);
+    }
+  }
+  // Keys that differ only in a zero byte at the end, or in length alone.
+  CMapStringToOb map;
+  map.AddValue("a", "1");
+  map.AddValue(std::string("a\0", 2), "2");
+  map.AddValue(std::string("a\0\0\0\0\0\0\0", 8), "8");
+  map.AddValue(std::string("a\0\0\0\0\0\0\0\0", 9), "9");
+  EXPECT_EQ(map.GetCount(), 4u);
+  EXPECT_EQ(map.Lookup(std::string("a\0", 2))->GetAt(0), "2");
+  EXPECT_EQ(map.Lookup(std::string("a\0\0\0\0\0\0\0", 8))->GetAt(0), "8");
+  EXPECT_EQ(map.Lookup(std::string("a\0\0\0", 4)), nullptr);
+}
+
+TEST(MapEntries, BucketOrderAfterGrowthMatchesInsertionOrder) {
+  // Across many rehashes each bucket still lists its keys newest first, and
+  // growing a list does not move its key.
+  CMapStringToOb map;
+  std::vector<std::vector<std::string>> buckets(CMapStringToOb::kBucketCount);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string key = "k" + std::to_string(i * 31);
+    map.AddValue(key, "a");
+    buckets[CMapStringToOb::BucketOf(key)].push_back(key);
+    if (i % 7 == 0) map.AddValue("k0", "again");
+  }
+  std::vector<std::string> expected;
+  for (const auto& bucket : buckets) expected.insert(expected.end(), bucket.rbegin(), bucket.rend());
+  std::vector<std::string> keys;
+  map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.emplace_back(key); });
+  EXPECT_EQ(keys, expected);
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "archive.h"
+#include "dictionary_file.h"
 #include "file_fixtures.h"
+#include "test_support.h"
 #include "locked_file.h"
 #include "messages.h"
 #include "tel_database.h"
@@ -118,6 +123,43 @@ TEST(SaveLoadTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_NE(ReadFileBytes(path), before);
 }
 
+// Saving needs memory of its own (the table that numbers the value lists);
+// when there is none, the save ends with its message like any other failed
+// write, and the previous file stays.
+TEST(SaveLoadTest, WantOfMemoryEndsInTheSaveMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  ScratchDir dir;
+  const std::string path = dir.Write("database.dat", "old");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    CTelDataBase big;
+    for (int i = 0; i < 400000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "r");
+    // Room for little more than what the process holds now.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (2u << 20);
+    const rlimit rl{limit, limit};
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(9);
+    CMessageList sink;
+    FileFault fault = FileFault::kNone;
+    const int result = big.SaveFile(path, sink, {}, &fault);
+    const bool shown = sink.m_Messages == std::vector<std::string>{std::string(messages::kMsgSaveFailed)};
+    ::_exit(result == 0 && shown && fault == FileFault::kNoMemory ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+#endif
+}
+
 TEST(SaveLoadTest, SaveThatCannotStart) {
   ScratchDir dir;
   CTelDataBase db = SmallDictionary();
@@ -133,6 +175,46 @@ TEST(SaveLoadTest, SaveThatCannotStart) {
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(sink.m_Messages, std::vector<std::string>(3, std::string(messages::kMsgSaveFailed)));
   EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
+  CTelDataBase db;
+  for (int i = 0; i < 120000; ++i) {
+    const std::string key = i % 1000 == 0 ? std::string(256 + i / 1000, 'k') + std::to_string(i) : std::to_string(i);
+    db.m_Map.AddValue(key, std::string("\x93\x8C", 2) + std::to_string(i));
+  }
+  for (int i = 0; i < 5000; ++i) db.m_Map.AddValue("03", std::to_string(i));
+  db.m_Map.AddValue("nul", std::string("a\0b", 3));
+
+  CMemFile out;
+  CArchive store(out, CArchive::kStore, {});
+  db.Exchange(store);
+  store.Close();
+  CTelDataBase loaded;
+  CMemFile in(out.Written());
+  CArchive load(in, CArchive::kLoad, DictionaryFileClasses());
+  loaded.Exchange(load);
+
+  ASSERT_EQ(loaded.m_Map.GetCount(), db.m_Map.GetCount());
+  std::vector<std::string> before, after;
+  db.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { before.emplace_back(key); });
+  loaded.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
+    after.emplace_back(key);
+    ASSERT_EQ(item.m_Values, db.m_Map.Lookup(key)->m_Values) << key;
+  });
+  // Loading puts each key read at the front of its bucket, as SetAt does,
+  // so every bucket comes back in the opposite order.
+  std::vector<std::string> expected;
+  for (uint32_t bucket = 0; bucket < CMapStringToOb::kBucketCount; ++bucket) {
+    std::vector<std::string> run;
+    for (const std::string& key : before) {
+      if (CMapStringToOb::BucketOf(key) == bucket) run.push_back(key);
+    }
+    expected.insert(expected.end(), run.rbegin(), run.rend());
+  }
+  EXPECT_EQ(after, expected);
+  EXPECT_EQ(loaded.Lookup("03")->GetCount(), 5000);
+  EXPECT_EQ(loaded.Lookup("nul")->GetAt(0), std::string("a\0b", 3));
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -258,6 +340,75 @@ TEST_F(StartupTest, NoWriteOptionBuildsInMemoryOnly) {
   EXPECT_EQ(reverse.InitReverse(m_sink, options), 1);
   EXPECT_EQ(forward.m_Map.GetCount(), 2u);
   EXPECT_EQ(FileNames(m_dir), (std::vector<std::string>{"carrier.txt", "mobile.txt", "ntt.txt"}));
+}
+
+// The report says what start-up did and names the file that stopped it, so
+// that a caller never has to look at the directory again to guess.
+TEST_F(StartupTest, ReportNamesTheFileAndTheCause) {
+  struct Case {
+    const char* what;
+    std::function<void(ScratchDir&)> setUp;
+    int32_t result;
+    bool built;
+    const char* failedFile;
+    FileFault failure;
+    bool rejected;
+  };
+  const Case cases[] = {
+      {"built", [](ScratchDir&) {}, 1, true, "", FileFault::kNone, false},
+      {"ntt.txt missing", [](ScratchDir& d) { std::filesystem::remove(d.File("ntt.txt")); }, 0, true, "ntt.txt",
+       FileFault::kMissing, false},
+      {"mobile.txt empty", [](ScratchDir& d) { d.Write("mobile.txt", ""); }, 0, true, "mobile.txt", FileFault::kEmpty,
+       false},
+      {"no carrier.txt, no database.dat", [](ScratchDir& d) { std::filesystem::remove(d.File("carrier.txt")); }, 0,
+       false, "database.dat", FileFault::kMissing, false},
+      {"damaged database.dat",
+       [](ScratchDir& d) {
+         std::filesystem::remove(d.File("carrier.txt"));
+         d.Write("database.dat", test::FileHead() + Hex("00 00 00 00 05 00"));
+       },
+       0, false, "database.dat", FileFault::kDamaged, false},
+      {"foreign database.dat",
+       [](ScratchDir& d) {
+         std::filesystem::remove(d.File("carrier.txt"));
+         d.Write("database.dat", Hex("05 48 65 6C 6C 6F"));
+       },
+       1, false, "", FileFault::kNone, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("carrier.txt", "D,Docomo,data,docomo.ne.jp\r\n");
+    dir.Write("ntt.txt", "03,Tokyo\r\n");
+    dir.Write("mobile.txt", "090,D\r\n");
+    c.setUp(dir);
+    CStartupOptions options;
+    options.m_strDir = dir.Path().string();
+    options.m_bWriteFile = false;
+    CTelDataBase db;
+    CMessageList sink;
+    CStartupReport report;
+    EXPECT_EQ(db.InitForward(sink, options, &report), c.result);
+    EXPECT_EQ(report.m_bBuilt, c.built);
+    EXPECT_EQ(report.m_strFailedFile, *c.failedFile ? dir.File(c.failedFile) : "");
+    EXPECT_EQ(report.m_failure, c.failure);
+    EXPECT_EQ(report.m_bRejected, c.rejected);
+    // user.txt is absent, which is no fault; a stopped build never reads it.
+    EXPECT_EQ(report.m_userFault, c.built && c.result == 0 ? FileFault::kNone : FileFault::kMissing);
+  }
+}
+
+TEST_F(StartupTest, ReportNamesAHeldDictionaryFile) {
+  WriteSources();
+  CTelDataBase built;
+  ASSERT_EQ(built.InitForward(m_sink, Options()), 1);
+  std::filesystem::remove(m_dir.File("carrier.txt"));
+  CLockedFile holder;
+  ASSERT_TRUE(holder.Open(m_dir.File("database.dat"), CLockedFile::Mode::kReadExclusive));
+  CTelDataBase db;
+  CStartupReport report;
+  EXPECT_EQ(db.InitForward(m_sink, Options(), &report), 0);
+  EXPECT_EQ(report.m_failure, FileFault::kLocked);
 }
 
 }  // namespace

@@ -32,14 +32,6 @@ TEST_P(TextLinesTest, ReadsLinesInTextMode) {
   EXPECT_EQ(lines.GetCount(), static_cast<int32_t>(GetParam().lines.size()));
 }
 
-TEST_P(TextLinesTest, ForEachLineGivesTheSameLines) {
-  Lines seen;
-  const int32_t count = CTextLines::ForEachLine(GetParam().bytes, [&](std::string_view line) { seen.emplace_back(line); });
-  EXPECT_EQ(seen, GetParam().lines);
-  EXPECT_EQ(count, static_cast<int32_t>(GetParam().lines.size()));
-  EXPECT_GE(CTextLines::CountLines(GetParam().bytes), GetParam().lines.size());
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextLinesTest,
     ::testing::Values(
@@ -123,7 +115,7 @@ TEST(TextLines, LoadBytesFollowsTheSameRules) {
   EXPECT_EQ(lines.m_Lines, (Lines{"a", "b"}));
 }
 
-// Line ends are counted a word at a time before the split; a long text with
+// Line ends are counted a group at a time before the split; a long text with
 // line ends packed into every byte lane, and bytes one bit away from LF,
 // must still give every line, no more and no fewer.
 TEST(TextLines, LongTextKeepsEveryLine) {
@@ -152,7 +144,6 @@ TEST(TextLines, LongTextKeepsEveryLine) {
   lines.LoadBytes(text);
   EXPECT_EQ(lines.m_Lines.size(), expected.size());
   EXPECT_TRUE(lines.m_Lines == expected);
-  EXPECT_EQ(CTextLines::CountLines(text), expected.size() + 1);
 }
 
 }  // namespace

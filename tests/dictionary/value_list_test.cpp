@@ -1,12 +1,9 @@
-// The packed value list and the map entries that hold keys inside or outside
-// themselves: edge cases of their storage.
+// The packed value list: edge cases of its storage.
 #include "value_list.h"
 
 #include <gtest/gtest.h>
 
-#include "archive.h"
-#include "map_string_to_ob.h"
-#include "tel_database.h"
+#include "test_support.h"
 
 namespace numora {
 namespace {
@@ -106,116 +103,6 @@ TEST(ValueList, CopyMoveAndClear) {
   out[1] = '\0';
   out[2] = 'c';
   EXPECT_EQ(small, (Values{"again", std::string("a\0c", 3)}));
-}
-
-TEST(MapEntries, KeysInsideAndOutsideTheEntry) {
-  CMapStringToOb map;
-  const std::string keys[] = {"", "0", std::string(16, '1'), std::string(17, '2'), std::string(300, '3'),
-                              std::string("4\0" "4", 3), std::string(255, '\x93')};
-  for (const std::string& key : keys) map.AddValue(key, "v" + key);
-  EXPECT_EQ(map.GetCount(), std::size(keys));
-  EXPECT_EQ(map.GetMaxKeyLength(), 300u);
-  for (const std::string& key : keys) {
-    const CTelItem* item = map.Lookup(key);
-    ASSERT_NE(item, nullptr) << key.size();
-    EXPECT_EQ(item->m_Values, (Values{"v" + key}));
-  }
-  std::size_t length = 0;
-  EXPECT_NE(map.LookupLongestPrefix(std::string(300, '3') + "x", &length), nullptr);
-  EXPECT_EQ(length, 300u);
-}
-
-TEST(MapEntries, LongestPrefixAtEveryLengthAndWordBoundary) {
-  // Keys at lengths around the eight-byte words of the index hash, up to a
-  // key longer than the prefix states kept on the stack.
-  std::string text;
-  for (int i = 0; i < 1200; ++i) text.push_back(static_cast<char>("0123456789\x93\x8C\0,"[i * 7 % 14]));
-  const std::size_t lengths[] = {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 511, 512, 513, 520, 1100};
-  for (std::size_t kept = 0; kept < std::size(lengths); ++kept) {
-    CMapStringToOb map;
-    for (std::size_t k = 0; k <= kept; ++k) map.AddValue(text.substr(0, lengths[k]), std::to_string(lengths[k]));
-    std::size_t length = 0;
-    const CTelItem* item = map.LookupLongestPrefix(text, &length);
-    ASSERT_NE(item, nullptr) << kept;
-    EXPECT_EQ(length, lengths[kept]);
-    EXPECT_EQ(item->GetAt(0), std::to_string(lengths[kept]));
-    // One byte changed right after a shorter key leaves that key as the match.
-    if (kept > 0) {
-      std::string changed = text;
-      changed[lengths[kept - 1]] ^= 0x55;
-      item = map.LookupLongestPrefix(changed, &length);
-      ASSERT_NE(item, nullptr);
-      EXPECT_EQ(length, lengths[kept - 1]);
-    }
-  }
-  // Keys that differ only in a zero byte at the end, or in length alone.
-  CMapStringToOb map;
-  map.AddValue("a", "1");
-  map.AddValue(std::string("a\0", 2), "2");
-  map.AddValue(std::string("a\0\0\0\0\0\0\0", 8), "8");
-  map.AddValue(std::string("a\0\0\0\0\0\0\0\0", 9), "9");
-  EXPECT_EQ(map.GetCount(), 4u);
-  EXPECT_EQ(map.Lookup(std::string("a\0", 2))->GetAt(0), "2");
-  EXPECT_EQ(map.Lookup(std::string("a\0\0\0\0\0\0\0", 8))->GetAt(0), "8");
-  EXPECT_EQ(map.Lookup(std::string("a\0\0\0", 4)), nullptr);
-}
-
-TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
-  CTelDataBase db;
-  for (int i = 0; i < 120000; ++i) {
-    const std::string key = i % 1000 == 0 ? std::string(256 + i / 1000, 'k') + std::to_string(i) : std::to_string(i);
-    db.m_Map.AddValue(key, std::string("\x93\x8C", 2) + std::to_string(i));
-  }
-  for (int i = 0; i < 5000; ++i) db.m_Map.AddValue("03", std::to_string(i));
-  db.m_Map.AddValue("nul", std::string("a\0b", 3));
-
-  CMemFile out;
-  CArchive store(out, CArchive::kStore);
-  db.Exchange(store);
-  store.Close();
-  CTelDataBase loaded;
-  CMemFile in(out.Written());
-  CArchive load(in, CArchive::kLoad);
-  loaded.Exchange(load);
-
-  ASSERT_EQ(loaded.m_Map.GetCount(), db.m_Map.GetCount());
-  std::vector<std::string> before, after;
-  db.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { before.emplace_back(key); });
-  loaded.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem& item) {
-    after.emplace_back(key);
-    ASSERT_EQ(item.m_Values, db.m_Map.Lookup(key)->m_Values) << key;
-  });
-  // Loading puts each key read at the front of its bucket, as SetAt does,
-  // so every bucket comes back in the opposite order.
-  std::vector<std::string> expected;
-  for (uint32_t bucket = 0; bucket < CMapStringToOb::kBucketCount; ++bucket) {
-    std::vector<std::string> run;
-    for (const std::string& key : before) {
-      if (CMapStringToOb::BucketOf(key) == bucket) run.push_back(key);
-    }
-    expected.insert(expected.end(), run.rbegin(), run.rend());
-  }
-  EXPECT_EQ(after, expected);
-  EXPECT_EQ(loaded.Lookup("03")->GetCount(), 5000);
-  EXPECT_EQ(loaded.Lookup("nul")->GetAt(0), std::string("a\0b", 3));
-}
-
-TEST(MapEntries, BucketOrderAfterGrowthMatchesInsertionOrder) {
-  // Across many rehashes each bucket still lists its keys newest first, and
-  // growing a list does not move its key.
-  CMapStringToOb map;
-  std::vector<std::vector<std::string>> buckets(CMapStringToOb::kBucketCount);
-  for (int i = 0; i < 100000; ++i) {
-    const std::string key = "k" + std::to_string(i * 31);
-    map.AddValue(key, "a");
-    buckets[CMapStringToOb::BucketOf(key)].push_back(key);
-    if (i % 7 == 0) map.AddValue("k0", "again");
-  }
-  std::vector<std::string> expected;
-  for (const auto& bucket : buckets) expected.insert(expected.end(), bucket.rbegin(), bucket.rend());
-  std::vector<std::string> keys;
-  map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.emplace_back(key); });
-  EXPECT_EQ(keys, expected);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "harvest.h"
-#include "line_splitter.h"
 #include "lookup/lookup_fixture.h"
 #include "test_support.h"
 
@@ -163,37 +162,6 @@ TEST_F(HarvestTest, BadInputGivesExactlyTheRowsOfTheRules) {
     std::vector<std::string> numbers;
     for (const CResultEntry& e : doc.m_entries) numbers.push_back(e.m_strNumber);
     EXPECT_EQ(numbers, c.numbers) << c.what;
-  }
-}
-
-// The streaming splitter must give exactly the lines that reading the whole
-// text gives, however the bytes are cut into pieces.
-TEST(LineSplitter, SameLinesAsWholeTextReading) {
-  const std::string texts[] = {
-      "",
-      "\n",
-      "a",
-      "a\n",
-      "a\r\nb\r\n",
-      "a\rb\r",
-      "a\r\r\nb",
-      "\r\n\r\n",
-      "a\nb\x1A" "c\nd",
-      "\x1A",
-      "x\r",
-      std::string("n\0ul\n", 5),
-      "line one\r\nline two\nlast",
-  };
-  for (const std::string& text : texts) {
-    CTextLines whole;
-    whole.LoadBytes(text);
-    for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
-      std::vector<std::string> got;
-      CLineSplitter splitter([&](std::string_view line) { got.emplace_back(line); });
-      for (std::size_t at = 0; at < text.size(); at += piece) splitter.Feed(std::string_view(text).substr(at, piece));
-      splitter.Finish();
-      EXPECT_EQ(got, whole.m_Lines) << "text " << ::testing::PrintToString(text) << " in pieces of " << piece;
-    }
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-#include "comma_line.h"
 #include "encoding.h"
 #include "numora_doc.h"
 #include "tel_database.h"
@@ -31,18 +30,8 @@ struct Dictionaries {
   Dictionaries(std::string_view carrierLines, std::string_view pairLines) {
     CTextLines carriers;
     carriers.LoadBytes(Sj(carrierLines));
-    for (const std::string& line : carriers.m_Lines) {
-      CCommaLine comma;
-      comma.SetLine(line);
-      if (comma.GetFieldCount() < 3) continue;
-      CCarrierItem item;
-      item.m_strCode = comma.GetField(0);
-      item.m_strName = comma.GetField(1);
-      item.m_strData = comma.GetField(2);
-      item.m_strMailDomain = comma.GetField(3);
-      forward.m_Carrier.Add(item);
-      reverse.m_Carrier.Add(item);
-    }
+    forward.m_Carrier.LoadLines(carriers);
+    reverse.m_Carrier.LoadLines(carriers);
     CTextLines pairs;
     pairs.LoadBytes(Sj(pairLines));
     forward.ImportLines(pairs, false);

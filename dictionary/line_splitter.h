@@ -1,8 +1,7 @@
 // Text-mode lines from bytes that arrive in pieces (a pipe, a file read in
-// chunks), by the same rules as CTextLines::LoadBytes: CR LF ends a line like
-// LF, a lone CR stays in the text, a Ctrl-Z ends the readable text, and bytes
-// after the last line end form one last line. Only the unfinished line is
-// held, so a file of any size streams through in bounded memory.
+// chunks), by the line rules of text_scan.h, as CTextLines reads a whole
+// file. Only the unfinished line is held, so a file of any size streams
+// through in bounded memory.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +27,6 @@ class CLineSplitter {
   std::size_t PendingBytes() const { return m_pending.size(); }
 
  private:
-  void Emit(std::string_view line);
-
   Sink m_sink;
   std::string m_pending;  // the unfinished line
   bool m_ended = false;

@@ -1,0 +1,290 @@
+// The text rules of every source the system reads, in one place.
+//
+// Lines: an LF ends a line, and a CR right before that LF goes with it (CR LF
+// reads as one line end); a lone CR stays in the text. A Ctrl-Z (0x1A) ends
+// the readable text. Bytes after the last LF form one last line, whatever
+// their number; a text that ends with an LF has no empty line after it. A NUL
+// byte is an ordinary character.
+//
+// Fields: a comma byte separates fields unless it is the second byte of a
+// double-byte character, so the search for separators steps over double-byte
+// characters whole. A field index past the last separator gives the text
+// after it. A quoted field loses one leading and one trailing double quote
+// with the white space next to them (StripQuotes); quotes never protect a
+// comma.
+//
+// The line list (CTextLines), the comma line (CCommaLine), the dictionary
+// import, the harvest and the streaming line reader (CLineSplitter) all take
+// their lines, separators and fields from here. Line and comma bytes are
+// found a group of bytes at a time; the group kernel is chosen once, by the
+// alias ScanGroup, and the portable kernel stays beside it for processors
+// without SSE2 and for the test that holds the two together.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cp932.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace numora {
+
+// Removes one leading and one trailing double quote together with the white
+// space next to them. An end without a quote keeps its white space.
+std::string StripQuotes(std::string_view text);
+
+namespace text_scan {
+
+inline constexpr char kCtrlZ = 0x1A;
+
+// ---- group kernels ----------------------------------------------------------
+
+// Eight bytes in one 64-bit word: the form for any processor.
+class PortableGroup {
+ public:
+  static constexpr std::size_t kWidth = 8;
+
+  explicit PortableGroup(const char* p) {
+    std::memcpy(&m_word, p, sizeof m_word);
+    if constexpr (std::endian::native == std::endian::big) m_word = __builtin_bswap64(m_word);
+  }
+  // Bit i is set when byte i of the group equals `c`.
+  uint32_t Match(char c) const {
+    const uint64_t x = m_word ^ (kOnes * static_cast<unsigned char>(c));  // zero where c was
+    // The top bit of a byte of `zero` is set exactly for the zero bytes of x;
+    // no carry crosses a byte.
+    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    // Gathers the eight top bits into the top byte, byte i to bit i.
+    return static_cast<uint32_t>(((zero >> 7) * kGather) >> 56);
+  }
+
+ private:
+  static constexpr uint64_t kOnes = 0x0101010101010101ull;
+  static constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  static constexpr uint64_t kGather = 0x0102040810204080ull;
+  uint64_t m_word;
+};
+
+#if defined(__SSE2__)
+// Sixteen bytes compared at once.
+class Sse2Group {
+ public:
+  static constexpr std::size_t kWidth = 16;
+
+  explicit Sse2Group(const char* p) : m_block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) {}
+  uint32_t Match(char c) const {
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(m_block, _mm_set1_epi8(c))));
+  }
+
+ private:
+  __m128i m_block;
+};
+using ScanGroup = Sse2Group;
+#else
+using ScanGroup = PortableGroup;
+#endif
+
+// ---- lines ------------------------------------------------------------------
+
+// The readable part of `bytes`: everything before the first Ctrl-Z.
+std::string_view ReadableText(std::string_view bytes);
+
+// A line as read up to its LF, without the CR that goes with that LF.
+constexpr std::string_view BeforeLineFeed(std::string_view line) {
+  return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+}
+
+// Position of the LF that ends the first line of `text`, or npos.
+inline std::size_t FirstLineFeed(std::string_view text) { return text.find('\n'); }
+
+// Number of bytes equal to `c`.
+template <class Group = ScanGroup>
+std::size_t CountByte(std::string_view text, char c) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t count = 0;
+  for (; static_cast<std::size_t>(end - p) >= Group::kWidth; p += Group::kWidth) {
+    count += static_cast<std::size_t>(std::popcount(Group(p).Match(c)));
+  }
+  for (; p < end; ++p) count += *p == c;
+  return count;
+}
+
+// Number of lines of a readable text (one already cut at its Ctrl-Z).
+template <class Group = ScanGroup>
+std::size_t CountLines(std::string_view text) {
+  return CountByte<Group>(text, '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// ---- separators and fields ----------------------------------------------------
+
+// Whether the comma byte at `pos` separates fields: it does unless it is the
+// second byte of a double-byte character, counting characters from `from`
+// (a character boundary at or before pos).
+inline bool IsSeparatorAt(std::string_view line, std::size_t from, std::size_t pos) {
+  // Only a comma right after a lead-range byte can be a second byte.
+  if (pos == from || !cp932::IsLeadByte(static_cast<unsigned char>(line[pos - 1]))) return true;
+  return !cp932::IsSecondByte(line, from, pos);
+}
+
+// Position of the first separating comma at or after `from` (a character
+// boundary), or npos.
+std::size_t NextSeparator(std::string_view line, std::size_t from = 0);
+
+// Field `n` of `line`, raw (quotes not stripped), given the positions of its
+// first separators in order: all of them up to separator n, or every one the
+// line has when it has fewer. Dropping up to the next separator n times stops
+// when none is left, so an index past the last separator gives the text after
+// it.
+inline std::string_view RawField(std::string_view line, std::span<const std::size_t> separators, std::size_t n) {
+  const std::size_t dropped = n < separators.size() ? n : separators.size();
+  const std::size_t start = dropped == 0 ? 0 : separators[dropped - 1] + 1;
+  const std::size_t end = dropped < separators.size() ? separators[dropped] : line.size();
+  return line.substr(start, end - start);
+}
+
+// A raw field as StripQuotes gives it: the bytes themselves when neither end
+// holds a quote (the common case, no copy), else the stripped text, kept in
+// `buffer`.
+inline std::string_view FieldText(std::string_view raw, std::string& buffer) {
+  if (raw.empty() || (raw.front() != '"' && raw.back() != '"')) return raw;
+  buffer = StripQuotes(raw);
+  return buffer;
+}
+
+// ---- scanning -------------------------------------------------------------------
+
+// One line of a pairs source with its first two separating commas.
+struct SourceLine {
+  std::string_view text;                         // without its line end
+  std::size_t comma1 = std::string_view::npos;  // first separating comma, or npos
+  std::size_t comma2 = std::string_view::npos;  // second one, or npos
+  bool anyCommaByte = false;  // a comma byte anywhere, a second byte too: the line has two fields or more
+};
+
+// Field 0 and field 1 of a source line, quotes stripped; false for a line of
+// one field (no comma byte at all). The views point into the line, or into
+// `buffers` when a field had quotes to strip.
+inline bool PairFields(const SourceLine& line, std::string_view& first, std::string_view& second,
+                       std::string (&buffers)[2]) {
+  if (!line.anyCommaByte) return false;
+  std::size_t separators[2];
+  std::size_t count = 0;
+  if (line.comma1 != std::string_view::npos) separators[count++] = line.comma1;
+  if (line.comma2 != std::string_view::npos) separators[count++] = line.comma2;
+  const std::span<const std::size_t> found(separators, count);
+  first = FieldText(RawField(line.text, found, 0), buffers[0]);
+  second = FieldText(RawField(line.text, found, 1), buffers[1]);
+  return true;
+}
+
+namespace detail {
+
+// Walks `text` a group at a time, handing each line ended by an LF to
+// `onLine` (with its first two separators when kCommas); returns where the
+// unfinished rest begins. The bytes after the last whole group go byte by
+// byte.
+template <class Group, bool kCommas, class OnLine>
+std::size_t ScanEndedLines(std::string_view text, OnLine& onLine) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* start = begin;
+  SourceLine line;
+  auto lineFeed = [&](const char* at) {
+    line.text = BeforeLineFeed(std::string_view(start, static_cast<std::size_t>(at - start)));
+    if constexpr (kCommas) {
+      onLine(static_cast<const SourceLine&>(line));
+      line = SourceLine();
+    } else {
+      onLine(line.text);
+    }
+    start = at + 1;
+  };
+  auto comma = [&](const char* at) {
+    line.anyCommaByte = true;
+    if (line.comma2 != std::string_view::npos) return;
+    const auto pos = static_cast<std::size_t>(at - start);
+    if (!IsSeparatorAt(std::string_view(start, pos + 1), 0, pos)) return;
+    (line.comma1 == std::string_view::npos ? line.comma1 : line.comma2) = pos;
+  };
+  const char* p = begin;
+  for (; static_cast<std::size_t>(end - p) >= Group::kWidth; p += Group::kWidth) {
+    const Group group(p);
+    const uint32_t lineFeeds = group.Match('\n');
+    uint32_t hits = lineFeeds;
+    if constexpr (kCommas) hits |= group.Match(',');
+    while (hits != 0) {
+      const int bit = std::countr_zero(hits);
+      hits &= hits - 1;
+      if ((lineFeeds >> bit) & 1u) {
+        lineFeed(p + bit);
+      } else {
+        comma(p + bit);
+      }
+    }
+  }
+  for (; p < end; ++p) {
+    if (*p == '\n') {
+      lineFeed(p);
+    } else if (kCommas && *p == ',') {
+      comma(p);
+    }
+  }
+  if constexpr (kCommas) {
+    // The unfinished rest keeps the commas found in it so far.
+    if (start < end) {
+      line.text = std::string_view(start, static_cast<std::size_t>(end - start));
+      onLine(static_cast<const SourceLine&>(line));
+      return text.size();
+    }
+  }
+  return static_cast<std::size_t>(start - begin);
+}
+
+}  // namespace detail
+
+// Calls f(line) for every line of `text` that an LF ends, in order; returns
+// the offset where the unfinished rest begins (text.size() when the text ends
+// with an LF or is empty).
+template <class Group = ScanGroup, class F>
+std::size_t ForEachEndedLine(std::string_view text, F&& f) {
+  return detail::ScanEndedLines<Group, false>(text, f);
+}
+
+// Calls f(line) for every line of a readable text, the unfinished rest as the
+// last line; returns the number of lines.
+template <class Group = ScanGroup, class F>
+std::size_t ForEachLine(std::string_view text, F&& f) {
+  std::size_t count = 0;
+  auto counted = [&](std::string_view line) {
+    ++count;
+    f(line);
+  };
+  const std::size_t rest = detail::ScanEndedLines<Group, false>(text, counted);
+  if (rest < text.size()) counted(text.substr(rest));  // every byte, a final CR too
+  return count;
+}
+
+// Calls f(const SourceLine&) for every line of a readable text, with its
+// first two separating commas; returns the number of lines.
+template <class Group = ScanGroup, class F>
+std::size_t ForEachSourceLine(std::string_view text, F&& f) {
+  std::size_t count = 0;
+  auto counted = [&](const SourceLine& line) {
+    ++count;
+    f(line);
+  };
+  detail::ScanEndedLines<Group, true>(text, counted);
+  return count;
+}
+
+}  // namespace text_scan
+}  // namespace numora

@@ -1,0 +1,85 @@
+// The system chores: path joining, causes of file faults, locked reads.
+#include "locked_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace numora {
+namespace {
+
+using test::ScratchDir;
+
+TEST(LockedFile, JoinPathAndDirectoryOf) {
+  EXPECT_EQ(JoinPath(".", "ntt.txt"), "ntt.txt");
+  EXPECT_EQ(JoinPath("", "ntt.txt"), "ntt.txt");
+  EXPECT_EQ(JoinPath("data", "ntt.txt"), "data/ntt.txt");
+  EXPECT_EQ(JoinPath("data/", "ntt.txt"), "data/ntt.txt");
+  EXPECT_EQ(JoinPath("/", "ntt.txt"), "/ntt.txt");
+  EXPECT_EQ(DirectoryOf("ntt.txt"), ".");
+  EXPECT_EQ(DirectoryOf("/ntt.txt"), "/");
+  EXPECT_EQ(DirectoryOf("a/b/ntt.txt"), "a/b");
+}
+
+TEST(LockedFile, FaultsOfErrno) {
+  EXPECT_EQ(FaultOfErrno(0), FileFault::kNone);
+  EXPECT_EQ(FaultOfErrno(ENOENT), FileFault::kMissing);
+  EXPECT_EQ(FaultOfErrno(EWOULDBLOCK), FileFault::kLocked);
+  EXPECT_EQ(FaultOfErrno(EISDIR), FileFault::kNotRegular);
+  EXPECT_EQ(FaultOfErrno(EACCES), FileFault::kNoPermission);
+  EXPECT_EQ(FaultOfErrno(ENOMEM), FileFault::kNoMemory);
+  EXPECT_EQ(FaultOfErrno(ENOSPC), FileFault::kNoSpace);
+  EXPECT_EQ(FaultOfErrno(EFBIG), FileFault::kTooLarge);
+  EXPECT_EQ(FaultOfErrno(EIO), FileFault::kIoError);
+  EXPECT_STREQ(DescribeFault(FileFault::kLocked), "is locked by another program");
+}
+
+TEST(LockedFile, ReadWholeFileSaysWhyItReadNothing) {
+  ScratchDir dir;
+  std::string bytes;
+  FileFault fault = FileFault::kIoError;
+  EXPECT_TRUE(ReadWholeFile(dir.Write("a.txt", "03,A\n"), bytes, &fault));
+  EXPECT_EQ(bytes, "03,A\n");
+  EXPECT_EQ(fault, FileFault::kNone);
+
+  EXPECT_FALSE(ReadWholeFile(dir.File("missing.txt"), bytes, &fault));
+  EXPECT_EQ(fault, FileFault::kMissing);
+  EXPECT_FALSE(ReadWholeFile(dir.File("missing/a.txt"), bytes, &fault));
+  EXPECT_EQ(fault, FileFault::kMissing);
+  EXPECT_FALSE(ReadWholeFile(dir.Path().string(), bytes, &fault));
+  EXPECT_EQ(fault, FileFault::kNotRegular);
+
+  const int fd = ::open(dir.File("a.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  EXPECT_FALSE(ReadWholeFile(dir.File("a.txt"), bytes, &fault));
+  EXPECT_EQ(fault, FileFault::kLocked);
+  EXPECT_TRUE(bytes.empty());
+  ::close(fd);
+}
+
+TEST(LockedFile, WholeWritesAndReadsThroughADescriptor) {
+  ScratchDir dir;
+  const std::string path = dir.File("w.bin");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const std::string bytes(300000, 'x');
+  ASSERT_TRUE(WriteFully(fd, bytes.data(), bytes.size()));
+  ASSERT_TRUE(SyncFile(fd));
+  ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+  std::string back(bytes.size() + 10, '\0');
+  std::size_t done = 0;
+  ASSERT_TRUE(ReadFully(fd, back.data(), back.size(), done));
+  EXPECT_EQ(done, bytes.size());
+  ::close(fd);
+  EXPECT_FALSE(WriteFully(fd, "x", 1));  // closed: the error comes back
+  EXPECT_EQ(errno, EBADF);
+}
+
+}  // namespace
+}  // namespace numora

@@ -1,0 +1,176 @@
+// The text rules: lines, separators and quoted fields, and the two group
+// kernels held against each other and against plain byte-by-byte forms.
+#include "text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cp932.h"
+#include "test_support.h"
+
+namespace numora {
+namespace {
+
+using text_scan::PortableGroup;
+using text_scan::SourceLine;
+using Lines = std::vector<std::string>;
+
+// Lines the plain way: one LF at a time, with the CR before it dropped.
+Lines PlainLines(std::string_view bytes) {
+  std::string_view text = bytes.substr(0, std::min(bytes.find('\x1A'), bytes.size()));
+  Lines lines;
+  while (!text.empty()) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) {
+      lines.emplace_back(text);
+      break;
+    }
+    std::string_view line = text.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+struct LinesCase {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+TEST(TextScan, LineRules) {
+  const LinesCase cases[] = {
+      {"Empty", "", {}},
+      {"OnlyLineEnd", "\r\n", {""}},
+      {"OnlyLf", "\n", {""}},
+      {"CrLf", "03,A\r\n06,B\r\n", {"03,A", "06,B"}},
+      {"NoFinalLineEnd", "03,A\r\n06,B", {"03,A", "06,B"}},
+      {"EmptyLinesInMiddle", "a\n\n\nb\n", {"a", "", "", "b"}},
+      {"LoneCrStays", "a\rb\nc\r", {"a\rb", "c\r"}},
+      {"CrCrLfKeepsOneCr", "a\r\r\nb", {"a\r", "b"}},
+      {"CtrlZEndsTextMidLine", "a\nbc\x1A" "de\nf\n", {"a", "bc"}},
+      {"CtrlZAtStart", "\x1A" "abc\n", {}},
+      {"NulIsAnOrdinaryByte", std::string("a\0b\n\0\n", 6), {std::string("a\0b", 3), std::string(1, '\0')}},
+      {"LeadByteBeforeLfIsNotJoined", "\x82\nx", {"\x82", "x"}},
+      {"LongerThanAGroup", "0123456789abcdefghij\r\n0123456789abcdef\r\n", {"0123456789abcdefghij", "0123456789abcdef"}},
+  };
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(PlainLines(c.bytes), c.lines);
+    const std::string_view text = text_scan::ReadableText(c.bytes);
+    Lines seen;
+    EXPECT_EQ(text_scan::ForEachLine(text, [&](std::string_view line) { seen.emplace_back(line); }), c.lines.size());
+    EXPECT_EQ(seen, c.lines);
+    EXPECT_EQ(text_scan::CountLines(text), c.lines.size());
+  }
+}
+
+// Random groups of bytes near the searched ones: each kernel marks exactly
+// the bytes equal to the one searched for.
+TEST(TextScan, GroupKernelsMarkExactlyTheMatchingBytes) {
+  const std::string_view alphabet("\n,\x0B\x2D\x8A\xAC\0\xFF\x0A\x2C" "a", 11);
+  test::RandomTexts texts(4321);
+  for (int round = 0; round < 20000; ++round) {
+    std::string block = texts.Next(alphabet, 17);
+    block.resize(16, ',');
+    for (const char c : {'\n', ',', '\0', '\xFF'}) {
+      uint32_t plain = 0;
+      for (std::size_t i = 0; i < 16; ++i) plain |= static_cast<uint32_t>(block[i] == c) << i;
+      const uint32_t portable = PortableGroup(block.data()).Match(c) | PortableGroup(block.data() + 8).Match(c) << 8;
+      ASSERT_EQ(portable, plain) << round;
+      const uint32_t chosen = text_scan::ScanGroup::kWidth == 16
+                                  ? text_scan::ScanGroup(block.data()).Match(c)
+                                  : portable;
+      ASSERT_EQ(chosen, plain) << round;
+    }
+  }
+}
+
+// Both kernels must split lines as the plain form does and find the
+// separators the character walk finds, also where a group ends inside a
+// double-byte character or between a CR and its LF.
+TEST(TextScan, BothKernelsAgreeWithThePlainForms) {
+  const std::string_view alphabet(",\x81\x9F\xE0\xFC\x40" "1\xB1\0,\r\n", 12);
+  test::RandomTexts texts(777);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string in = texts.Next(alphabet, 70);
+    const Lines lines = PlainLines(in);
+    std::vector<SourceLine> seen[2];
+    const std::size_t counts[2] = {
+        text_scan::ForEachSourceLine<PortableGroup>(in, [&](const SourceLine& l) { seen[0].push_back(l); }),
+        text_scan::ForEachSourceLine(in, [&](const SourceLine& l) { seen[1].push_back(l); }),
+    };
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(counts[k], lines.size()) << round;
+      ASSERT_EQ(seen[k].size(), lines.size()) << round;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i];
+        ASSERT_EQ(seen[k][i].text, text) << round;
+        ASSERT_EQ(seen[k][i].anyCommaByte, text.find(',') != std::string::npos) << round;
+        const std::size_t first = cp932::FindChar(text, ',');
+        ASSERT_EQ(seen[k][i].comma1, first) << round;
+        ASSERT_EQ(text_scan::NextSeparator(text), first) << round;
+        if (first != std::string::npos) {
+          const std::size_t second = cp932::FindChar(text, ',', first + 1);
+          ASSERT_EQ(seen[k][i].comma2, second) << round;
+          ASSERT_EQ(text_scan::NextSeparator(text, first + 1), second) << round;
+        }
+      }
+    }
+    Lines ended[2];
+    const std::size_t rests[2] = {
+        text_scan::ForEachEndedLine<PortableGroup>(in, [&](std::string_view l) { ended[0].emplace_back(l); }),
+        text_scan::ForEachEndedLine(in, [&](std::string_view l) { ended[1].emplace_back(l); }),
+    };
+    EXPECT_EQ(ended[0], ended[1]) << round;
+    EXPECT_EQ(rests[0], rests[1]) << round;
+    EXPECT_EQ(text_scan::CountLines<PortableGroup>(in), lines.size()) << round;
+    EXPECT_EQ(text_scan::CountLines(in), lines.size()) << round;
+  }
+}
+
+TEST(TextScan, FieldsPastTheLastSeparator) {
+  const std::size_t seps[] = {1, 3};
+  EXPECT_EQ(text_scan::RawField("a,b,c", seps, 0), "a");
+  EXPECT_EQ(text_scan::RawField("a,b,c", seps, 1), "b");
+  EXPECT_EQ(text_scan::RawField("a,b,c", seps, 2), "c");
+  EXPECT_EQ(text_scan::RawField("a,b,c", std::span(seps, 1), 1), "b,c");
+  EXPECT_EQ(text_scan::RawField("a,b,c", std::span(seps, 1), 5), "b,c");
+  EXPECT_EQ(text_scan::RawField("abc", {}, 3), "abc");
+  std::string buffer;
+  EXPECT_EQ(text_scan::FieldText("abc", buffer), "abc");
+  EXPECT_TRUE(buffer.empty());  // nothing to strip, nothing copied
+  EXPECT_EQ(text_scan::FieldText("\" x \"", buffer), "x");
+}
+
+struct StripCase {
+  const char* in;
+  const char* out;
+};
+
+TEST(StripQuotes, Table) {
+  const StripCase cases[] = {
+      {"", ""},
+      {"\"abc\"", "abc"},
+      {"\"  abc  \"", "abc"},
+      {" abc ", " abc "},  // no quotes: blanks stay
+      {"\"", ""},
+      {"\"\"", ""},
+      {"\"\"abc\"\"", "\"abc\""},
+      {"abc\"", "abc"},
+      {" \"abc\"", " \"abc"},  // the leading quote is not first: only the trailing one goes
+      {"\"\t\r\n\v\fabc", "abc"},
+      {"a\"b", "a\"b"},
+      // 　 (ideographic space, 81 40) is not white space and is never cut.
+      {"\"\x81\x40x\x81\x40\"", "\x81\x40x\x81\x40"},
+      // The blank before the trailing quote is the second byte of a double-byte
+      // character (invalid, but it must not be cut on its own).
+      {"\"\x81 \"", "\x81 "},
+  };
+  for (const StripCase& c : cases) EXPECT_EQ(StripQuotes(c.in), c.out) << "input: " << c.in;
+}
+
+}  // namespace
+}  // namespace numora

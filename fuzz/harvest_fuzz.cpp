@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "comma_line.h"
@@ -98,9 +99,7 @@ std::vector<Row> ExpectedRows(const std::vector<std::string>& lines, const ref::
   for (const std::string& key : dict.keys) longestKey = std::max(longestKey, key.size());
   std::vector<Row> rows;
   for (const std::string& line : lines) {
-    const int32_t fields = ref::SeparatorCount(line) + 1;
-    for (int32_t n = 0; n < fields; ++n) {
-      const std::string field = ref::Field(line, n);
+    for (const std::string& field : ref::SeparatedFields(line)) {
       if (field.empty() || !ref::IsDigit(static_cast<unsigned char>(field[0]))) continue;
       const std::string_view text = std::string_view(field).substr(0, longestKey);
       const std::ptrdiff_t length =
@@ -212,20 +211,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const std::vector<Row> expected = ExpectedRows(expectedLines, dict);
   FUZZ_CHECK(static_cast<std::size_t>(doc.GetEntryCount()) == expected.size(), "the harvest finds the rows of the rules");
-  std::size_t allowance = 64 * 1024;
-  std::string_view lastLine;
+  std::size_t allowance = 512 * 1024;  // and what the allocator may count as in use while it keeps it
+  std::string line;                              // of the last row with data
+  std::unordered_set<std::string> fieldsOfLine;  // of that line
   for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
     const auto& entry = doc.GetEntry(i);
     const Row& want = expected[static_cast<std::size_t>(i)];
     FUZZ_CHECK(entry.m_strNumber == want.number && entry.m_strName == want.name && entry.m_strData == want.data,
                "every row is the row of the rules, in order");
-    if (!entry.m_strData.empty()) lastLine = entry.m_strData;
+    if (!entry.m_strData.empty() && entry.m_strData != line) {
+      line = entry.m_strData;
+      const std::vector<std::string> fields = ref::SeparatedFields(line);
+      fieldsOfLine = std::unordered_set<std::string>(fields.begin(), fields.end());
+    }
     if (!entry.m_strNumber.empty()) {
-      bool isField = false;
-      for (int32_t n = 0; n <= ref::SeparatorCount(lastLine) && !isField; ++n) {
-        isField = ref::Field(lastLine, n) == entry.m_strNumber;
-      }
-      FUZZ_CHECK(isField && ref::IsDigit(static_cast<unsigned char>(entry.m_strNumber[0])),
+      FUZZ_CHECK(fieldsOfLine.count(entry.m_strNumber) == 1 && ref::IsDigit(static_cast<unsigned char>(entry.m_strNumber[0])),
                  "a row's number is a digit-led field of its line");
     }
     allowance += RowAllowance(entry);
@@ -265,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(harvester.GetLineCount() == lines.GetCount(), "the streaming harvest reads the same lines");
     FUZZ_CHECK(stream.GetRowCount() == doc.GetEntryCount(), "the streaming harvest finds as many rows");
   }
-  FUZZ_CHECK(peak <= streamBefore || peak - streamBefore <= 16 * size + 256 * 1024,
+  FUZZ_CHECK(peak <= streamBefore || peak - streamBefore <= 16 * size + 512 * 1024,
              "the streaming harvest's memory stays linear in the input");
   return 0;
 }

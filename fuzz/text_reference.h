@@ -114,6 +114,19 @@ inline int32_t SeparatorCount(std::string_view line) {
   return count;
 }
 
+// The fields between the separating commas, in order, with their quotes
+// stripped: Field(line, n) for n from 0 to SeparatorCount(line), found in one
+// walk over the line. (Past that, Field gives the last field again.)
+inline std::vector<std::string> SeparatedFields(std::string_view line) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = FindComma(line, start);
+    fields.push_back(StripQuotes(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    if (comma == std::string_view::npos) return fields;
+    start = comma + 1;
+  }
+}
+
 // A dictionary as a list of keys in order of first insertion, each with its
 // values in order of import.
 struct Dictionary {

@@ -130,9 +130,10 @@ bool ReadsBackAsField(std::string_view text) {
 
 // The heap bytes one row may hold: the entry in a vector that may have
 // doubled, and its texts with their terminating zeros.
-std::size_t RowAllowance(const CResultEntry& entry) {
-  return 2 * sizeof(CResultEntry) + 2 * (entry.m_strNumber.size() + entry.m_strName.size() +
-                                         entry.m_strData.size() + entry.m_strMailDomain.size() + 4);
+template <class Entry>
+std::size_t RowAllowance(const Entry& entry) {
+  return 2 * sizeof(Entry) + 2 * (entry.m_strNumber.size() + entry.m_strName.size() + entry.m_strData.size() +
+                                  entry.m_strMailDomain.size() + 4);
 }
 
 void CheckExport(const CNumoraDoc& doc) {

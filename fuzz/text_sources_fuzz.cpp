@@ -1,6 +1,6 @@
 // Fuzz target for the text sources (carrier.txt, ntt.txt, mobile.txt,
 // user.txt). The bytes are read by every reader the system has for them: the
-// line list from memory and from a file, the line walk, the streaming splitter
+// line list from memory and from a file, the streaming splitter
 // fed in pieces, the comma line, the import in both orientations from a file
 // and from a line list, and the carrier table. Each must give exactly what the
 // plain reading of the rules in text_reference.h gives: the same lines, the
@@ -38,12 +38,6 @@ void CheckLines(std::string_view bytes, const std::vector<std::string>& expected
   const CTextLines fromFile(path);
   FUZZ_CHECK(fromFile.m_Lines == expected, "the line list from a file has the lines of the rules");
 
-  std::vector<std::string> walked;
-  const int32_t count = CTextLines::ForEachLine(bytes, [&](std::string_view line) { walked.emplace_back(line); });
-  FUZZ_CHECK(walked == expected && count == static_cast<int32_t>(expected.size()),
-             "the line walk gives the lines of the rules");
-  FUZZ_CHECK(CTextLines::CountLines(bytes) >= expected.size(), "the line estimate is an upper bound");
-
   // Pieces of sizes the input chooses, so that CR LF pairs and lines are cut
   // at every place some run.
   std::vector<std::string> streamed;
@@ -71,8 +65,7 @@ void CheckFields(const std::string& line) {
   for (int32_t n = std::max(kFieldsChecked, count - 2); n < count; ++n) indices.push_back(n);
   for (int32_t n : indices) {
     const std::string_view raw = ref::RawField(line, n);
-    FUZZ_CHECK(comma.GetRawField(n) == raw, "a raw field is the text between the separating commas");
-    FUZZ_CHECK(comma.GetField(n) == ref::StripQuotes(raw), "a field is its raw text with the quotes stripped");
+    FUZZ_CHECK(comma.GetField(n) == ref::StripQuotes(raw), "a field is the text between its commas, quotes stripped");
     FUZZ_CHECK(StripQuotes(raw) == ref::StripQuotes(raw), "StripQuotes follows the rules");
   }
 }

@@ -114,6 +114,9 @@ std::string EncodeUtf8(const std::vector<char32_t>& cps) {
   return out;
 }
 
+// The bytes CP932 allows after a lead byte.
+bool IsSecondByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 // The characters of CP932 text as the display conversion splits them: a
 // lead byte with a byte of the second-byte range after it is one character,
 // any other byte is one by itself.
@@ -121,9 +124,7 @@ std::vector<std::string_view> Cp932Chars(std::string_view text) {
   std::vector<std::string_view> chars;
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    const bool pair = ref::IsLead(b) && i + 1 < text.size() &&
-                      [](unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }(
-                          static_cast<unsigned char>(text[i + 1]));
+    const bool pair = ref::IsLead(b) && i + 1 < text.size() && IsSecondByte(static_cast<unsigned char>(text[i + 1]));
     chars.push_back(text.substr(i, pair ? 2 : 1));
     i += pair ? 2 : 1;
   }

@@ -61,7 +61,8 @@ void CheckHolds(const CTelDataBase& db, const ref::Dictionary& fileValues, const
     if (const auto* values = userValues.Find(key)) want.insert(want.end(), values->begin(), values->end());
     const CTelItem* item = db.Lookup(key);
     FUZZ_CHECK(item != nullptr && static_cast<std::size_t>(item->GetCount()) == want.size(), what);
-    for (int32_t i = 0; i < item->GetCount(); ++i) FUZZ_CHECK(item->GetAt(i) == want[static_cast<std::size_t>(i)], what);
+    for (int32_t i = 0; i < item->GetCount(); ++i)
+      FUZZ_CHECK(item->GetAt(i) == want[static_cast<std::size_t>(i)], what);
   };
   for (const std::string& key : fileValues.keys) check(key);
   for (const std::string& key : userValues.keys) check(key);
@@ -109,7 +110,8 @@ void CheckOrientation(const Sources& src, bool reverse, const std::string& build
   const bool complete = builds && !ref::Lines(src.ntt).empty() && !ref::Lines(src.mobile).empty();
   CTelDataBase started;
   const int32_t result = fuzz::StartWithoutWriting(started, buildDir, reverse);
-  FUZZ_CHECK(result == (complete ? 1 : 0), "start-up is ready exactly when carrier.txt, ntt.txt and mobile.txt have lines");
+  FUZZ_CHECK(result == (complete ? 1 : 0),
+             "start-up is ready exactly when carrier.txt, ntt.txt and mobile.txt have lines");
   if (complete) fuzz::CheckSameDictionary(built, started, "start-up from the sources builds the same dictionary");
 
   fuzz::ScratchDir::Get().Write(reverse ? "load/reverse.dat" : "load/database.dat", file);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "dictionary_io.h"
 #include "dictionary_checks.h"
+#include "dictionary_io.h"
 #include "fuzz_support.h"
 #include "tel_database.h"
 

@@ -4,6 +4,9 @@
 // the bytes the heap holds, and a cheap repeatable choice drawn from the input.
 #pragma once
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +14,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <malloc.h>
-#include <unistd.h>
 
 namespace numora::fuzz {
 
@@ -26,8 +26,8 @@ namespace numora::fuzz {
 
 // Stops the run when `cond` is false. `what` says, in a few words, what
 // should have held.
-#define FUZZ_CHECK(cond, what)                                    \
-  do {                                                            \
+#define FUZZ_CHECK(cond, what)                                     \
+  do {                                                             \
     if (!(cond)) ::numora::fuzz::Fail((what), __FILE__, __LINE__); \
   } while (0)
 

@@ -211,23 +211,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::size_t held = after > before ? after - before : 0;
 
   const std::vector<Row> expected = ExpectedRows(expectedLines, dict);
-  FUZZ_CHECK(static_cast<std::size_t>(doc.GetEntryCount()) == expected.size(), "the harvest finds the rows of the rules");
-  std::size_t allowance = 512 * 1024;  // and what the allocator may count as in use while it keeps it
-  std::string line;                              // of the last row with data
+  FUZZ_CHECK(static_cast<std::size_t>(doc.GetEntryCount()) == expected.size(),
+             "the harvest finds the rows of the rules");
+  std::size_t allowance = 512 * 1024;            // and what the allocator may count as in use while it keeps it
+  std::string rowLine;                           // of the last row with data
   std::unordered_set<std::string> fieldsOfLine;  // of that line
   for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
     const auto& entry = doc.GetEntry(i);
     const Row& want = expected[static_cast<std::size_t>(i)];
     FUZZ_CHECK(entry.m_strNumber == want.number && entry.m_strName == want.name && entry.m_strData == want.data,
                "every row is the row of the rules, in order");
-    if (!entry.m_strData.empty() && entry.m_strData != line) {
-      line = entry.m_strData;
-      const std::vector<std::string> fields = ref::SeparatedFields(line);
+    if (!entry.m_strData.empty() && entry.m_strData != rowLine) {
+      rowLine = entry.m_strData;
+      const std::vector<std::string> fields = ref::SeparatedFields(rowLine);
       fieldsOfLine = std::unordered_set<std::string>(fields.begin(), fields.end());
     }
     if (!entry.m_strNumber.empty()) {
-      FUZZ_CHECK(fieldsOfLine.count(entry.m_strNumber) == 1 && ref::IsDigit(static_cast<unsigned char>(entry.m_strNumber[0])),
-                 "a row's number is a digit-led field of its line");
+      FUZZ_CHECK(
+          fieldsOfLine.count(entry.m_strNumber) == 1 && ref::IsDigit(static_cast<unsigned char>(entry.m_strNumber[0])),
+          "a row's number is a digit-led field of its line");
     }
     allowance += RowAllowance(entry);
   }

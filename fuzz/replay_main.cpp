@@ -4,6 +4,8 @@
 // stays found. When an input stops the run, its file name is printed.
 //
 //   TARGET FILE_OR_DIR...
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
@@ -15,8 +17,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 

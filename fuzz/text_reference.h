@@ -121,7 +121,8 @@ inline std::vector<std::string> SeparatedFields(std::string_view line) {
   std::vector<std::string> fields;
   for (std::size_t start = 0;;) {
     const std::size_t comma = FindComma(line, start);
-    fields.push_back(StripQuotes(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+    fields.push_back(
+        StripQuotes(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
     if (comma == std::string_view::npos) return fields;
     start = comma + 1;
   }

@@ -57,7 +57,8 @@ class ScratchDir {
     const std::string path = File(name);
     std::FILE* f = std::fopen(path.c_str(), "wb");
     FUZZ_CHECK(f != nullptr, "the scratch file can be written");
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty view may hold no pointer at all, which fwrite must not be given.
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     FUZZ_CHECK(std::fclose(f) == 0 && ok, "the scratch file is written whole");
     return path;
   }

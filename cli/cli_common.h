@@ -55,6 +55,11 @@ std::string InDir(const std::string& dir, const std::string& name);
 // Throws UsageError unless `dir` is a directory that can be read.
 void RequireReadableDir(const std::string& dir);
 
+// Whether messages are printed as the stored CP932 bytes (--cp932), as rows
+// are; set once from the command line.
+void SetRawMessages(bool raw);
+bool RawMessages();
+
 // Standard output for CP932 text: converted to UTF-8 unless --cp932 asked for
 // the stored bytes.
 class Output {

@@ -12,11 +12,6 @@
 
 namespace numora::cli {
 
-// Warns on `err`, one line per value, about the values of `forward` and
-// `reverse` (either may be null: not built from the sources) that their
-// dictionary files change: the source file, its line number, the value's
-// bytes and the bytes the file gives back. The sources are read again only
-// when there is such a value. Returns the number of warnings.
 // The message printer of `build`, which also notes which dictionaries were
 // built from the sources (and so written), by the notice each build begins
 // with.
@@ -32,6 +27,11 @@ class BuildNoticePrinter : public MessagePrinter {
   bool m_bReverseBuilt = false;
 };
 
+// Warns on `err`, one line per value, about the values of `forward` and
+// `reverse` (either may be null: not built from the sources) that their
+// dictionary files change: the source file, its line number, the value's
+// bytes and the bytes the file gives back. The sources are read again only
+// when there is such a value. Returns the number of warnings.
 int WarnAboutChangedValues(const std::string& dir, const CTelDataBase* forward, const CTelDataBase* reverse,
                            std::FILE* err = stderr);
 

@@ -72,6 +72,13 @@ void RequireReadableDir(const std::string& dir) {
   ::closedir(d);
 }
 
+namespace {
+bool g_rawMessages = false;
+}  // namespace
+
+void SetRawMessages(bool raw) { g_rawMessages = raw; }
+bool RawMessages() { return g_rawMessages; }
+
 void Output::Text(std::string_view cp932) {
   if (m_raw) {
     m_buffer.append(cp932);

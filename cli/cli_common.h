@@ -73,6 +73,11 @@ void WriteChecked(std::FILE* stream, std::string_view bytes);
 // second message.
 int CloseOutput(int status);
 
+// Whether messages are printed as the stored CP932 bytes (--cp932), as rows
+// are; set once from the command line.
+void SetRawMessages(bool raw);
+bool RawMessages();
+
 // Standard output for CP932 text: converted to UTF-8 unless --cp932 asked for
 // the stored bytes.
 class Output {

@@ -1,11 +1,14 @@
 #include "cli_dictionaries.h"
 
+#include <cstdio>
+#include <set>
+
+#include "locked_file.h"
 #include "messages.h"
 
 namespace numora::cli {
 
 void MessagePrinter::ShowMessage(std::string_view cp932Text) {
-  if (cp932Text == messages::kMsgSaveFailed) m_saveFailed = true;
   // Commands that only read say nothing about building: they write no file.
   const bool buildNotice = cp932Text == messages::kMsgBuildForward || cp932Text == messages::kMsgBuildReverse;
   if (buildNotice && !m_showBuildNotices) return;
@@ -14,19 +17,36 @@ void MessagePrinter::ShowMessage(std::string_view cp932Text) {
   err.Line(cp932Text);
 }
 
+void WarnAboutStartup(const CStartupReport& report, const std::string& dir) {
+  // Each file once, however many dictionaries read it.
+  static std::set<std::string> warned;
+  auto warn = [](const std::string& path, FileFault fault, const char* consequence) {
+    if (fault == FileFault::kNone || fault == FileFault::kMissing || !warned.insert(path).second) return;
+    std::fprintf(stderr, "numora-cli: warning: '%s' %s; %s\n", path.c_str(), DescribeFault(fault), consequence);
+  };
+  warn(JoinPath(dir, "carrier.txt"), report.m_carrierFault, "it counts as absent and the dictionary files are read");
+  warn(JoinPath(dir, "user.txt"), report.m_userFault, "its pairs are not added");
+}
+
+std::string StartupFailure(const CStartupReport& report) {
+  std::string text = "'" + report.m_strFailedFile + "' " + DescribeFault(report.m_failure);
+  if (!report.m_bBuilt && report.m_carrierFault == FileFault::kMissing) text = "no carrier.txt, and " + text;
+  return text;
+}
+
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db) {
   RequireReadableDir(dir);
   const bool reverse = orientation == Orientation::kReverse;
   CStartupOptions options;
   options.m_strDir = dir;
   options.m_bWriteFile = false;
-  MessagePrinter printer(false, false);
+  MessagePrinter printer(RawMessages(), false);
   CStartupReport report;
   const int32_t ready = reverse ? db.InitReverse(printer, options, &report) : db.InitForward(printer, options, &report);
-  if (ready != 0) return;
-  if (report.m_bBuilt) throw UsageError("ntt.txt or mobile.txt is missing or empty in '" + dir + "'");
-  const char* file = reverse ? kReverseFileName : kForwardFileName;
-  throw UsageError(std::string("no carrier.txt, and ") + file + " is missing, locked or damaged in '" + dir + "'");
+  WarnAboutStartup(report, dir);
+  // A rejected file leaves the dictionary without its pairs: after its
+  // message, that is a failure to a script, whatever the window makes of it.
+  if (ready == 0 || report.m_bRejected) throw UsageError(StartupFailure(report));
 }
 
 LookupSession::LookupSession(const std::string& dir, bool withReverse) {

@@ -19,19 +19,24 @@ class MessagePrinter : public IMessageSink {
   explicit MessagePrinter(bool rawCp932, bool showBuildNotices = true)
       : m_raw(rawCp932), m_showBuildNotices(showBuildNotices) {}
   void ShowMessage(std::string_view cp932Text) override;
-  bool SaveFailed() const { return m_saveFailed; }
 
  private:
   bool m_raw;
   bool m_showBuildNotices;
-  bool m_saveFailed = false;
 };
 
 // Start-up for one dictionary in `dir`, never writing: with carrier.txt there
 // it builds from ntt.txt and mobile.txt, otherwise it loads database.dat (or
 // reverse.dat); user.txt goes on top. Rejection messages are printed; a
-// dictionary that is not ready throws UsageError.
+// dictionary that is not ready, or whose file was rejected, throws UsageError
+// naming the file and the cause.
 void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBase& db);
+
+// Warns on stderr about carrier.txt or user.txt that was there but could not
+// be read (each file once).
+void WarnAboutStartup(const CStartupReport& report, const std::string& dir);
+// "'<file>' <cause>" for a start-up that fell short.
+std::string StartupFailure(const CStartupReport& report);
 
 // What the lookup commands work on: the dictionaries opened from `dir` (the
 // reverse one only when `withReverse`; an empty one stands in otherwise), the

@@ -2,6 +2,7 @@
 #include "changed_values.h"
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
+#include "locked_file.h"
 
 namespace numora::cli {
 
@@ -12,7 +13,7 @@ const char* const kBuildHelp =
     "reverse.dat; without it, loads those two files. user.txt is added in memory\n"
     "only and never written. Messages go to stderr; the number of keys and\n"
     "carriers of each dictionary to stdout. Exit status 2 when a dictionary is\n"
-    "not ready or a file could not be written.\n"
+    "not ready, a dictionary file was rejected, or a file could not be written.\n"
     "A value that ends in a lone Shift-JIS lead byte comes back changed from\n"
     "the file it is written to; each one is named on stderr with its source\n"
     "line and bytes.\n";
@@ -26,17 +27,30 @@ int RunBuild(const Args& args) {
   BuildNoticePrinter printer(args.Has("--cp932"));
   Output out(args.Has("--cp932"));
 
+  std::string saveFailure;
+  auto start = [&](CTelDataBase& db, bool reverse) {
+    CStartupReport report;
+    const int32_t ready = reverse ? db.InitReverse(printer, options, &report) : db.InitForward(printer, options, &report);
+    WarnAboutStartup(report, dir);
+    if (ready == 0 || report.m_bRejected) {
+      out.Flush();
+      throw UsageError(std::string("the ") + (reverse ? "reverse" : "forward") +
+                       " dictionary is not ready: " + StartupFailure(report));
+    }
+    if (report.m_saveFault != FileFault::kNone && saveFailure.empty()) {
+      saveFailure = "'" + JoinPath(dir, reverse ? kReverseFileName : kForwardFileName) + "' " +
+                    DescribeFault(report.m_saveFault);
+    }
+    out.Plain(std::string(reverse ? "reverse" : "forward") + "\tkeys " + std::to_string(db.m_Map.GetCount()) +
+              "\tcarriers " + std::to_string(db.m_Carrier.GetCount()) + "\n");
+  };
   CTelDataBase forward;
-  if (forward.InitForward(printer, options) == 0) throw UsageError("the forward dictionary is not ready");
-  out.Plain("forward\tkeys " + std::to_string(forward.m_Map.GetCount()) + "\tcarriers " +
-            std::to_string(forward.m_Carrier.GetCount()) + "\n");
+  start(forward, false);
   CTelDataBase reverse;
-  if (reverse.InitReverse(printer, options) == 0) throw UsageError("the reverse dictionary is not ready");
-  out.Plain("reverse\tkeys " + std::to_string(reverse.m_Map.GetCount()) + "\tcarriers " +
-            std::to_string(reverse.m_Carrier.GetCount()) + "\n");
+  start(reverse, true);
   out.Flush();
   WarnAboutChangedValues(dir, printer.ForwardBuilt() ? &forward : nullptr, printer.ReverseBuilt() ? &reverse : nullptr);
-  if (printer.SaveFailed()) throw UsageError("a dictionary file could not be written in '" + dir + "'");
+  if (!saveFailure.empty()) throw UsageError(saveFailure);
   return kExitOk;
 }
 

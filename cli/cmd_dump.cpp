@@ -45,7 +45,7 @@ int RunDump(const Args& args) {
   const std::size_t limit = LimitOf(args);
   const std::string& path = args.positional[0];
   CLockedFile file;
-  if (!file.Open(path, CLockedFile::Mode::kRead)) throw UsageError("cannot open '" + path + "'");
+  if (!file.Open(path, CLockedFile::Mode::kRead)) throw UsageError("'" + path + "' " + DescribeFault(file.GetFault()));
   Output out(args.Has("--cp932"));
   try {
     CFdFile in(file.Descriptor(), path);

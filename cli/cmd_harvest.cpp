@@ -169,8 +169,8 @@ int RunHarvest(const Args& args) {
     CLockedFile file;
     int fd = STDIN_FILENO;
     if (source.name != "-") {
-      if (!file.Open(source.name, CLockedFile::Mode::kRead)) {
-        throw UsageError("cannot read '" + source.name + "' (missing, unreadable or in use)");
+      if (!file.Open(source.name, CLockedFile::Mode::kReadStream)) {
+        throw UsageError("'" + source.name + "' " + DescribeFault(file.GetFault()));
       }
       fd = file.Descriptor();
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "cli_commands.h"
 
@@ -62,9 +63,13 @@ int Main(int argc, char** argv) {
         std::fputs(*c.help, stdout);
         return kExitOk;
       }
+      SetRawMessages(args.Has("--cp932"));
       return c.run(args);
     } catch (const UsageError& e) {
       std::fprintf(stderr, "numora-cli: %s\n", e.what());
+      return kExitUsage;
+    } catch (const std::bad_alloc&) {
+      std::fputs("numora-cli: not enough memory\n", stderr);
       return kExitUsage;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "numora-cli: %s\n", e.what());

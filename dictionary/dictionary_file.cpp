@@ -231,6 +231,8 @@ FileFault CatchFileFaults(Work&& work) {
 
 int32_t CTelDataBase::SaveFile(const std::string& fileName, IMessageSink& sink, const CFileSettings& settings,
                                FileFault* fault) {
+  // A file size limit refuses the write instead of killing the process.
+  const CFileSizeSignalIgnored sizeLimitRefuses;
   CReplacingFile file;
   FileFault why = FileFault::kNone;
   if (!file.Open(fileName)) {

@@ -46,11 +46,8 @@ int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sin
     const std::string path = JoinPath(dir, kind.fileName);
     FileFault fault = FileFault::kNone;
     result = db.LoadFile(path, sink, &fault);
-    if (fault == FileFault::kRejected) {
-      report.m_bRejected = true;
-    } else if (result == 0) {
-      fail(path, fault);
-    }
+    report.m_bRejected = fault == FileFault::kRejected;
+    if (result == 0 || report.m_bRejected) fail(path, fault);
   }
   // After the save, so that the user's pairs never reach the file.
   db.ImportText(JoinPath(dir, "user.txt"), kind.bReverse, &report.m_userFault);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <signal.h>
 #include <sys/types.h>
 
 namespace numora {
@@ -69,7 +70,11 @@ class CLockedFile {
   // kRead: an existing file, read-only, lock shared with other readers.
   // kReadExclusive: the same, but excluding readers too.
   // kWriteNew: created or emptied, write-only, exclusive.
-  enum class Mode { kRead, kReadExclusive, kWriteNew };
+  // These three take regular files only: a FIFO or a device is refused at
+  // once (kNotRegular) instead of blocking the open or the reads.
+  // kReadStream: as kRead, but a pipe or FIFO is taken too, and the open
+  // waits for its writer: input a user names on purpose.
+  enum class Mode { kRead, kReadExclusive, kWriteNew, kReadStream };
 
   CLockedFile() = default;
   CLockedFile(const CLockedFile&) = delete;
@@ -98,11 +103,23 @@ class CLockedFile {
 };
 
 // A file that replaces its target only when complete. Open locks the target
-// (if it exists) as CLockedFile does and creates a locked temporary file
-// beside it; the caller writes through Descriptor(); Commit flushes the bytes
-// to the device, renames the temporary file over the target and flushes the
-// directory. Until Commit succeeds the target is untouched, and a temporary
-// file that is abandoned (or whose commit fails) is removed.
+// (if it exists) as CLockedFile does and creates a locked temporary file in
+// its directory; the caller writes through Descriptor(); Commit flushes the
+// bytes to the device, gives the temporary file a name, renames it over the
+// target and flushes the directory. Until Commit succeeds the target is
+// untouched.
+//
+// A temporary file never outlives its save: it has no name until Commit
+// (O_TMPFILE), so a process killed while writing leaves nothing behind; where
+// the file system cannot make unnamed files, it is named beside the target
+// and removed when abandoned, and Open removes any such file whose lock is
+// free, left by a save that was killed.
+//
+// A target that exists must be a regular file this user may write: a
+// read-only file is refused (kNoPermission), not replaced behind its owner's
+// back. A directory that refuses the temporary file refuses the save, even
+// when the target itself could be written in place: writing in place would
+// give up the promise that a failed save keeps the old file.
 class CReplacingFile {
  public:
   CReplacingFile() = default;
@@ -124,8 +141,23 @@ class CReplacingFile {
   CLockedFile m_target;
   CLockedFile m_temp;
   std::string m_strTarget;
-  std::string m_strTempPath;
+  std::string m_strTempPath;  // empty while the temporary file has no name
   FileFault m_fault = FileFault::kNone;
+};
+
+// While it lives, a write beyond the file size limit (ulimit -f) fails with
+// EFBIG instead of killing the process with SIGXFSZ, so that a save can end
+// in its message. The earlier disposition comes back afterwards.
+class CFileSizeSignalIgnored {
+ public:
+  CFileSizeSignalIgnored();
+  ~CFileSizeSignalIgnored();
+  CFileSizeSignalIgnored(const CFileSizeSignalIgnored&) = delete;
+  CFileSizeSignalIgnored& operator=(const CFileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction m_old {};
+  bool m_bChanged = false;
 };
 
 // Reads a whole file under the lock. False, with `out` empty, when it cannot

@@ -33,7 +33,8 @@ struct CStartupOptions {
 struct CStartupReport {
   bool m_bBuilt = false;  // carrier.txt had lines: built from the sources
   // The file that kept the dictionary from being ready (result 0) and why:
-  // a source missing or empty, or the dictionary file missing, held, damaged.
+  // a source missing or empty, or the dictionary file missing, held, damaged;
+  // or the dictionary file rejected with its message (kRejected, result 1).
   std::string m_strFailedFile;
   FileFault m_failure = FileFault::kNone;
   bool m_bRejected = false;  // the dictionary file was rejected with its message

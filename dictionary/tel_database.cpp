@@ -1,5 +1,6 @@
 #include "tel_database.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "locked_file.h"
@@ -51,7 +52,9 @@ int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, File
   std::string bytes;
   if (!ReadWholeFile(fileName, bytes, fault)) return 0;
   const std::string_view text = text_scan::ReadableText(bytes);
-  m_Map.Reserve(m_Map.GetCount() + text_scan::CountLines(text));
+  // Room for what can be pairs: a pair is a line with a comma, so a source of
+  // empty lines (or anything after its Ctrl-Z) reserves nothing.
+  m_Map.Reserve(m_Map.GetCount() + std::min(text_scan::CountLines(text), text_scan::CountByte(text, ',')));
   auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
   const std::size_t count =
       text_scan::ForEachSourceLine(text, [&importer](const text_scan::SourceLine& line) { importer->AddLine(line); });

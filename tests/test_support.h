@@ -2,13 +2,20 @@
 // the test itself, and how the core's values print in failure messages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <ostream>
 #include <string_view>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 #include "value_list.h"
 
@@ -79,9 +86,45 @@ class ScratchDir {
   std::filesystem::path m_path;
 };
 
+// The names of the files in a scratch directory, sorted.
+inline std::vector<std::string> FileNames(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `work` in a child process, which a hang of more than `seconds` ends;
+// returns the child's exit status, or 128 plus the signal that ended it.
+inline int RunInChild(const std::function<int()>& work, unsigned seconds = 60) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(seconds);
+    ::_exit(work());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Limits this process's address space to what it uses now plus `more`
+// bytes, so that a larger allocation fails; false when that cannot be done.
+inline bool LimitAddressSpace(std::size_t more) {
+  long pages = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + more;
+  const rlimit rl{limit, limit};
+  return pages != 0 && ::setrlimit(RLIMIT_AS, &rl) == 0;
 }
 
 // Bytes from a hex string such as "FF FE 00"; spaces are ignored.

@@ -98,10 +98,11 @@ TEST_F(BuildDumpTest, BadFilesAndMissingDictionaries) {
   EXPECT_EQ(Cli("get 03" + Dir()).status, 2);
   std::filesystem::remove(m_dir.File("database.dat"));
   EXPECT_EQ(Cli("keys" + Dir()).status, 2);
-  // A foreign file is rejected with its message, and user.txt still counts.
+  // A foreign file is rejected with its message; the dictionary then holds
+  // only user.txt, which to a script is a failure.
   m_dir.Write("database.dat", "\x05Hello");
   const CliRun foreign = Cli("get 0999" + Dir());
-  EXPECT_EQ(foreign.status, 0);
+  EXPECT_EQ(foreign.status, 2);
   EXPECT_NE(foreign.out.find("データベースファイルが異常です"), std::string::npos);
 }
 

@@ -1,7 +1,9 @@
 // Runs the built numora-cli as a user would, capturing its output.
 #pragma once
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,14 @@
 
 namespace numora::test {
 
+// Limits the run is made under: a time after which it is killed (SIGALRM,
+// status 142), and optionally the address space and the file size.
+struct CliLimits {
+  unsigned seconds = 120;
+  rlim_t addressSpace = 0;  // bytes; 0: no limit
+  rlim_t fileSize = 0;      // bytes; 0: no limit
+};
+
 struct CliResult {
   int status = -1;
   std::string out;
@@ -21,7 +31,7 @@ struct CliResult {
 // Runs numora-cli with `args` in the working directory `cwd`, with `input` on
 // its standard input.
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd = ".",
-                        const std::string& input = "") {
+                        const std::string& input = "", const CliLimits& limits = {}) {
   ScratchDir io;
   const std::string inPath = io.Write("stdin", input);
   const std::string outPath = io.File("stdout");
@@ -35,6 +45,16 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    std::signal(SIGXFSZ, SIG_DFL);  // as a shell starts a program
+    if (limits.addressSpace != 0) {
+      const rlimit rl{limits.addressSpace, limits.addressSpace};
+      ::setrlimit(RLIMIT_AS, &rl);
+    }
+    if (limits.fileSize != 0) {
+      const rlimit rl{limits.fileSize, limits.fileSize};
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    ::alarm(limits.seconds);  // kept across exec: a hang ends the run, not the test suite
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(NUMORA_CLI_PATH));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

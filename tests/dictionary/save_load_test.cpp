@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <functional>
 #include <filesystem>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,22 +19,16 @@
 #include "locked_file.h"
 #include "messages.h"
 #include "tel_database.h"
+#include "text_lines.h"
 
 namespace numora {
 namespace {
 
+using test::FileNames;
 using test::Hex;
 using test::ReadFileBytes;
 using test::ScratchDir;
 
-std::vector<std::string> FileNames(const ScratchDir& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 CTelDataBase SmallDictionary() {
   CTelDataBase db;
@@ -132,29 +127,17 @@ TEST(SaveLoadTest, WantOfMemoryEndsInTheSaveMessage) {
 #else
   ScratchDir dir;
   const std::string path = dir.Write("database.dat", "old");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  const int status = test::RunInChild([&] {
     CTelDataBase big;
     for (int i = 0; i < 400000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "r");
-    // Room for little more than what the process holds now.
-    long pages = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-      std::fclose(statm);
-    }
-    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (2u << 20);
-    const rlimit rl{limit, limit};
-    if (pages == 0 || ::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(9);
+    if (!test::LimitAddressSpace(2u << 20)) return 9;  // room for little more than the dictionary
     CMessageList sink;
     FileFault fault = FileFault::kNone;
     const int result = big.SaveFile(path, sink, {}, &fault);
     const bool shown = sink.m_Messages == std::vector<std::string>{std::string(messages::kMsgSaveFailed)};
-    ::_exit(result == 0 && shown && fault == FileFault::kNoMemory ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "the save died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return result == 0 && shown && fault == FileFault::kNoMemory ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "128 + 6: the want of memory escaped the save";
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
 #endif
@@ -215,6 +198,131 @@ TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
   EXPECT_EQ(after, expected);
   EXPECT_EQ(loaded.Lookup("03")->GetCount(), 5000);
   EXPECT_EQ(loaded.Lookup("nul")->GetAt(0), std::string("a\0b", 3));
+}
+
+// ---- what a save refuses, and what it leaves behind ------------------------
+
+// Runs `work` in a child process as an ordinary user: as nobody when the
+// tests run as root, for root may write anything. Returns the child's exit
+// status (as RunInChild); 77 when the user could not be changed.
+int RunAsOrdinaryUser(const std::function<int()>& work) {
+  return test::RunInChild([&] {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      return 77;
+    }
+    return work();
+  });
+}
+
+// The child's verdict on a save that must fail with its message and `fault`.
+int RefusedSave(const std::string& path, FileFault fault) {
+  CTelDataBase db = SmallDictionary();
+  CMessageList sink;
+  FileFault got = FileFault::kNone;
+  const int result = db.SaveFile(path, sink, {}, &got);
+  const bool shown = sink.m_Messages == std::vector<std::string>{std::string(messages::kMsgSaveFailed)};
+  return result == 0 && shown && got == fault ? 0 : 1;
+}
+
+TEST(SaveLoadTest, ReadOnlyFileIsNotReplaced) {
+  ScratchDir dir;
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);  // anyone may add files
+  const std::string path = dir.Write("database.dat", "old");
+  ::chmod(path.c_str(), 0444);
+  const int status = RunAsOrdinaryUser([&] { return RefusedSave(path, FileFault::kNoPermission); });
+  if (status == 77) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0444));
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+// A folder that takes no new file refuses the save even when the file itself
+// could be written in place: writing in place would give up the old file.
+TEST(SaveLoadTest, FolderWithoutRoomForATemporaryFileRefusesTheSave) {
+  ScratchDir dir;
+  const std::string path = dir.Write("database.dat", "old");
+  ::chmod(path.c_str(), 0666);
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+  const int status = RunAsOrdinaryUser([&] { return RefusedSave(path, FileFault::kNoPermission); });
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+  if (status == 77) GTEST_SKIP() << "no ordinary user to run as";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+// With the file size limit's signal at its default, a write beyond the limit
+// must still end in the save message, not kill the program.
+TEST(SaveLoadTest, FileSizeLimitEndsInTheSaveMessage) {
+  ScratchDir dir;
+  const std::string path = dir.Write("database.dat", "old");
+  const int status = test::RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    CTelDataBase big;
+    for (int i = 0; i < 5000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "region");
+    const rlimit rl{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    CMessageList sink;
+    FileFault fault = FileFault::kNone;
+    const int result = big.SaveFile(path, sink, {}, &fault);
+    const bool shown = sink.m_Messages == std::vector<std::string>{std::string(messages::kMsgSaveFailed)};
+    return result == 0 && shown && fault == FileFault::kTooLarge ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "128 + " << SIGXFSZ << ": the limit killed the save";
+  EXPECT_EQ(ReadFileBytes(path), "old");
+  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
+}
+
+// A save killed while it writes leaves no temporary file behind the next
+// save: it has none with a name (O_TMPFILE), and one named by an older save
+// goes with the next save, unless a save still holds it.
+TEST(SaveLoadTest, KilledSaveLeavesNoTemporaryFile) {
+  ScratchDir dir;
+  const std::string path = dir.Write("database.dat", "old");
+  const int status = test::RunInChild([&] {
+    CReplacingFile file;
+    if (!file.Open(path) || !WriteFully(file.Descriptor(), "new bytes", 9)) return 1;
+    ::raise(SIGKILL);
+    return 2;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  EXPECT_EQ(ReadFileBytes(path), "old");
+
+  dir.Write("database.dat.tmp-stale1", "left by a killed save");
+  const std::string held = dir.Write("database.dat.tmp-inuse1", "being written");
+  dir.Write("other.dat.tmp-abcdef", "not ours");
+  CLockedFile holder;
+  ASSERT_TRUE(holder.Open(held, CLockedFile::Mode::kReadExclusive));
+  CTelDataBase db = SmallDictionary();
+  CMessageList sink;
+  ASSERT_EQ(db.SaveFile(path, sink), 1);
+  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"database.dat", "database.dat.tmp-inuse1", "other.dat.tmp-abcdef"}));
+}
+
+// A FIFO or device where a source or a dictionary file should be is refused
+// at once, named with its cause; nothing waits for a writer that never comes.
+TEST(SaveLoadTest, SpecialFilesAreRefusedAtOnce) {
+  ScratchDir dir;
+  const int status = test::RunInChild(
+      [&] {
+        const std::string fifo = dir.File("fifo");
+        if (::mkfifo(fifo.c_str(), 0644) != 0) return 2;
+        std::string bytes;
+        FileFault fault = FileFault::kNone;
+        if (ReadWholeFile(fifo, bytes, &fault) || fault != FileFault::kNotRegular) return 3;
+        if (ReadWholeFile("/dev/zero", bytes, &fault) || fault != FileFault::kNotRegular) return 4;
+        if (CTextLines(fifo).GetCount() != 0) return 5;
+        CMessageList sink;
+        CTelDataBase db;
+        if (db.LoadFile(fifo, sink, &fault) != 0 || fault != FileFault::kNotRegular) return 6;
+        if (SmallDictionary().SaveFile(fifo, sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 7;
+        if (SmallDictionary().SaveFile("/dev/null", sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 8;
+        return 0;
+      },
+      20);
+  EXPECT_EQ(status, 0) << "128 + " << SIGALRM << ": something waited for the FIFO";
 }
 
 // ---- start-up --------------------------------------------------------------
@@ -373,7 +481,7 @@ TEST_F(StartupTest, ReportNamesTheFileAndTheCause) {
          std::filesystem::remove(d.File("carrier.txt"));
          d.Write("database.dat", Hex("05 48 65 6C 6C 6F"));
        },
-       1, false, "", FileFault::kNone, true},
+       1, false, "database.dat", FileFault::kRejected, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,6 +517,42 @@ TEST_F(StartupTest, ReportNamesAHeldDictionaryFile) {
   CStartupReport report;
   EXPECT_EQ(db.InitForward(m_sink, Options(), &report), 0);
   EXPECT_EQ(report.m_failure, FileFault::kLocked);
+}
+
+TEST_F(StartupTest, SpecialFilesAreNamedInTheReport) {
+  struct Case {
+    const char* fifo;
+    bool carrier;
+    const char* failedFile;
+    FileFault failure;
+    FileFault carrierFault;
+  };
+  const Case cases[] = {
+      {"ntt.txt", true, "ntt.txt", FileFault::kNotRegular, FileFault::kNone},
+      {"database.dat", false, "database.dat", FileFault::kNotRegular, FileFault::kMissing},
+      {"carrier.txt", false, "database.dat", FileFault::kMissing, FileFault::kNotRegular},  // read as absent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    ScratchDir dir;
+    if (c.carrier) dir.Write("carrier.txt", "D,Docomo,data,docomo.ne.jp\r\n");
+    dir.Write("mobile.txt", "090,D\r\n");
+    ASSERT_EQ(::mkfifo(dir.File(c.fifo).c_str(), 0644), 0);
+    const int status = test::RunInChild(
+        [&] {
+          CStartupOptions options;
+          options.m_strDir = dir.Path().string();
+          CTelDataBase db;
+          CMessageList sink;
+          CStartupReport report;
+          const bool ok = db.InitForward(sink, options, &report) == 0 &&
+                          report.m_strFailedFile == dir.File(c.failedFile) && report.m_failure == c.failure &&
+                          report.m_carrierFault == c.carrierFault;
+          return ok ? 0 : 1;
+        },
+        20);
+    EXPECT_EQ(status, 0);
+  }
 }
 
 }  // namespace

@@ -151,5 +151,30 @@ TEST(TelDataBase, ImportAgreesWithLinesAndCommaFields) {
   }
 }
 
+// Import makes room for what can be pairs (lines with a comma, before any
+// Ctrl-Z), not for every line end: 30 MB of line ends, or of anything after
+// a Ctrl-Z, must not reserve gigabytes.
+TEST(TelDataBase, ReserveFollowsPairsNotLineEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  ScratchDir dir;
+  const std::string ends = dir.Write("ends.txt", std::string(30u << 20, '\n'));
+  std::string afterCtrlZ = "03,A\n\x1A";
+  for (int i = 0; i < (15 << 20); ++i) afterCtrlZ += ",\n";
+  const std::string ctrlZ = dir.Write("ctrlz.txt", afterCtrlZ);
+  afterCtrlZ.clear();
+  afterCtrlZ.shrink_to_fit();
+  const int status = test::RunInChild([&] {
+    if (!test::LimitAddressSpace(400u << 20)) return 9;
+    CTelDataBase db;
+    if (db.ImportText(ends, false) != (30 << 20) || db.m_Map.GetCount() != 0) return 1;
+    if (db.ImportText(ctrlZ, false) != 1 || db.m_Map.GetCount() != 1) return 2;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "128 + 6: the import ran out of memory";
+#endif
+}
+
 }  // namespace
 }  // namespace numora

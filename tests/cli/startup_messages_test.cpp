@@ -1,0 +1,134 @@
+// What numora-cli says, and the status it ends with, when a dictionary cannot
+// be started or saved as it should: every message names the file and the
+// real cause, and a rejected dictionary file is a failure to a script.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/cli_runner.h"
+#include "dictionary/file_fixtures.h"
+#include "encoding.h"
+#include "messages.h"
+
+namespace numora::test {
+namespace {
+
+bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+
+TEST(CliStartup, RejectedDictionaryFileExitsTwoAfterItsMessage) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string_view message;
+  } cases[] = {
+      {"foreign signature", Hex("05 48 65 6C 6C 6F 78 00 00 00"), messages::kMsgBadSignature},
+      {"old version", FileHead("77 00 00 00"), messages::kMsgOldFormat},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("database.dat", c.bytes);
+    for (const char* command : {"keys", "build"}) {
+      SCOPED_TRACE(command);
+      const CliResult r = RunCli({command, "--dir", dir.Path().string()});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_TRUE(Contains(r.err, Cp932ToUtf8(c.message))) << r.err;
+      EXPECT_TRUE(Contains(r.err, dir.File("database.dat") + "' is not a dictionary file")) << r.err;
+    }
+    // --cp932 applies to the messages as well as to the rows.
+    const CliResult raw = RunCli({"keys", "--cp932", "--dir", dir.Path().string()});
+    EXPECT_EQ(raw.status, 2);
+    EXPECT_TRUE(Contains(raw.err, c.message)) << raw.err;
+  }
+}
+
+TEST(CliStartup, MessagesNameTheFileAndTheCause) {
+  const struct {
+    const char* what;
+    std::vector<std::string> files;  // name=line (no line: an empty file), name/ a folder, name| a FIFO
+    const char* command;
+    int status;
+    std::vector<std::string> said;  // with the scratch folder's path before each
+  } cases[] = {
+      {"build without ntt.txt", {"carrier.txt=D,Docomo,x,", "mobile.txt=090,D"}, "build", 2, {"/ntt.txt' is missing"}},
+      {"build with an empty mobile.txt", {"carrier.txt=D,Docomo,x,", "ntt.txt=03,A", "mobile.txt="}, "build", 2,
+       {"/mobile.txt' is empty"}},
+      {"carrier.txt a folder", {"carrier.txt/"}, "keys", 2,
+       {"/carrier.txt' is not a regular file", "/database.dat' is missing"}},
+      {"ntt.txt a FIFO", {"carrier.txt=D,Docomo,x,", "ntt.txt|", "mobile.txt=090,D"}, "keys", 2,
+       {"/ntt.txt' is not a regular file"}},
+      {"database.dat a FIFO", {"database.dat|"}, "keys", 2, {"/database.dat' is not a regular file"}},
+      {"user.txt a folder: a warning", {"carrier.txt=D,Docomo,x,", "ntt.txt=03,A", "mobile.txt=090,D", "user.txt/"},
+       "keys", 0, {"/user.txt' is not a regular file; its pairs are not added"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const std::string& file : c.files) {
+      if (file.back() == '/') {
+        std::filesystem::create_directory(dir.File(file.substr(0, file.size() - 1)));
+      } else if (file.back() == '|') {
+        ASSERT_EQ(::mkfifo(dir.File(file.substr(0, file.size() - 1)).c_str(), 0644), 0);
+      } else {
+        const std::size_t eq = file.find('=');
+        const std::string content = file.substr(eq + 1);
+        dir.Write(file.substr(0, eq), content.empty() ? content : content + "\r\n");
+      }
+    }
+    const CliResult r = RunCli({c.command, "--dir", dir.Path().string()}, ".", "", {.seconds = 20});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    for (const std::string& said : c.said) EXPECT_TRUE(Contains(r.err, dir.Path().string() + said)) << r.err;
+  }
+}
+
+TEST(CliStartup, FileHeldByAnotherProgram) {
+  ScratchDir dir;
+  CopySample(dir);
+  ASSERT_EQ(RunCli({"build", "--dir", dir.Path().string()}).status, 0);
+  const int fd = ::open(dir.File("database.dat").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  const CliResult dump = RunCli({"dump", dir.File("database.dat")});
+  EXPECT_EQ(dump.status, 2);
+  EXPECT_TRUE(Contains(dump.err, "database.dat' is locked by another program")) << dump.err;
+  std::filesystem::remove(dir.File("carrier.txt"));
+  const CliResult keys = RunCli({"keys", "--dir", dir.Path().string()});
+  EXPECT_EQ(keys.status, 2);
+  EXPECT_TRUE(Contains(keys.err, "database.dat' is locked by another program")) << keys.err;
+  ::close(fd);
+}
+
+// A file size limit (ulimit -f) refuses the write: build ends with the save
+// message and status 2, and leaves no temporary file.
+TEST(CliStartup, FileSizeLimitEndsTheBuildWithItsMessage) {
+  ScratchDir dir;
+  CopySample(dir);
+  const CliResult r = RunCli({"build", "--dir", dir.Path().string()}, ".", "", {.fileSize = 20 * 512});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_TRUE(Contains(r.err, Cp932ToUtf8(messages::kMsgSaveFailed))) << r.err;
+  EXPECT_TRUE(Contains(r.err, "database.dat' could not be written: it would pass the file size limit")) << r.err;
+  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"carrier.txt", "mobile.txt", "ntt.txt"}));
+}
+
+TEST(CliStartup, WantOfMemoryIsNamed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  // One key of 64 MB: reading it and storing it cannot fit in 96 MB.
+  ScratchDir dir;
+  dir.Write("carrier.txt", "D,Docomo,x,\r\n");
+  dir.Write("mobile.txt", "090,D\r\n");
+  dir.Write("ntt.txt", "0" + std::string(64u << 20, '1') + ",A\r\n");
+  const CliResult r = RunCli({"keys", "--dir", dir.Path().string()}, ".", "", {.addressSpace = 96u << 20});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "numora-cli: not enough memory\n");
+#endif
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -68,6 +68,7 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
 
   const Control& guide = ControlOf(dialog, IDC_GUIDE);
   m_pGuide = new QLabel(FromUtf8(guide.text), this);
+  m_pGuide->setTextFormat(Qt::PlainText);
   m_pGuide->setWordWrap(true);
   m_pGuide->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QRect guideRect = Place(du, guide);

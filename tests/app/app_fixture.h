@@ -143,6 +143,10 @@ class AppTest : public ::testing::Test {
         return;
       }
       opened = true;
+      // Activation comes asynchronously: keys and focus belong to the dialog
+      // only once it is the active window. (QWindow counts a dialog active
+      // while its owner is, so the application's own notion is asked.)
+      EXPECT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 5000));
       drive(*dialog);
       if (dialog->isVisible()) dialog->reject();
     });

@@ -23,6 +23,7 @@
 #include "key_state.h"
 #include "list_text.h"
 #include "numora_view.h"
+#include "reverse_search_dlg.h"
 #include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
@@ -35,26 +36,9 @@ using platform::FromCp932;
 using platform::FromUtf8;
 using platform::ToCp932;
 
-namespace {
-
-// Dialog units of a panel in `font`, in pixels.
-struct DialogUnits {
-  explicit DialogUnits(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    m_baseX = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
-    m_baseY = metrics.height();
-  }
-  int X(int units) const { return qRound(units * m_baseX / 4.0); }
-  int Y(int units) const { return qRound(units * m_baseY / 8.0); }
-  double m_baseX;
-  double m_baseY;
-};
-
-}  // namespace
-
 CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
                        std::function<void(int)> execute)
-    : m_doc(doc), m_lookup(forward, reverse, &doc), m_execute(std::move(execute)) {
+    : m_doc(doc), m_dbReverse(reverse), m_lookup(forward, reverse, &doc), m_execute(std::move(execute)) {
   // A caption with the window menu, a sizing border and a minimize button:
   // no maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -280,7 +264,10 @@ void CMainFrame::OnEditPaste() {
 }
 
 void CMainFrame::OnReverseSearch() {
-  // The reverse-search dialog opens here; this build has none yet.
+  // Modal over the main window, which repaints behind it as rows are added;
+  // the number box is not polled while it is open.
+  CReverseSearchDlg dlg(this, m_dbReverse.m_Carrier, [this](std::string_view text) { ReverseLookup(text); });
+  dlg.exec();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

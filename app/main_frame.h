@@ -84,6 +84,7 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
   void UpdateCheckMarks();
 
   CNumoraDoc& m_doc;
+  const CTelDataBase& m_dbReverse;
   CNumberLookup m_lookup;  // holds the live lookup's remembered texts
   std::function<void(int)> m_execute;
   std::map<int, QAction*> m_actions;

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "command_table.h"
+#include "help_dlg.h"
 #include "list_text.h"
 #include "main_frame.h"
 #include "message_box.h"
@@ -108,7 +109,8 @@ void CNumoraApp::ExitInstance() {
 }
 
 void CNumoraApp::OnAppAbout() {
-  // The version-and-help dialog runs here; this build has none yet.
+  CHelpDlg dlg(m_pMainFrame.get());
+  dlg.exec();
 }
 
 int RunNumora(QApplication& app, const std::string& fileName) {

@@ -1,9 +1,12 @@
-// The desktop's mail handler for "mailto:" addresses. The number and the
-// mail domain come from data files, so an address is only ever built when
-// the number is ASCII digits and the domain a plain host name (letters,
-// digits, dots, hyphens): nothing in them can add a header, a parameter or
-// another recipient. The address goes to the desktop as a URL, never
-// through a shell or a command line. Tests capture it through the seam.
+// The desktop's handlers for mail and web addresses: the list's mail links
+// and the links of the help pages. Addresses come from data files and pages
+// on disk, so each is rebuilt in a plain form before it leaves the program:
+// a list's mail link only when the number is ASCII digits and the domain a
+// plain host name (letters, digits, dots, hyphens); a page's link only for
+// http and https with a host and no user part, or for a mailto of one plain
+// address with no header fields (no subject, body, cc or attachment can be
+// smuggled in). The address goes to the desktop as a URL, never through a
+// shell or a command line. Tests capture it through the seam.
 #pragma once
 
 #include <QUrl>
@@ -20,7 +23,16 @@ std::optional<QUrl> MakeMailUrl(std::string_view number, std::string_view domain
 // unsafe. The desktop's own result is not looked at.
 bool OpenMailLink(std::string_view number, std::string_view domain);
 
-// While set, OpenMailLink hands the URL here instead of to the desktop.
+// The plain form of a link that may leave the program (http, https, mailto),
+// or nothing when it is any other kind or unsafe.
+std::optional<QUrl> MakeDesktopLink(const QUrl& link);
+
+// Hands a page's web or mail link to the desktop; false (and nothing
+// opened) when MakeDesktopLink refuses it.
+bool OpenDesktopLink(const QUrl& link);
+
+// While set, the desktop handlers hand the URL here instead of to the
+// desktop.
 void SetMailHandlerSeam(std::function<void(const QUrl& url)> seam);
 
 }  // namespace numora::platform

@@ -13,8 +13,10 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,40 @@ class AppTest : public ::testing::Test {
   void ClearBox() {
     Box().lineEdit()->clear();
     Idle();
+  }
+
+  // Runs `open`, which shows a modal dialog and returns when it has ended,
+  // and `drive` on that dialog while it is open (from the dialog's own event
+  // loop). A dialog `drive` leaves open is closed as its close box would.
+  // False when no dialog of type `Dialog` opened; any other modal window is
+  // closed and reported.
+  template <class Dialog>
+  static bool WhileModal(const std::function<void()>& open, const std::function<void(Dialog&)>& drive) {
+    bool opened = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      poll.stop();
+      auto* dialog = dynamic_cast<Dialog*>(modal);
+      if (dialog == nullptr) {
+        ADD_FAILURE() << "an unexpected modal window: " << modal->windowTitle().toStdString();
+        modal->close();
+        return;
+      }
+      opened = true;
+      // Activation comes asynchronously: keys and focus belong to the dialog
+      // only once it is the active window. (QWindow counts a dialog active
+      // while its owner is, so the application's own notion is asked.)
+      EXPECT_TRUE(QTest::qWaitFor([dialog] { return QApplication::activeWindow() == dialog; }, 5000));
+      drive(*dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return opened;
   }
 
   std::vector<std::string> Numbers() {

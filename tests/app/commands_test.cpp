@@ -15,6 +15,8 @@
 
 #include "app_fixture.h"
 #include "command_table.h"
+#include "help_dlg.h"
+#include "reverse_search_dlg.h"
 
 namespace numora::test {
 namespace {
@@ -225,13 +227,15 @@ TEST_F(CommandsTest, TheStatusBarShowsReadyWhenIdleAndACommandsPromptWhileItIsPo
   EXPECT_TRUE(ready->isVisible());
 }
 
-TEST_F(CommandsTest, TheClearButtonClearsAndTheUnbuiltDialogsOpenNothing) {
+TEST_F(CommandsTest, TheClearButtonClearsAndTheDialogCommandsRunTheirDialogsModally) {
   Box().setFocus();
   Type("03");
-  Frame().GetAction(ID_REVERSE_SEARCH)->trigger();
-  Frame().GetAction(ID_APP_ABOUT)->trigger();
+  EXPECT_TRUE(WhileModal<CReverseSearchDlg>([this] { Frame().GetAction(ID_REVERSE_SEARCH)->trigger(); },
+                                            [](CReverseSearchDlg&) {}));
+  EXPECT_TRUE(WhileModal<CHelpDlg>([this] { Frame().GetAction(ID_APP_ABOUT)->trigger(); }, [](CHelpDlg&) {}));
   Idle();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(Doc().GetEntryCount(), 1);
   auto* clear = qobject_cast<QToolButton*>(Frame().GetToolBar()->widgetForAction(Frame().GetAction(ID_FILE_NEW)));
   ASSERT_NE(clear, nullptr);
   QTest::mouseClick(clear, Qt::LeftButton);

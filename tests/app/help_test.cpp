@@ -1,0 +1,333 @@
+// The version-and-help dialog, opened from the menu and driven while it runs
+// modally: its texts, the help page below the current directory, back and
+// forward, the resize rule, a missing page, and which links are followed,
+// handed to the desktop or refused.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app_fixture.h"
+#include "command_table.h"
+#include "dictionary_file.h"
+#include "help_dlg.h"
+#include "ui_font.h"
+#include "web_browser.h"
+
+namespace numora::test {
+namespace {
+
+using namespace numora::commands;
+using platform::CWebBrowser2;
+
+constexpr const char* kFirstPage =
+    "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>一</title></head><body>\n"
+    "<h1>一ページ目</h1>\n"
+    "<p><a href=\"second.html\">二ページ目へ</a></p>\n"
+    "<p><a href=\"second.html#end\">二ページ目の最後へ</a></p>\n"
+    "<p><a href=\"https://example.jp/page?q=1#top\">web</a></p>\n"
+    "<p><a href=\"http://example.jp/\">plain web</a></p>\n"
+    "<p><a href=\"mailto:support@example.jp\">mail</a></p>\n"
+    "<p><a href=\"mailto:support@example.jp?attach=/etc/passwd\">attach</a></p>\n"
+    "<p><a href=\"mailto:a@example.jp,b@example.jp\">two</a></p>\n"
+    "<p><a href=\"https://bank.example@evil.example/\">user part</a></p>\n"
+    "<p><a href=\"file:///etc/passwd\">file</a></p>\n"
+    "<p><a href=\"javascript:alert(1)\">script</a></p>\n"
+    "<p><a href=\"data:text/html,<h1>x</h1>\">data</a></p>\n"
+    "<p><a href=\"ftp://example.jp/\">ftp</a></p>\n"
+    "<p><a href=\"../outside.html\">outside</a></p>\n"
+    "<p><a href=\"escape.html\">symlink</a></p>\n"
+    "<p><img src=\"../outside.png\"></p>\n"
+    "</body></html>\n";
+constexpr const char* kSecondPage =
+    "<html><head><meta charset=\"utf-8\"></head><body><h1>二ページ目</h1>"
+    "<p><a href=\"index.html\">目次へ</a></p><p id=\"end\">最後</p></body></html>\n";
+
+class HelpTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ASSERT_TRUE(Start());
+    m_buildMessages = m_messages.size();
+  }
+
+  void WriteHelp() {
+    std::filesystem::create_directories(m_dir.Path() / "work" / "help");
+    Work("help/index.html", kFirstPage);
+    Work("help/second.html", kSecondPage);
+    Work("outside.html", "<html><body><h1>outside</h1></body></html>");
+    std::filesystem::create_symlink("../outside.html", m_dir.Path() / "work" / "help" / "escape.html");
+  }
+
+  bool FromMenu(const std::function<void(CHelpDlg&)>& drive) {
+    return WhileModal<CHelpDlg>([this] { Frame().GetAction(ID_APP_ABOUT)->trigger(); }, drive);
+  }
+
+  QUrl Page(const char* name) {
+    return QUrl::fromLocalFile(QString::fromStdString(WorkPath(std::string("help/") + name)));
+  }
+
+  // Clicks the first link to `href` in the page shown, as the user would.
+  static void ClickLink(CWebBrowser2& view, const QString& href) {
+    QTextDocument* doc = view.document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+      for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.charFormat().isAnchor() || fragment.charFormat().anchorHref() != href) continue;
+        QTextCursor cursor(doc);
+        cursor.setPosition(fragment.position() + fragment.length() / 2);
+        view.setTextCursor(cursor);
+        view.ensureCursorVisible();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.cursorRect(cursor).center());
+        Idle();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no link to " << href.toStdString();
+  }
+
+  static QString Heading(CWebBrowser2& view) { return view.document()->firstBlock().text(); }
+
+  static void Press(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    Idle();
+  }
+
+  size_t m_buildMessages = 0;
+};
+
+TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
+  WriteHelp();
+  const CFileSettings settings;
+  const QRect main = Frame().frameGeometry();
+  auto check = [&](CHelpDlg& dlg) {
+    EXPECT_EQ(dlg.windowTitle(), U("Numora Ver1.21 ヘルプ"));
+    EXPECT_TRUE(dlg.isModal());
+    EXPECT_EQ(dlg.parentWidget(), &Frame());
+    // Resizable, with no minimize, maximize or help button.
+    EXPECT_NE(dlg.minimumSize(), dlg.maximumSize());
+    EXPECT_FALSE(dlg.windowFlags() &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
+    // Centred across the main window (a dialog taller than the screen is
+    // moved up to fit).
+    EXPECT_LE(std::abs(dlg.frameGeometry().center().x() - main.center().x()), 2);
+    QStringList labels;
+    for (QLabel* label : dlg.findChildren<QLabel*>()) {
+      if (!label->text().isEmpty()) labels << label->text();
+    }
+    EXPECT_EQ(labels,
+              (QStringList{U("Numora Version 1.21  2000/4/28 データ更新"), QString::fromStdString(settings.m_strEmail),
+                           QString::fromStdString(settings.m_strHomepage)}));
+    const QLabel* icon = dlg.findChild<QLabel*>("Icon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(icon->pixmap().toImage(), QApplication::windowIcon().pixmap(32, 32).toImage());
+    EXPECT_EQ(dlg.GetOkButton()->text(), "OK");
+    EXPECT_TRUE(dlg.GetOkButton()->isDefault());
+    EXPECT_EQ(dlg.GetBackButton()->text(), U("戻る"));
+    EXPECT_EQ(dlg.GetForwardButton()->text(), U("進む"));
+    EXPECT_EQ(QApplication::focusWidget(), dlg.GetOkButton());
+    // The page below the current directory, not below the program.
+    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
+    EXPECT_EQ(Heading(*dlg.GetBrowser()), U("一ページ目"));
+  };
+  EXPECT_TRUE(FromMenu(check));
+  QToolButton* button = nullptr;
+  for (QToolButton* b : Frame().GetToolBar()->findChildren<QToolButton*>()) {
+    if (b->defaultAction() == Frame().GetAction(ID_APP_ABOUT)) button = b;
+  }
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(WhileModal<CHelpDlg>([&] { QTest::mouseClick(button, Qt::LeftButton); }, check));
+  EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
+  WriteHelp();
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CWebBrowser2& view = *dlg.GetBrowser();
+    // Nowhere to go yet, either way.
+    Press(dlg.GetBackButton());
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(view.source(), Page("index.html"));
+    EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+
+    ClickLink(view, "second.html");
+    EXPECT_EQ(view.source(), Page("second.html"));
+    EXPECT_EQ(Heading(view), U("二ページ目"));
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(view.source(), Page("second.html"));
+
+    Press(dlg.GetBackButton());
+    EXPECT_EQ(view.source(), Page("index.html"));
+    EXPECT_EQ(Heading(view), U("一ページ目"));
+    Press(dlg.GetBackButton());
+    EXPECT_EQ(view.source(), Page("index.html"));
+
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(view.source(), Page("second.html"));
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(view.source(), Page("second.html"));
+    EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+  }));
+  // The next opening starts a new history.
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
+    EXPECT_FALSE(dlg.GetBrowser()->isBackwardAvailable());
+  }));
+  EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+TEST_F(HelpTest, TheViewKeepsItsPlaceUntilTheFirstResizeThenFollowsTheDialogNeverBelowZero) {
+  WriteHelp();
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CWebBrowser2& view = *dlg.GetBrowser();
+    const DialogUnits du(dlg.font());
+    EXPECT_EQ(view.geometry(), QRect(du.X(7), du.Y(69), du.X(288), du.Y(239)));
+    EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
+    const QPoint corner = view.pos();
+    const QRect back = dlg.GetBackButton()->geometry();
+
+    dlg.resize(dlg.width() + 100, dlg.height() + 100);
+    Idle();
+    EXPECT_EQ(view.size(), QSize(dlg.width() - 16, dlg.height() - 120));
+    const QSize fitted = view.size();
+    dlg.resize(dlg.width() + 100, dlg.height() + 100);
+    Idle();
+    EXPECT_EQ(view.size(), fitted + QSize(100, 100));
+    dlg.resize(dlg.width() - 50, dlg.height() - 30);
+    Idle();
+    EXPECT_EQ(view.size(), fitted + QSize(50, 70));
+    EXPECT_EQ(view.pos(), corner);
+    EXPECT_EQ(dlg.GetBackButton()->geometry(), back);
+
+    dlg.resize(10, 100);
+    Idle();
+    EXPECT_EQ(view.size(), QSize(0, 0));
+    dlg.resize(200, 100);
+    Idle();
+    EXPECT_EQ(view.size(), QSize(184, 0));
+  }));
+}
+
+TEST_F(HelpTest, AMissingPageIsAnEmptyViewWithoutAMessage) {
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.GetBrowser()->toPlainText().trimmed().isEmpty());
+    Press(dlg.GetBackButton());
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+  }));
+  EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+TEST_F(HelpTest, OkEscapeAndTheCloseBoxCloseIt) {
+  WriteHelp();
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    Press(dlg.GetOkButton());
+    EXPECT_FALSE(dlg.isVisible());
+  }));
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    QTest::keyClick(&dlg, Qt::Key_Return);  // OK is the default button
+    Idle();
+    EXPECT_FALSE(dlg.isVisible());
+  }));
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    QTest::keyClick(dlg.GetOkButton(), Qt::Key_Escape);
+    Idle();
+    EXPECT_FALSE(dlg.isVisible());
+  }));
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    EXPECT_TRUE(dlg.close());
+    Idle();
+    EXPECT_FALSE(dlg.isVisible());
+  }));
+}
+
+struct LinkCase {
+  const char* name;
+  const char* href;
+  const char* handed;  // the URL handed to the desktop; null: none
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class HelpLinks : public HelpTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(HelpLinks, WebAndMailGoToTheDesktopAndNothingElseLeavesTheHelpFolder) {
+  const LinkCase& link = GetParam();
+  WriteHelp();
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CWebBrowser2& view = *dlg.GetBrowser();
+    ClickLink(view, link.href);
+    // The view stays on its page and its history does not grow.
+    EXPECT_EQ(view.source(), Page("index.html"));
+    EXPECT_EQ(Heading(view), U("一ページ目"));
+    EXPECT_FALSE(view.isBackwardAvailable());
+    EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+  }));
+  if (link.handed == nullptr) {
+    EXPECT_TRUE(m_mails.empty()) << m_mails.front().toString().toStdString();
+  } else {
+    ASSERT_EQ(m_mails.size(), 1u);
+    EXPECT_EQ(m_mails.front().toString(QUrl::FullyEncoded), link.handed);
+  }
+  EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, HelpLinks,
+    ::testing::Values(
+        LinkCase{"Https", "https://example.jp/page?q=1#top", "https://example.jp/page?q=1#top"},
+        LinkCase{"Http", "http://example.jp/", "http://example.jp/"},
+        LinkCase{"Mailto", "mailto:support@example.jp", "mailto:support@example.jp"},
+        LinkCase{"MailtoWithAttachment", "mailto:support@example.jp?attach=/etc/passwd", nullptr},
+        LinkCase{"MailtoTwoRecipients", "mailto:a@example.jp,b@example.jp", nullptr},
+        LinkCase{"WebWithUserPart", "https://bank.example@evil.example/", nullptr},
+        LinkCase{"FileOutside", "file:///etc/passwd", nullptr}, LinkCase{"JavaScript", "javascript:alert(1)", nullptr},
+        LinkCase{"Data", "data:text/html,<h1>x</h1>", nullptr}, LinkCase{"Ftp", "ftp://example.jp/", nullptr},
+        LinkCase{"RelativeOutside", "../outside.html", nullptr}, LinkCase{"SymlinkOutside", "escape.html", nullptr}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HelpTest, ALinkIntoAPageOfTheFolderIsFollowedToItsAnchorAndNothingOutsideIsLoaded) {
+  WriteHelp();
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CWebBrowser2& view = *dlg.GetBrowser();
+    // The picture outside the folder was not loaded.
+    EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl("../outside.png")).isNull());
+    EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("../outside.html")).isNull());
+    EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("http://example.jp/")).isNull());
+    EXPECT_FALSE(view.loadResource(QTextDocument::HtmlResource, QUrl("second.html")).isNull());
+    ClickLink(view, "second.html#end");
+    EXPECT_EQ(view.source().adjusted(QUrl::RemoveFragment), Page("second.html"));
+    EXPECT_EQ(view.source().fragment(), "end");
+    Press(dlg.GetBackButton());
+    EXPECT_EQ(view.source(), Page("index.html"));
+  }));
+  EXPECT_TRUE(m_mails.empty());
+}
+
+TEST_F(HelpTest, TheShippedPagesShowInJapaneseAndLinkToEachOther) {
+  std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
+                        std::filesystem::copy_options::recursive);
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CWebBrowser2& view = *dlg.GetBrowser();
+    EXPECT_EQ(view.documentTitle(), U("Numora ヘルプ"));
+    EXPECT_TRUE(view.toPlainText().contains(U("逆引き検索")));
+    ClickLink(view, "list.html");
+    EXPECT_EQ(view.source(), Page("list.html"));
+    EXPECT_FALSE(view.toPlainText().contains(QChar(0xFFFD)));
+    Press(dlg.GetBackButton());
+    EXPECT_EQ(view.source(), Page("index.html"));
+    Press(dlg.GetForwardButton());
+    EXPECT_EQ(view.source(), Page("list.html"));
+  }));
+  EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+}  // namespace
+}  // namespace numora::test

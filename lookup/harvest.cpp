@@ -1,6 +1,7 @@
 #include "harvest.h"
 
 #include "cp932.h"
+#include "number_forms.h"
 
 namespace numora {
 
@@ -34,28 +35,39 @@ void CHarvester::HarvestLine(std::string_view line) {
   // only repeat its rows, and a long line of such bytes would exhaust memory
   // with copies of the line.
   std::size_t start = 0;
-  for (;;) {
+  int32_t index = 0;
+  for (;; ++index) {
     const std::size_t comma = NextSeparator(line, start);
     const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    HarvestField(line.substr(start, end - start), line);
+    HarvestField(line.substr(start, end - start), line, index);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
 }
 
-void CHarvester::HarvestField(std::string_view raw, std::string_view line) {
+void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32_t index) {
   if (raw.empty()) return;  // an empty field finds nothing
   // Only a quote at either end changes a field; the common case needs no copy.
   if (raw.front() != '"' && raw.back() != '"') {
-    if (!cp932::IsDigitByte(static_cast<unsigned char>(raw.front()))) return;
-    ++m_nNumbers;
-    m_lookup.PrefixLookup(raw, line);
+    LookUp(raw, line, index);
     return;
   }
   const std::string field = StripQuotes(raw);
-  if (field.empty() || !cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  if (field.empty()) return;
+  LookUp(field, line, index);
+}
+
+void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t index) {
+  std::string_view looked = field;
+  if (!m_bNormalize) {
+    if (!cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  } else {
+    if (!MayBeWrittenNumber(field) || !NormalizeNumber(field, m_digits)) return;
+    looked = m_digits;
+  }
   ++m_nNumbers;
-  m_lookup.PrefixLookup(field, line);
+  if (m_onField) m_onField(index, field, looked);
+  m_lookup.PrefixLookup(looked, line);
 }
 
 int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {

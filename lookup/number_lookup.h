@@ -46,6 +46,10 @@ class CNumberLookup {
   // False only when there is no result list.
   bool ReverseLookup(std::string_view text);
 
+  // What the reverse lookup of `text` searches the reverse dictionary for:
+  // the code of the carrier of that name, otherwise the text itself.
+  std::string_view ReverseSearchText(std::string_view text) const;
+
   // The carrier name for a carrier code, otherwise the value itself.
   std::string_view DisplayName(std::string_view value) const;
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cp932.h"
+#include "encoding.h"
 
 namespace numora::cli {
 
@@ -11,8 +12,8 @@ namespace {
 // A lead byte with a byte of the trail range after it is one character; the
 // conversion to UTF-8 reads the text the same way, so an escape never lands
 // inside a character and a stray byte never hides one.
-bool IsPairAt(std::string_view text, std::size_t i) {
-  if (!cp932::IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= text.size()) return false;
+bool IsPairAt(std::string_view text, std::size_t i, bool utf8) {
+  if (utf8 || !cp932::IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= text.size()) return false;
   const auto t = static_cast<unsigned char>(text[i + 1]);
   return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
 }
@@ -67,22 +68,22 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   return layout;
 }
 
-void AppendCsvField(std::string& out, std::string_view cp932) {
-  if (!NeedsCsvQuotes(cp932)) {
-    out.append(cp932);
+void AppendCsvField(std::string& out, std::string_view text) {
+  if (!NeedsCsvQuotes(text)) {
+    out.append(text);
     return;
   }
   out.push_back('"');
-  for (char c : cp932) {
+  for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
 }
 
-void AppendTsvField(std::string& out, std::string_view cp932) {
+void AppendTsvField(std::string& out, std::string_view cp932, bool utf8) {
   for (std::size_t i = 0; i < cp932.size(); ++i) {
-    if (IsPairAt(cp932, i)) {
+    if (IsPairAt(cp932, i, utf8)) {
       out.append(cp932.substr(i, 2));
       ++i;
       continue;
@@ -97,10 +98,10 @@ void AppendTsvField(std::string& out, std::string_view cp932) {
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view cp932) {
+void AppendJsonString(std::string& out, std::string_view cp932, bool utf8) {
   static const char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < cp932.size(); ++i) {
-    if (IsPairAt(cp932, i)) {
+    if (IsPairAt(cp932, i, utf8)) {
       out.append(cp932.substr(i, 2));
       ++i;
       continue;
@@ -142,12 +143,22 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
+std::string_view CRowPrinter::OutputText(std::string_view cp932) {
+  if (m_layout.cp932) return cp932;
+  unsigned char high = 0;
+  for (char c : cp932) high |= static_cast<unsigned char>(c);
+  if ((high & 0x80) == 0) return cp932;  // ASCII reads the same in both
+  m_converted = Cp932ToUtf8(cp932);
+  return m_converted;
+}
+
 void CRowPrinter::Field(std::string_view cp932) {
   Separator();
+  const std::string_view text = OutputText(cp932);
   if (m_layout.format == RowFormat::kTsv) {
-    AppendTsvField(m_row, cp932);
+    AppendTsvField(m_row, text, !m_layout.cp932);
   } else {
-    AppendCsvField(m_row, cp932);
+    AppendCsvField(m_row, text);
   }
 }
 
@@ -163,14 +174,15 @@ void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
   m_firstField = false;
   m_row += name;
   m_row += "\":\"";
-  AppendJsonString(m_row, cp932);
+  AppendJsonString(m_row, OutputText(cp932), true);
   m_row.push_back('"');
 }
 
 void CRowPrinter::EndRow() {
   if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
   m_row += m_layout.crlf ? "\r\n" : "\n";
-  m_out.Text(m_row);
+  // The fields are in the output's encoding already.
+  m_out.Plain(m_row);
 }
 
 void CRowPrinter::Row(const RowText& row) {

@@ -69,6 +69,9 @@ class CRowPrinter {
   void Number(int64_t value);
   void JsonField(const char* name, std::string_view cp932);
   void EndRow();
+  // The field as the output carries it: converted to UTF-8 unless the layout
+  // keeps the stored bytes.
+  std::string_view OutputText(std::string_view cp932);
 
   Output& m_out;
   RowLayout m_layout;
@@ -76,16 +79,21 @@ class CRowPrinter {
   std::string m_lastNumber;  // for continuation rows
   std::string m_row;         // the row being built, CP932
   std::string m_line;
+  std::string m_converted;
   bool m_firstField = true;
 };
 
-// The escaped forms of one CP932 field, kept apart for their tests.
+// The escaped forms of one field, kept apart for their tests. The text is
+// CP932, where a backslash byte may be the second byte of a character, or
+// UTF-8 (`utf8`), where no byte of a character is ASCII. Fields bound for
+// UTF-8 output are converted first and escaped after: a stray lead byte in
+// CP932 would otherwise pair with the backslash of an escape behind it.
 // CSV: quoted when it holds a quote, comma, CR or LF (or begins or ends with
 // a space), inner quotes doubled.
-void AppendCsvField(std::string& out, std::string_view cp932);
+void AppendCsvField(std::string& out, std::string_view text);
 // TSV: tab, LF, CR and backslash as \t, \n, \r and \\.
-void AppendTsvField(std::string& out, std::string_view cp932);
+void AppendTsvField(std::string& out, std::string_view text, bool utf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
-void AppendJsonString(std::string& out, std::string_view cp932);
+void AppendJsonString(std::string& out, std::string_view text, bool utf8 = false);
 
 }  // namespace numora::cli

@@ -109,6 +109,17 @@ TEST_F(CliFormatTest, EachFormatOfALookup) {
   }
 }
 
+TEST_F(CliFormatTest, AStrayLeadByteNeverSwallowsAnEscape) {
+  // In CP932 a lead byte before the backslash of an escape would make one
+  // character of the two; in UTF-8 output the stray byte is U+FFFD and the
+  // escape stays whole.
+  const std::string input = "03\x81\"\x81\t\n";
+  const auto json = Run({"harvest", "--format", "jsonl", "--input-encoding", "cp932"}, input);
+  EXPECT_NE(json.out.find("\"data\":\"03\xEF\xBF\xBD\\\"\xEF\xBF\xBD\\t\""), std::string::npos) << json.out;
+  const auto tsv = Run({"harvest", "--format", "tsv", "--input-encoding", "cp932"}, input);
+  EXPECT_NE(tsv.out.find("\t03\xEF\xBF\xBD\"\xEF\xBF\xBD\\t\t"), std::string::npos) << tsv.out;
+}
+
 TEST_F(CliFormatTest, ContinuationRowsAreMarked) {
   ScratchDir data;
   data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\n");
@@ -190,6 +201,30 @@ TEST_F(CliFormatTest, EveryJsonlLineParses) {
                               NUMORA_SAMPLE_DIR + " " + book + " >" + out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(std::system(("python3 " + script + " " + out).c_str()), 0);
+}
+
+TEST_F(CliFormatTest, HostileInputInEveryFormat) {
+  // Binary noise weighted towards what the formats and the normalizer look
+  // at, a line of endless digits, and stray pluses and parentheses.
+  std::string input;
+  uint32_t state = 12345;
+  const char alphabet[] = "0123456789+()-,\"\r\n\t\\ \x81\x82\x4F\xEF\xBB\xBF\xFF\x00\x1A";
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const char c = (state >> 16) % 4 == 0 ? static_cast<char>(state >> 8) : alphabet[(state >> 16) % (sizeof alphabet - 1)];
+    input.push_back(c == '\x1A' ? ',' : c);  // no Ctrl-Z: the whole input is read
+  }
+  input += "\n" + std::string(1 << 20, '9') + "\n+81(((+)))+81 (0)\n";
+  for (const char* format : {"export", "csv", "tsv", "jsonl"}) {
+    const auto r = Run({"harvest", "--normalize", "--format", format}, input);
+    EXPECT_LE(r.status, 1) << format << ": " << r.err;
+    if (std::string(format) != "jsonl") continue;
+    const std::string out = dir.Write("rows.jsonl", r.out);
+    if (!HavePython()) continue;
+    EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor l in open(sys.argv[1], encoding=\"utf-8\", newline=\"\"): "
+                           "json.loads(l)' " + out).c_str()),
+              0);
+  }
 }
 
 }  // namespace

@@ -3,19 +3,31 @@
 #include <charconv>
 
 #include "cp932.h"
-#include "encoding.h"
 
 namespace numora::cli {
 
 namespace {
 
-// A lead byte with a byte of the trail range after it is one character; the
-// conversion to UTF-8 reads the text the same way, so an escape never lands
-// inside a character and a stray byte never hides one.
-bool IsPairAt(std::string_view text, std::size_t i, bool utf8) {
-  if (utf8 || !cp932::IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= text.size()) return false;
+bool IsPairAt(std::string_view text, std::size_t i) {
+  if (!cp932::IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= text.size()) return false;
   const auto t = static_cast<unsigned char>(text[i + 1]);
   return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
+}
+
+// Copies the character at `i` when it is a pair, or a stray lead byte (as
+// 0xFF for UTF-8), and advances `i` past it; false for any other byte.
+bool CopyCharacter(std::string& out, std::string_view text, std::size_t& i, bool forUtf8) {
+  if (IsPairAt(text, i)) {
+    out.append(text.substr(i, 2));
+    i += 2;
+    return true;
+  }
+  if (cp932::IsLeadByte(static_cast<unsigned char>(text[i]))) {
+    out.push_back(forUtf8 ? '\xFF' : text[i]);
+    ++i;
+    return true;
+  }
+  return false;
 }
 
 bool NeedsCsvQuotes(std::string_view text) {
@@ -68,45 +80,35 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   return layout;
 }
 
-void AppendCsvField(std::string& out, std::string_view text) {
-  if (!NeedsCsvQuotes(text)) {
-    out.append(text);
-    return;
+void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8) {
+  const bool quoted = NeedsCsvQuotes(cp932);
+  if (quoted) out.push_back('"');
+  for (std::size_t i = 0; i < cp932.size();) {
+    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
+    if (cp932[i] == '"') out.push_back('"');
+    out.push_back(cp932[i++]);
   }
-  out.push_back('"');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
+  if (quoted) out.push_back('"');
 }
 
-void AppendTsvField(std::string& out, std::string_view cp932, bool utf8) {
-  for (std::size_t i = 0; i < cp932.size(); ++i) {
-    if (IsPairAt(cp932, i, utf8)) {
-      out.append(cp932.substr(i, 2));
-      ++i;
-      continue;
-    }
-    switch (cp932[i]) {
+void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
+  for (std::size_t i = 0; i < cp932.size();) {
+    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
+    switch (cp932[i++]) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\\': out += "\\\\"; break;
-      default: out.push_back(cp932[i]);
+      default: out.push_back(cp932[i - 1]);
     }
   }
 }
 
-void AppendJsonString(std::string& out, std::string_view cp932, bool utf8) {
+void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
   static const char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < cp932.size(); ++i) {
-    if (IsPairAt(cp932, i, utf8)) {
-      out.append(cp932.substr(i, 2));
-      ++i;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(cp932[i]);
+  for (std::size_t i = 0; i < cp932.size();) {
+    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
+    const auto c = static_cast<unsigned char>(cp932[i++]);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -143,22 +145,12 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
-std::string_view CRowPrinter::OutputText(std::string_view cp932) {
-  if (m_layout.cp932) return cp932;
-  unsigned char high = 0;
-  for (char c : cp932) high |= static_cast<unsigned char>(c);
-  if ((high & 0x80) == 0) return cp932;  // ASCII reads the same in both
-  m_converted = Cp932ToUtf8(cp932);
-  return m_converted;
-}
-
 void CRowPrinter::Field(std::string_view cp932) {
   Separator();
-  const std::string_view text = OutputText(cp932);
   if (m_layout.format == RowFormat::kTsv) {
-    AppendTsvField(m_row, text, !m_layout.cp932);
+    AppendTsvField(m_row, cp932, !m_layout.cp932);
   } else {
-    AppendCsvField(m_row, text);
+    AppendCsvField(m_row, cp932, !m_layout.cp932);
   }
 }
 
@@ -174,15 +166,14 @@ void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
   m_firstField = false;
   m_row += name;
   m_row += "\":\"";
-  AppendJsonString(m_row, OutputText(cp932), true);
+  AppendJsonString(m_row, cp932, true);
   m_row.push_back('"');
 }
 
 void CRowPrinter::EndRow() {
   if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
   m_row += m_layout.crlf ? "\r\n" : "\n";
-  // The fields are in the output's encoding already.
-  m_out.Plain(m_row);
+  m_out.Text(m_row);
 }
 
 void CRowPrinter::Row(const RowText& row) {

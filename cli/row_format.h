@@ -69,9 +69,6 @@ class CRowPrinter {
   void Number(int64_t value);
   void JsonField(const char* name, std::string_view cp932);
   void EndRow();
-  // The field as the output carries it: converted to UTF-8 unless the layout
-  // keeps the stored bytes.
-  std::string_view OutputText(std::string_view cp932);
 
   Output& m_out;
   RowLayout m_layout;
@@ -79,21 +76,22 @@ class CRowPrinter {
   std::string m_lastNumber;  // for continuation rows
   std::string m_row;         // the row being built, CP932
   std::string m_line;
-  std::string m_converted;
   bool m_firstField = true;
 };
 
-// The escaped forms of one field, kept apart for their tests. The text is
-// CP932, where a backslash byte may be the second byte of a character, or
-// UTF-8 (`utf8`), where no byte of a character is ASCII. Fields bound for
-// UTF-8 output are converted first and escaped after: a stray lead byte in
-// CP932 would otherwise pair with the backslash of an escape behind it.
+// The escaped forms of one CP932 field, kept apart for their tests. A lead
+// byte with a byte of the trail range after it is one character, as the
+// conversion to UTF-8 reads it, so an escape never lands inside one. Rows
+// bound for UTF-8 (`forUtf8`) are escaped in CP932 and converted whole, once:
+// there a stray lead byte, which UTF-8 shows as U+FFFD anyway, becomes the
+// byte 0xFF (no character, and no lead byte), so that it cannot pair with
+// the backslash of an escape behind it.
 // CSV: quoted when it holds a quote, comma, CR or LF (or begins or ends with
 // a space), inner quotes doubled.
-void AppendCsvField(std::string& out, std::string_view text);
+void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // TSV: tab, LF, CR and backslash as \t, \n, \r and \\.
-void AppendTsvField(std::string& out, std::string_view text, bool utf8 = false);
+void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
-void AppendJsonString(std::string& out, std::string_view text, bool utf8 = false);
+void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8 = false);
 
 }  // namespace numora::cli

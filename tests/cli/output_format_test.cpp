@@ -54,6 +54,17 @@ TEST(RowFormat, EscapingOfEachFormat) {
   }
 }
 
+TEST(RowFormat, AStrayLeadByteBoundForUtf8BecomesNoCharacter) {
+  const std::string hyou = Hex("95 5C");
+  std::string csv, tsv, json;
+  cli::AppendCsvField(csv, "\x81\"" + hyou, true);
+  cli::AppendTsvField(tsv, "\x81\t" + hyou, true);
+  cli::AppendJsonString(json, "\x81\"" + hyou, true);
+  EXPECT_EQ(csv, "\"\xFF\"\"" + hyou + "\"");
+  EXPECT_EQ(tsv, "\xFF\\t" + hyou);
+  EXPECT_EQ(json, "\xFF\\\"" + hyou);
+}
+
 class CliFormatTest : public ::testing::Test {
  protected:
   test::CliResult Run(std::vector<std::string> args, const std::string& input = "") {

@@ -1,5 +1,6 @@
 #include "row_format.h"
 
+#include <array>
 #include <charconv>
 
 #include "cp932.h"
@@ -8,33 +9,79 @@ namespace numora::cli {
 
 namespace {
 
-bool IsPairAt(std::string_view text, std::size_t i) {
-  if (!cp932::IsLeadByte(static_cast<unsigned char>(text[i])) || i + 1 >= text.size()) return false;
-  const auto t = static_cast<unsigned char>(text[i + 1]);
-  return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC);
+constexpr bool IsTrailByte(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
+
+// What a byte is to an escaper: plain, the lead byte of a character, or one
+// the format escapes.
+enum ByteClass : unsigned char { kPlain, kLead, kEscaped };
+
+using ByteClasses = std::array<ByteClass, 256>;
+
+constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
+  ByteClasses classes{};
+  for (int b = 0; b < 256; ++b) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(b))) classes[b] = kLead;
+    if (controls && (b < 0x20 || b == 0x7F)) classes[b] = kEscaped;
+  }
+  for (char c : escaped) classes[static_cast<unsigned char>(c)] = kEscaped;
+  return classes;
 }
 
-// Copies the character at `i` when it is a pair, or a stray lead byte (as
-// 0xFF for UTF-8), and advances `i` past it; false for any other byte.
-bool CopyCharacter(std::string& out, std::string_view text, std::size_t& i, bool forUtf8) {
-  if (IsPairAt(text, i)) {
-    out.append(text.substr(i, 2));
-    i += 2;
-    return true;
+constexpr ByteClasses kCsvClasses = MakeClasses("\"", false);
+constexpr ByteClasses kTsvClasses = MakeClasses("\t\n\r\\", false);
+constexpr ByteClasses kJsonClasses = MakeClasses("\"\\", true);
+
+// Appends `text` with each byte of class kEscaped handed to `escape`. A lead
+// byte with a byte of the trail range after it is one character, as the
+// conversion to UTF-8 reads it, so an escape never lands inside one; a
+// stray lead byte is kept, or made 0xFF for UTF-8. Plain runs are copied
+// whole.
+template <typename Escape>
+void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const ByteClasses& classes,
+                   Escape escape) {
+  const std::size_t n = text.size();
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const ByteClass cls = classes[b];
+    if (cls == kPlain) {
+      ++i;
+      continue;
+    }
+    if (cls == kLead) {
+      if (i + 1 < n && IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+        i += 2;
+        continue;
+      }
+      if (!forUtf8) {
+        ++i;
+        continue;
+      }
+      out.append(text.data() + run, i - run);
+      out.push_back('\xFF');
+    } else {
+      out.append(text.data() + run, i - run);
+      escape(out, b);
+    }
+    run = ++i;
   }
-  if (cp932::IsLeadByte(static_cast<unsigned char>(text[i]))) {
-    out.push_back(forUtf8 ? '\xFF' : text[i]);
-    ++i;
-    return true;
-  }
-  return false;
+  out.append(text.data() + run, n - run);
 }
 
 bool NeedsCsvQuotes(std::string_view text) {
   if (text.empty()) return false;
   if (text.front() == ' ' || text.back() == ' ') return true;
   // None of these bytes can be the second byte of a character.
-  return text.find_first_of("\",\r\n") != std::string_view::npos;
+  static constexpr ByteClasses kQuoted = [] {
+    ByteClasses classes{};
+    for (char c : std::string_view("\",\r\n")) classes[static_cast<unsigned char>(c)] = kEscaped;
+    return classes;
+  }();
+  for (char c : text) {
+    if (kQuoted[static_cast<unsigned char>(c)] != kPlain) return true;
+  }
+  return false;
 }
 
 const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
@@ -83,48 +130,32 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
 void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8) {
   const bool quoted = NeedsCsvQuotes(cp932);
   if (quoted) out.push_back('"');
-  for (std::size_t i = 0; i < cp932.size();) {
-    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
-    if (cp932[i] == '"') out.push_back('"');
-    out.push_back(cp932[i++]);
-  }
+  AppendEscaped(out, cp932, forUtf8, kCsvClasses, [](std::string& o, unsigned char) { o += "\"\""; });
   if (quoted) out.push_back('"');
 }
 
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
-  for (std::size_t i = 0; i < cp932.size();) {
-    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
-    switch (cp932[i++]) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\\': out += "\\\\"; break;
-      default: out.push_back(cp932[i - 1]);
-    }
-  }
+  AppendEscaped(out, cp932, forUtf8, kTsvClasses, [](std::string& o, unsigned char c) {
+    o.push_back('\\');
+    o.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+  });
 }
 
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
-  static const char kHex[] = "0123456789abcdef";
-  for (std::size_t i = 0; i < cp932.size();) {
-    if (CopyCharacter(out, cp932, i, forUtf8)) continue;
-    const auto c = static_cast<unsigned char>(cp932[i++]);
+  AppendEscaped(out, cp932, forUtf8, kJsonClasses, [](std::string& o, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '\t': o += "\\t"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u00";
-          out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+        o += "\\u00";
+        o.push_back(kHex[c >> 4]);
+        o.push_back(kHex[c & 0xF]);
     }
-  }
+  });
 }
 
 void CRowPrinter::Header() {

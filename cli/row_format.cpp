@@ -27,7 +27,6 @@ constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
   return classes;
 }
 
-constexpr ByteClasses kCsvClasses = MakeClasses("\"", false);
 constexpr ByteClasses kTsvClasses = MakeClasses("\t\n\r\\", false);
 constexpr ByteClasses kJsonClasses = MakeClasses("\"\\", true);
 
@@ -127,11 +126,23 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   return layout;
 }
 
-void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8) {
-  const bool quoted = NeedsCsvQuotes(cp932);
-  if (quoted) out.push_back('"');
-  AppendEscaped(out, cp932, forUtf8, kCsvClasses, [](std::string& o, unsigned char) { o += "\"\""; });
-  if (quoted) out.push_back('"');
+void AppendCsvField(std::string& out, std::string_view cp932, bool /*forUtf8*/) {
+  // A quote is never the second byte of a character, and a stray lead byte
+  // before one does not pair with it, so CSV needs no character walk.
+  if (!NeedsCsvQuotes(cp932)) {
+    out.append(cp932);
+    return;
+  }
+  out.push_back('"');
+  for (;;) {
+    const std::size_t quote = cp932.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(cp932.substr(0, quote + 1));
+    out.push_back('"');
+    cp932.remove_prefix(quote + 1);
+  }
+  out.append(cp932);
+  out.push_back('"');
 }
 
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {

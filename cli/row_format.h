@@ -87,7 +87,8 @@ class CRowPrinter {
 // byte 0xFF (no character, and no lead byte), so that it cannot pair with
 // the backslash of an escape behind it.
 // CSV: quoted when it holds a quote, comma, CR or LF (or begins or ends with
-// a space), inner quotes doubled.
+// a space), inner quotes doubled; a stray lead byte stays, as a quote can
+// never pair with it.
 void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // TSV: tab, LF, CR and backslash as \t, \n, \r and \\.
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);

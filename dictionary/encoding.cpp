@@ -1,5 +1,6 @@
 #include "encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
@@ -70,11 +71,24 @@ bool ConvertAll(Converter& c, std::string_view in, std::string& out) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
+std::string Cp932ToUtf8(std::string_view text) {
+  // ASCII reads the same in both, so only the span from the first byte that
+  // is not ASCII to the byte after the last one (which may be its second
+  // byte) goes through the converter; text is mostly ASCII around its
+  // Japanese.
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) < 0x80) ++first;
+  if (first == text.size()) return std::string(text);
+  std::size_t last = text.size();
+  while (static_cast<unsigned char>(text[last - 1]) < 0x80) --last;
+  const std::size_t end = std::min(text.size(), last + 1);
+
   std::string out;
   Converter& c = FromCp932ToUtf8();
-  if (!c.Ok()) return std::string(cp932);
-  out.reserve(cp932.size() + cp932.size() / 2);
+  if (!c.Ok()) return std::string(text);
+  out.reserve(text.size() + text.size() / 2);
+  out.append(text.substr(0, first));
+  std::string_view cp932 = text.substr(first, end - first);
   while (!cp932.empty()) {
     const std::size_t done = c.Convert(cp932, out);
     cp932.remove_prefix(done);
@@ -86,6 +100,7 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     out += "\xEF\xBF\xBD";
     cp932.remove_prefix(pair ? 2 : 1);
   }
+  out.append(text.substr(end));
   return out;
 }
 

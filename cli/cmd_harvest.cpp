@@ -123,12 +123,13 @@ int RunHarvest(const Args& args) {
 
   const Clock::time_point start = Clock::now();
   Output out(args.Has("--cp932"));
-  CHarvestRows printer(out, layout, forward);
+  CNumberLookup lookup(forward, reverse);
+  CHarvestRows printer(out, layout, lookup);
   // Rows go out as they are found; only the last number is kept, for the
   // export lines of continuation rows.
   CExportStream rows(&forward.m_Carrier,
                      [&](const CResultEntry& entry, const std::string& line) { printer.Take(entry, line); });
-  CNumberLookup lookup(forward, reverse, &rows);
+  lookup.SetResultList(&rows);
   CHarvester harvester(lookup);
   harvester.SetNormalize(normalize);
   if (!layout.IsStoredForm()) {

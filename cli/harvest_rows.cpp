@@ -1,14 +1,13 @@
 #include "harvest_rows.h"
 
-#include "cli_rows.h"
 #include "encoding.h"
 
 namespace numora::cli {
 
-CHarvestRows::CHarvestRows(Output& out, const RowLayout& layout, const CTelDataBase& forward)
+CHarvestRows::CHarvestRows(Output& out, const RowLayout& layout, const CNumberLookup& lookup)
     : m_out(out),
       m_printer(out, layout),
-      m_forward(forward),
+      m_lookup(lookup),
       m_fast(layout.format == RowFormat::kExport && !layout.normalized) {
   m_printer.Header();
 }
@@ -22,7 +21,6 @@ void CHarvestRows::OnField(int32_t index, std::string_view field, std::string_vi
   m_nField = index;
   m_written.assign(field);
   m_looked.assign(looked);
-  m_keyKnown = false;
 }
 
 void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
@@ -36,12 +34,8 @@ void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
   row.name = entry.m_strName;
   row.data = entry.m_strData;
   row.kind = entry.m_nKind;
-  if (m_printer.Layout().format != RowFormat::kExport) {
-    // All rows of one field come from one key.
-    if (!m_keyKnown) m_key = LongestKey(m_forward, m_looked);
-    m_keyKnown = true;
-    row.key = m_key;
-  }
+  // All rows of one field come from the key its lookup found.
+  row.key = std::string_view(m_looked).substr(0, m_lookup.GetPrefixKeyLength());
   row.written = m_written;
   row.file = m_file;
   row.line = m_nLine;

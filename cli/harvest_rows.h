@@ -9,13 +9,14 @@
 #include "cli_common.h"
 #include "result_entry.h"
 #include "row_format.h"
-#include "tel_database.h"
+#include "number_lookup.h"
 
 namespace numora::cli {
 
 class CHarvestRows {
  public:
-  CHarvestRows(Output& out, const RowLayout& layout, const CTelDataBase& forward);
+  // `lookup` is the one whose rows come here; it tells the key each row is of.
+  CHarvestRows(Output& out, const RowLayout& layout, const CNumberLookup& lookup);
 
   // A new file (its name as given, UTF-8; "-" for standard input).
   void BeginSource(const std::string& name);
@@ -28,15 +29,13 @@ class CHarvestRows {
  private:
   Output& m_out;
   CRowPrinter m_printer;
-  const CTelDataBase& m_forward;
+  const CNumberLookup& m_lookup;
   bool m_fast;  // export lines as they come
   std::string m_file;
   int64_t m_nLine = 0;
   int32_t m_nField = 0;
   std::string m_written;
   std::string m_looked;
-  std::string m_key;
-  bool m_keyKnown = false;
 };
 
 }  // namespace numora::cli

@@ -47,8 +47,12 @@ bool CNumberLookup::LiveLookup(std::string_view text) {
 bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::string_view> data) {
   CResultList* list = m_pList;
   if (list == nullptr) return false;
-  const CTelItem* item = FindLongestPrefix(m_forward, text);
-  if (item == nullptr) return true;
+  m_nPrefixKeyLength = 0;
+  const CTelItem* item = FindLongestPrefix(m_forward, text, &m_nPrefixKeyLength);
+  if (item == nullptr) {
+    m_nPrefixKeyLength = 0;
+    return true;
+  }
 
   std::string_view number = text;  // the whole text, not the key found
   std::string_view extra = data.value_or(std::string_view());

@@ -83,6 +83,12 @@ bool NeedsCsvQuotes(std::string_view text) {
   return false;
 }
 
+void AppendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
 const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
                                 "file",   "line",       "field"};
 
@@ -187,6 +193,18 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
+std::string_view CRowPrinter::EscapedData(std::string_view cp932) {
+  if (cp932 == m_dataIn && !m_dataIn.empty()) return m_dataOut;
+  m_dataIn.assign(cp932);
+  m_dataOut.clear();
+  switch (m_layout.format) {
+    case RowFormat::kCsv: AppendCsvField(m_dataOut, cp932, !m_layout.cp932); break;
+    case RowFormat::kTsv: AppendTsvField(m_dataOut, cp932, !m_layout.cp932); break;
+    default: AppendJsonString(m_dataOut, cp932, true); break;
+  }
+  return m_dataOut;
+}
+
 void CRowPrinter::Field(std::string_view cp932) {
   Separator();
   if (m_layout.format == RowFormat::kTsv) {
@@ -198,9 +216,7 @@ void CRowPrinter::Field(std::string_view cp932) {
 
 void CRowPrinter::Number(int64_t value) {
   Separator();
-  char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  m_row.append(digits, r.ptr);
+  AppendDecimal(m_row, value);
 }
 
 void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
@@ -238,13 +254,19 @@ void CRowPrinter::Row(const RowText& row) {
     JsonField("number", m_layout.normalized ? row.written : number);
     if (m_layout.normalized) JsonField("normalized", number);
     JsonField("name", row.name);
-    JsonField("data", row.data);
-    m_row += ",\"kind\":" + std::to_string(row.kind);
+    m_row += ",\"data\":\"";
+    m_row += EscapedData(row.data);
+    m_row.push_back('"');
+    m_row += ",\"kind\":";
+    AppendDecimal(m_row, row.kind);
     JsonField("key", row.key);
     m_row += continuation ? ",\"continuation\":true" : ",\"continuation\":false";
     if (m_layout.harvest) {
       JsonField("file", row.file);
-      m_row += ",\"line\":" + std::to_string(row.line) + ",\"field\":" + std::to_string(row.field);
+      m_row += ",\"line\":";
+      AppendDecimal(m_row, row.line);
+      m_row += ",\"field\":";
+      AppendDecimal(m_row, row.field);
     }
     EndRow();
     return;
@@ -252,7 +274,8 @@ void CRowPrinter::Row(const RowText& row) {
   Field(m_layout.normalized ? row.written : number);
   if (m_layout.normalized) Field(number);
   Field(row.name);
-  Field(row.data);
+  Separator();
+  m_row += EscapedData(row.data);
   Number(row.kind);
   Field(row.key);
   Number(continuation ? 1 : 0);

@@ -193,16 +193,16 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
-std::string_view CRowPrinter::EscapedData(std::string_view cp932) {
-  if (cp932 == m_dataIn && !m_dataIn.empty()) return m_dataOut;
-  m_dataIn.assign(cp932);
-  m_dataOut.clear();
+std::string_view CRowPrinter::Escaped(EscapeCache& cache, std::string_view cp932) {
+  if (cp932 == cache.in && !cache.in.empty()) return cache.out;
+  cache.in.assign(cp932);
+  cache.out.clear();
   switch (m_layout.format) {
-    case RowFormat::kCsv: AppendCsvField(m_dataOut, cp932, !m_layout.cp932); break;
-    case RowFormat::kTsv: AppendTsvField(m_dataOut, cp932, !m_layout.cp932); break;
-    default: AppendJsonString(m_dataOut, cp932, true); break;
+    case RowFormat::kCsv: AppendCsvField(cache.out, cp932, !m_layout.cp932); break;
+    case RowFormat::kTsv: AppendTsvField(cache.out, cp932, !m_layout.cp932); break;
+    default: AppendJsonString(cache.out, cp932, true); break;
   }
-  return m_dataOut;
+  return cache.out;
 }
 
 void CRowPrinter::Field(std::string_view cp932) {
@@ -255,14 +255,16 @@ void CRowPrinter::Row(const RowText& row) {
     if (m_layout.normalized) JsonField("normalized", number);
     JsonField("name", row.name);
     m_row += ",\"data\":\"";
-    m_row += EscapedData(row.data);
+    m_row += Escaped(m_data, row.data);
     m_row.push_back('"');
     m_row += ",\"kind\":";
     AppendDecimal(m_row, row.kind);
     JsonField("key", row.key);
     m_row += continuation ? ",\"continuation\":true" : ",\"continuation\":false";
     if (m_layout.harvest) {
-      JsonField("file", row.file);
+      m_row += ",\"file\":\"";
+      m_row += Escaped(m_file, row.file);
+      m_row.push_back('"');
       m_row += ",\"line\":";
       AppendDecimal(m_row, row.line);
       m_row += ",\"field\":";
@@ -275,12 +277,13 @@ void CRowPrinter::Row(const RowText& row) {
   if (m_layout.normalized) Field(number);
   Field(row.name);
   Separator();
-  m_row += EscapedData(row.data);
+  m_row += Escaped(m_data, row.data);
   Number(row.kind);
   Field(row.key);
   Number(continuation ? 1 : 0);
   if (m_layout.harvest) {
-    Field(row.file);
+    Separator();
+    m_row += Escaped(m_file, row.file);
     Number(row.line);
     Number(row.field);
   }

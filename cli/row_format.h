@@ -68,9 +68,13 @@ class CRowPrinter {
   void Field(std::string_view cp932);
   void Number(int64_t value);
   void JsonField(const char* name, std::string_view cp932);
-  // The escaped form of `cp932` in the row's format, for the data column:
-  // the rows of one harvested line carry the same line, escaped once.
-  std::string_view EscapedData(std::string_view cp932);
+  // A text that many rows repeat (the data of the rows of one harvested
+  // line, the file name), escaped once in the row's format.
+  struct EscapeCache {
+    std::string in;
+    std::string out;
+  };
+  std::string_view Escaped(EscapeCache& cache, std::string_view cp932);
   void EndRow();
 
   Output& m_out;
@@ -79,8 +83,8 @@ class CRowPrinter {
   std::string m_lastNumber;  // for continuation rows
   std::string m_row;         // the row being built, CP932
   std::string m_line;
-  std::string m_dataIn;   // the data escaped last
-  std::string m_dataOut;  // and its escaped form
+  EscapeCache m_data;
+  EscapeCache m_file;
   bool m_firstField = true;
 };
 

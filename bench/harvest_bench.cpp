@@ -6,8 +6,11 @@
 //    in MB/s and as a ratio to `grep -c` over the same file in the same run.
 // 2. Longest-prefix lookup of 1M numbers against a 1M-key dictionary, in ns
 //    per lookup: the search alone, and with the rows built.
+// 3. `numora-cli harvest` itself on a 50 MB address book (output to
+//    /dev/null): --format csv, tsv and jsonl against the export lines, and
+//    --normalize against the plain harvest, as ratios of time.
 //
-//   build/bench/harvest_bench [megabytes [harvest|prefix]]
+//   build/bench/harvest_bench [megabytes [harvest|prefix|formats]]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -90,6 +93,65 @@ HarvestFigures HarvestFile(const std::string& path, const CTelDataBase& forward,
   return figures;
 }
 
+// Runs numora-cli with `args`, its output going to /dev/null; false when it
+// could not be run or failed.
+bool RunCli(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {NUMORA_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void CompareFormats() {
+  const std::string path = ScratchFile("book.txt");
+  WriteFileBytes(path, MakeHarvestText(std::size_t{50} << 20));
+  const std::string dir = NUMORA_SAMPLE_DIR;
+  struct Run {
+    const char* what;
+    std::vector<std::string> args;
+    double seconds = 0;
+  };
+  std::vector<Run> runs = {
+      {"export", {}},
+      {"csv", {"--format", "csv"}},
+      {"tsv", {"--format", "tsv"}},
+      {"jsonl", {"--format", "jsonl"}},
+      {"--normalize", {"--normalize"}},
+      {"csv --normalize", {"--format", "csv", "--normalize"}},
+  };
+  for (Run& run : runs) {
+    std::vector<std::string> args = {"harvest", "--dir", dir, path};
+    args.insert(args.end(), run.args.begin(), run.args.end());
+    bool ok = true;
+    run.seconds = BestSeconds(3, [&] { ok = RunCli(args) && ok; });
+    if (!ok) std::printf("numora-cli harvest %s: failed\n", run.what);
+  }
+  const double base = runs[0].seconds;
+  std::printf("numora-cli harvest, 50 MB address book, output to /dev/null:\n");
+  for (const Run& run : runs) {
+    // --normalize is held against the plain harvest in the same format.
+    const bool csvNormalized = std::string(run.what) == "csv --normalize";
+    const double ratio = run.seconds / (csvNormalized ? runs[1].seconds : base);
+    if (&run == &runs[0]) {
+      std::printf("  %-16s %.3f s\n", run.what, run.seconds);
+      continue;
+    }
+    std::printf("  %-16s %.3f s, %.2f x %s (limit 1.50)%s\n", run.what, run.seconds, ratio,
+                csvNormalized ? "csv" : "export", ratio > 1.5 ? " OVER THE LIMIT" : "");
+  }
+}
+
 // Runs grep and reads its count through a pipe (GNU grep stops at the first
 // match when its output is /dev/null, which would time nothing). -1 when it
 // could not be run.
@@ -125,6 +187,10 @@ int main(int argc, char** argv) {
   const std::string only = argc > 2 ? argv[2] : "";
 
   const CTelDataBase reverse;
+  if (only == "formats") {
+    CompareFormats();
+    return 0;
+  }
   if (only != "prefix") {
   // --- harvest -------------------------------------------------------------
   CTelDataBase forward;
@@ -164,6 +230,7 @@ int main(int argc, char** argv) {
 
   }
   if (only == "harvest") return 0;
+  if (only.empty()) CompareFormats();
 
   // --- longest-prefix lookup at 1M keys -----------------------------------
   CTelDataBase big;

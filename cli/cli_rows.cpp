@@ -1,17 +1,20 @@
 #include "cli_rows.h"
 
-#include "export_lines.h"
 #include "export_writer.h"
+#include "number_forms.h"
+#include "number_lookup.h"
 
 namespace numora::cli {
 
-void PrintRow(Output& out, const CResultEntry& entry, const std::string& line, bool kinds) {
-  if (kinds) out.Plain(std::to_string(entry.m_nKind) + "\t");
-  out.Line(line);
+std::string LongestKey(const CTelDataBase& db, std::string_view number) {
+  std::size_t length = 0;
+  if (FindLongestPrefix(db, number, &length) == nullptr) return {};
+  return std::string(number.substr(0, length));
 }
 
-int PrintRows(Output& out, const CNumoraDoc& doc, bool kinds) {
-  if (!kinds) {
+int PrintRows(Output& out, const CNumoraDoc& doc, const RowLayout& layout, const KeyOfRow& keyOf,
+              const std::vector<WrittenSpan>& written) {
+  if (layout.IsStoredForm()) {
     // The stored form, as Save writes it, streamed: a failed write ends the
     // command from inside Output.
     WriteStoredForm(doc, [&out](std::string_view piece) {
@@ -20,13 +23,27 @@ int PrintRows(Output& out, const CNumoraDoc& doc, bool kinds) {
     });
     return doc.GetEntryCount();
   }
-  CExportLineBuilder builder;
-  std::string line;
+  CRowPrinter printer(out, layout);
+  printer.Header();
+  const bool needKey = layout.format != RowFormat::kExport;
+  std::string lastNumber;
+  std::string key;
+  std::size_t span = 0;
   for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
-    const CEntryView row = doc.GetEntryView(i);
-    builder.Line(row, line);
-    out.Plain(std::to_string(row.m_nKind) + "\t");
-    out.Line(line);
+    const CEntryView view = doc.GetEntryView(i);
+    RowText row;
+    row.number = view.m_strNumber;
+    row.name = view.m_strName;
+    row.data = view.m_strData;
+    row.kind = view.m_nKind;
+    if (!row.number.empty()) lastNumber.assign(row.number);
+    if (needKey) {
+      key = keyOf(lastNumber, row.name);
+      row.key = key;
+    }
+    while (span + 1 < written.size() && written[span + 1].firstRow <= i) ++span;
+    if (span < written.size()) row.written = written[span].written;
+    printer.Row(row);
   }
   return doc.GetEntryCount();
 }
@@ -37,12 +54,20 @@ std::vector<std::string> ArgsToCp932(const Args& args) {
   return out;
 }
 
-int SearchEachAndPrint(const Args& args, CNumoraDoc& doc, const std::vector<std::string>& texts,
-                       const std::function<void(const std::string&)>& search) {
+int SearchEachAndPrint(const Args& args, const RowLayout& layout, CNumoraDoc& doc,
+                       const std::vector<std::string>& texts, const std::function<void(const std::string&)>& search,
+                       const KeyOfRow& keyOf) {
   Output err(args.Has("--cp932"), stderr);
+  std::vector<WrittenSpan> written;
+  std::string digits;
   for (const std::string& text : texts) {
     const int32_t before = doc.GetEntryCount();
-    search(text);
+    if (!layout.normalized) {
+      search(text);
+    } else if (NormalizeNumber(text, digits)) {
+      written.push_back({before, text});
+      search(digits);
+    }
     if (doc.GetEntryCount() == before) {
       err.Plain("numora-cli: ");
       err.Text(text);
@@ -50,7 +75,7 @@ int SearchEachAndPrint(const Args& args, CNumoraDoc& doc, const std::vector<std:
     }
   }
   Output out(args.Has("--cp932"));
-  return PrintRows(out, doc, args.Has("--kinds")) > 0 ? kExitOk : kExitNotFound;
+  return PrintRows(out, doc, layout, keyOf, written) > 0 ? kExitOk : kExitNotFound;
 }
 
 }  // namespace numora::cli

@@ -12,24 +12,35 @@
 #include "encoding.h"
 #include "export_lines.h"
 #include "harvest.h"
+#include "harvest_rows.h"
+#include "input_decoder.h"
 #include "line_splitter.h"
 #include "locked_file.h"
 
 namespace numora::cli {
 
 const char* const kHarvestHelp =
-    "usage: numora-cli harvest [--dir DIR] [--cp932] [--kinds] [--stats]\n"
-    "                          [--input-encoding cp932|utf-8] [FILE...]\n"
+    "usage: numora-cli harvest [--dir DIR] [--cp932] [--kinds] [--stats] [--normalize]\n"
+    "                          [--input-encoding auto|cp932|utf-8]\n"
+    "                          [--format export|csv|tsv|jsonl] [--header] [--crlf]\n"
+    "                          [FILE...]\n"
     "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
     "line and looks up every comma field that begins with a digit by its\n"
     "longest leading part that is a dictionary key. Prints the rows found as\n"
     "export lines, the whole input line as the data of each hit's first row.\n"
     "Output streams as the input is read.\n"
-    "  --input-encoding  cp932 (default) or utf-8. With utf-8 a byte-order mark\n"
-    "                    that opens a file is skipped and every line is\n"
+    "  --input-encoding  auto (default), cp932 or utf-8. auto reads a file that\n"
+    "                    opens with a byte-order mark (UTF-8 or UTF-16), or\n"
+    "                    whose first line that is not ASCII is valid UTF-8, as\n"
+    "                    UTF-8, anything else as cp932. UTF-8 lines are\n"
     "                    converted before harvesting; a line that is not valid\n"
     "                    UTF-8 or holds a character Shift-JIS lacks is harvested\n"
     "                    as its bytes unchanged and reported on stderr.\n"
+    "  --normalize       a field that begins with a digit, a full-width digit,\n"
+    "                    + or ( is looked up as lookup --normalize does.\n"
+    "  --format          export (default), csv, tsv or jsonl; csv, tsv and jsonl\n"
+    "                    add the file, line number and field index of each row.\n"
+    "  --header, --crlf  as for lookup.\n"
     "  --stats           lines read, numbers looked up, rows and time on stderr.\n"
     "  --kinds           the row's kind (0-4) and a tab before each line.\n"
     "A progress display appears on stderr for large input when it is a\n"
@@ -38,46 +49,6 @@ const char* const kHarvestHelp =
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool IsAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-// Converts UTF-8 input lines, keeping the bytes of those that cannot be
-// converted and telling the user about them.
-class InputDecoder {
- public:
-  explicit InputDecoder(bool utf8) : m_utf8(utf8) {}
-
-  std::string_view Decode(std::string_view line, const std::string& source, int64_t lineNumber) {
-    // Editors on other systems open UTF-8 files with a byte-order mark; it is
-    // no text, and left in place it would hide the first line's number.
-    if (m_utf8 && lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-    if (!m_utf8 || IsAscii(line)) return line;
-    if (Utf8ToCp932(line, m_converted)) return m_converted;
-    if (++m_nUnconverted <= kReported) {
-      std::fprintf(stderr, "numora-cli: %s line %lld is not UTF-8 that Shift-JIS can hold; harvested unconverted\n",
-                   source.c_str(), static_cast<long long>(lineNumber));
-    }
-    return line;
-  }
-
-  void Summary() const {
-    if (m_nUnconverted > kReported) {
-      std::fprintf(stderr, "numora-cli: %lld lines in all were harvested unconverted\n",
-                   static_cast<long long>(m_nUnconverted));
-    }
-  }
-
- private:
-  static constexpr int64_t kReported = 5;
-  bool m_utf8;
-  std::string m_converted;
-  int64_t m_nUnconverted = 0;
-};
 
 // "\rharvest: 120 MB of 800 MB, ..." on a terminal, a few times a second.
 class Progress {
@@ -139,10 +110,9 @@ std::vector<Source> CheckSources(const Args& args) {
 }  // namespace
 
 int RunHarvest(const Args& args) {
-  const std::string encoding = args.Value("--input-encoding", "cp932");
-  if (encoding != "cp932" && encoding != "utf-8") {
-    throw UsageError("--input-encoding must be cp932 or utf-8, not '" + encoding + "'");
-  }
+  const InputEncoding encoding = InputEncodingFromArgs(args);
+  const bool normalize = args.Has("--normalize");
+  const RowLayout layout = RowLayoutFromArgs(args, normalize, true);
   const std::vector<Source> sources = CheckSources(args);
   int64_t totalBytes = 0;
   for (const Source& s : sources) totalBytes += s.size;
@@ -152,15 +122,22 @@ int RunHarvest(const Args& args) {
   OpenDictionary(args.Dir(), Orientation::kForward, forward);
 
   const Clock::time_point start = Clock::now();
-  const bool kinds = args.Has("--kinds");
   Output out(args.Has("--cp932"));
+  CNumberLookup lookup(forward, reverse);
+  CHarvestRows printer(out, layout, lookup);
   // Rows go out as they are found; only the last number is kept, for the
   // export lines of continuation rows.
   CExportStream rows(&forward.m_Carrier,
-                     [&](const CResultEntry& entry, const std::string& line) { PrintRow(out, entry, line, kinds); });
-  CNumberLookup lookup(forward, reverse, &rows);
+                     [&](const CResultEntry& entry, const std::string& line) { printer.Take(entry, line); });
+  lookup.SetResultList(&rows);
   CHarvester harvester(lookup);
-  InputDecoder decoder(encoding == "utf-8");
+  harvester.SetNormalize(normalize);
+  if (!layout.IsStoredForm()) {
+    harvester.SetFieldObserver([&](int32_t index, std::string_view field, std::string_view looked) {
+      printer.OnField(index, field, looked);
+    });
+  }
+  CInputDecoder decoder(encoding);
   Progress progress(totalBytes);
 
   int64_t bytesRead = 0;
@@ -176,22 +153,26 @@ int RunHarvest(const Args& args) {
     }
     const std::string label = source.name == "-" ? "standard input" : source.name;
     int64_t lineNumber = 0;
+    decoder.BeginSource(label);
+    printer.BeginSource(source.name);
     CLineSplitter splitter([&](std::string_view line) {
-      harvester.HarvestLine(decoder.Decode(line, label, ++lineNumber));
+      printer.BeginLine(++lineNumber);
+      harvester.HarvestLine(decoder.Line(line, lineNumber));
     });
     for (;;) {
       const ssize_t got = ReadRetrying(fd, buffer.data(), buffer.size());
       if (got < 0) throw UsageError("error reading " + label + ": " + std::strerror(errno));
       if (got == 0) break;
       bytesRead += got;
-      if (!splitter.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) break;  // Ctrl-Z
+      if (!splitter.Feed(decoder.Bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got))))) break;  // Ctrl-Z
       progress.Update(bytesRead, harvester.GetLineCount(), rows.GetRowCount());
     }
+    if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
     splitter.Finish();
+    decoder.EndSource();
   }
   out.Flush();
   progress.Done();
-  decoder.Summary();
 
   if (args.Has("--stats")) {
     const std::chrono::duration<double> took = Clock::now() - start;

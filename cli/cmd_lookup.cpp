@@ -6,20 +6,33 @@
 namespace numora::cli {
 
 const char* const kLookupHelp =
-    "usage: numora-cli lookup [--dir DIR] [--cp932] [--kinds] NUMBER...\n"
+    "usage: numora-cli lookup [--dir DIR] [--cp932] [--kinds] [--normalize]\n"
+    "                         [--format export|csv|tsv|jsonl] [--header] [--crlf]\n"
+    "                         NUMBER...\n"
     "Looks each NUMBER up by its longest leading part that is a dictionary key\n"
     "and prints the rows it adds as export lines: number, name (carrier or\n"
     "region) and data, separated by commas; a second value of the same key\n"
     "repeats the number. --kinds puts the row's kind (0-4) and a tab first.\n"
+    "  --normalize  looks up the number as people write it: separators\n"
+    "               (hyphens, spaces, dots, parentheses, their full-width\n"
+    "               forms, \xE3\x83\xBC and \xEF\xBC\x8D) dropped, full-width digits made ASCII,\n"
+    "               +81, +81 (0) and 0081 made a leading 0. Each row shows the\n"
+    "               number as written, then the digits looked up.\n"
+    "  --format     export (default), csv, tsv or jsonl; see numora-cli(1).\n"
+    "  --header     csv, tsv: a line of column names first.\n"
+    "  --crlf       csv, tsv, jsonl: CR LF line ends.\n"
     "Exit status 1 when no number was found.\n";
 
 int RunLookup(const Args& args) {
   if (args.positional.empty()) throw UsageError("lookup needs at least one NUMBER");
   const std::vector<std::string> numbers = ArgsToCp932(args);
 
+  const RowLayout layout = RowLayoutFromArgs(args, args.Has("--normalize"), false);
+
   LookupSession session(args.Dir(), false);
-  return SearchEachAndPrint(args, session.doc, numbers,
-                            [&](const std::string& text) { session.lookup.PrefixLookup(text); });
+  return SearchEachAndPrint(
+      args, layout, session.doc, numbers, [&](const std::string& text) { session.lookup.PrefixLookup(text); },
+      [&](std::string_view number, std::string_view) { return LongestKey(session.forward, number); });
 }
 
 }  // namespace numora::cli

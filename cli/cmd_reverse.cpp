@@ -6,20 +6,27 @@
 namespace numora::cli {
 
 const char* const kReverseHelp =
-    "usage: numora-cli reverse [--dir DIR] [--cp932] [--kinds] NAME...\n"
+    "usage: numora-cli reverse [--dir DIR] [--cp932] [--kinds]\n"
+    "                          [--format export|csv|tsv|jsonl] [--header] [--crlf] NAME...\n"
     "Lists the number prefixes of each NAME: a carrier's name gives its\n"
     "carrier code's prefixes (with the carrier's data text), any other text\n"
     "the prefixes of its longest leading part that is a region name. Prints\n"
     "one export line per prefix: prefix, NAME and data. --kinds puts the\n"
-    "row's kind (0-4) and a tab first. Exit status 1 when nothing was found.\n";
+    "row's kind (0-4) and a tab first. --format, --header and --crlf choose\n"
+    "the output as for lookup. Exit status 1 when nothing was found.\n";
 
 int RunReverse(const Args& args) {
   if (args.positional.empty()) throw UsageError("reverse needs at least one NAME");
   const std::vector<std::string> names = ArgsToCp932(args);
 
+  const RowLayout layout = RowLayoutFromArgs(args, false, false);
+
   LookupSession session(args.Dir(), true);
-  return SearchEachAndPrint(args, session.doc, names,
-                            [&](const std::string& text) { session.lookup.ReverseLookup(text); });
+  return SearchEachAndPrint(
+      args, layout, session.doc, names, [&](const std::string& text) { session.lookup.ReverseLookup(text); },
+      [&](std::string_view, std::string_view name) {
+        return LongestKey(session.reverse, session.lookup.ReverseSearchText(name));
+      });
 }
 
 }  // namespace numora::cli

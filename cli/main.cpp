@@ -6,6 +6,7 @@
 #include <new>
 
 #include "cli_commands.h"
+#include "row_format.h"
 
 namespace numora::cli {
 
@@ -13,11 +14,13 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"keys", "count the keys and carriers of a dictionary", &kKeysHelp, {{"--reverse"}, {}}, RunKeys},
       {"get", "look keys up as whole keys", &kGetHelp, {{"--reverse"}, {}}, RunGet},
-      {"lookup", "look numbers up by their longest known prefix", &kLookupHelp, {{"--kinds"}, {}}, RunLookup},
-      {"live", "feed texts to the live lookup as typing would", &kLiveHelp, {{"--kinds"}, {}}, RunLive},
-      {"reverse", "list the number prefixes of a region or carrier", &kReverseHelp, {{"--kinds"}, {}}, RunReverse},
+      {"lookup", "look numbers up by their longest known prefix", &kLookupHelp,
+       RowFormatOptions({{"--normalize"}, {}}), RunLookup},
+      {"live", "feed texts to the live lookup as typing would", &kLiveHelp, RowFormatOptions({}), RunLive},
+      {"reverse", "list the number prefixes of a region or carrier", &kReverseHelp, RowFormatOptions({}),
+       RunReverse},
       {"harvest", "look up every number in text files", &kHarvestHelp,
-       {{"--kinds", "--stats"}, {"--input-encoding"}}, RunHarvest},
+       RowFormatOptions({{"--stats", "--normalize"}, {"--input-encoding"}}), RunHarvest},
       {"build", "start both dictionaries, writing database.dat and reverse.dat", &kBuildHelp, {}, RunBuild},
       {"dump", "show what a dictionary file holds", &kDumpHelp, {{}, {"--limit"}}, RunDump},
   };

@@ -1,6 +1,8 @@
 #include "encoding.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 
 #include "cp932.h"
@@ -67,11 +69,24 @@ bool ConvertAll(Converter& c, std::string_view in, std::string& out) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) {
+std::string Cp932ToUtf8(std::string_view text) {
+  // ASCII reads the same in both, so only the span from the first byte that
+  // is not ASCII to the byte after the last one (which may be its second
+  // byte) goes through the converter; text is mostly ASCII around its
+  // Japanese.
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) < 0x80) ++first;
+  if (first == text.size()) return std::string(text);
+  std::size_t last = text.size();
+  while (static_cast<unsigned char>(text[last - 1]) < 0x80) --last;
+  const std::size_t end = std::min(text.size(), last + 1);
+
   std::string out;
   Converter& c = FromCp932ToUtf8();
-  if (!c.Ok()) return std::string(cp932);
-  out.reserve(cp932.size() + cp932.size() / 2);
+  if (!c.Ok()) return std::string(text);
+  out.reserve(text.size() + text.size() / 2);
+  out.append(text.substr(0, first));
+  std::string_view cp932 = text.substr(first, end - first);
   while (!cp932.empty()) {
     const std::size_t done = c.Convert(cp932, out);
     cp932.remove_prefix(done);
@@ -83,10 +98,92 @@ std::string Cp932ToUtf8(std::string_view cp932) {
     out += "\xEF\xBF\xBD";
     cp932.remove_prefix(pair ? 2 : 1);
   }
+  out.append(text.substr(end));
   return out;
 }
 
 bool Utf8ToCp932(std::string_view utf8, std::string& out) { return ConvertAll(FromUtf8ToCp932(), utf8, out); }
+
+bool IsValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > n) return false;
+    const auto second = static_cast<unsigned char>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if (c < 0x80 || c > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+std::size_t Utf16ToUtf8(std::string_view utf16, bool bigEndian, std::string& out) {
+  const auto unitAt = [&](std::size_t i) -> uint32_t {
+    const auto a = static_cast<unsigned char>(utf16[i]);
+    const auto b = static_cast<unsigned char>(utf16[i + 1]);
+    return bigEndian ? (uint32_t{a} << 8 | b) : (uint32_t{b} << 8 | a);
+  };
+  const auto append = [&out](uint32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  };
+  std::size_t i = 0;
+  while (i + 2 <= utf16.size()) {
+    const uint32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 4 > utf16.size()) break;  // its partner is in the next piece
+      const uint32_t next = unitAt(i + 2);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        append(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        i += 4;
+        continue;
+      }
+      append(0xFFFD);
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      append(0xFFFD);
+    } else {
+      append(unit);
+    }
+    i += 2;
+  }
+  return i;
+}
 
 bool Utf16LeToCp932(std::string_view utf16le, std::string& out) {
   return ConvertAll(FromUtf16ToCp932(), utf16le, out);

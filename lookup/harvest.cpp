@@ -1,6 +1,7 @@
 #include "harvest.h"
 
 #include "cp932.h"
+#include "number_forms.h"
 #include "text_scan.h"
 
 namespace numora {
@@ -18,21 +19,34 @@ void CHarvester::HarvestLine(std::string_view line) {
   // only repeat its rows, and a long line of such bytes would exhaust memory
   // with copies of the line.
   std::size_t start = 0;
-  for (;;) {
+  int32_t index = 0;
+  for (;; ++index) {
     const std::size_t comma = text_scan::NextSeparator(line, start);
     const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    HarvestField(line.substr(start, end - start), line);
+    HarvestField(line.substr(start, end - start), line, index);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
 }
 
-void CHarvester::HarvestField(std::string_view raw, std::string_view line) {
+void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32_t index) {
   const std::string_view field = text_scan::FieldText(raw, m_stripped);
-  // An empty field finds nothing; one that does not begin with a digit is skipped.
-  if (field.empty() || !cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  if (field.empty()) return;  // an empty field finds nothing
+  LookUp(field, line, index);
+}
+
+void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t index) {
+  std::string_view looked = field;
+  if (!m_bNormalize) {
+    // A field that does not begin with a digit is skipped.
+    if (!cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  } else {
+    if (!MayBeWrittenNumber(field) || !NormalizeNumber(field, m_digits)) return;
+    looked = m_digits;
+  }
   ++m_nNumbers;
-  m_lookup.PrefixLookup(field, line);
+  if (m_onField) m_onField(index, field, looked);
+  m_lookup.PrefixLookup(looked, line);
 }
 
 int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {

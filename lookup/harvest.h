@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,27 @@ class CHarvester {
 
   void HarvestLine(std::string_view line);
 
+  // Numbers as people write them (asked for on the command line only): a
+  // field is then looked up when MayBeWrittenNumber takes it, by the digits
+  // NormalizeNumber makes of it, and skipped when there are none.
+  void SetNormalize(bool normalize) { m_bNormalize = normalize; }
+  // Hears each field just before it is looked up: its index in the line, the
+  // field (quotes stripped) and the text looked up.
+  using FieldObserver = std::function<void(int32_t index, std::string_view field, std::string_view looked)>;
+  void SetFieldObserver(FieldObserver observer) { m_onField = std::move(observer); }
+
   int64_t GetLineCount() const { return m_nLines; }
   int64_t GetNumberCount() const { return m_nNumbers; }  // fields looked up
 
  private:
-  void HarvestField(std::string_view raw, std::string_view line);
+  void HarvestField(std::string_view raw, std::string_view line, int32_t index);
+  void LookUp(std::string_view field, std::string_view line, int32_t index);
 
   CNumberLookup& m_lookup;
   std::string m_stripped;  // a quoted field's text, reused
+  bool m_bNormalize = false;
+  FieldObserver m_onField;
+  std::string m_digits;
   int64_t m_nLines = 0;
   int64_t m_nNumbers = 0;
 };

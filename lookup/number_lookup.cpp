@@ -47,8 +47,12 @@ bool CNumberLookup::LiveLookup(std::string_view text) {
 bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::string_view> data) {
   CResultList* list = m_pList;
   if (list == nullptr) return false;
-  const CTelItem* item = FindLongestPrefix(m_forward, text);
-  if (item == nullptr) return true;
+  m_nPrefixKeyLength = 0;
+  const CTelItem* item = FindLongestPrefix(m_forward, text, &m_nPrefixKeyLength);
+  if (item == nullptr) {
+    m_nPrefixKeyLength = 0;
+    return true;
+  }
 
   std::string_view number = text;  // the whole text, not the key found
   std::string_view extra = data.value_or(std::string_view());
@@ -60,16 +64,19 @@ bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::strin
   return true;
 }
 
+std::string_view CNumberLookup::ReverseSearchText(std::string_view text) const {
+  const int32_t index = m_reverse.m_Carrier.FindByName(text);
+  return index >= 0 ? std::string_view(m_reverse.m_Carrier.GetAt(index).m_strCode) : text;
+}
+
 bool CNumberLookup::ReverseLookup(std::string_view text) {
   CResultList* list = m_pList;
   if (list == nullptr) return false;
 
-  std::string_view key = text;
+  const std::string_view key = ReverseSearchText(text);
   std::string_view extra;
   if (const int32_t index = m_reverse.m_Carrier.FindByName(text); index >= 0) {
-    const CCarrierItem& carrier = m_reverse.m_Carrier.GetAt(index);
-    key = carrier.m_strCode;
-    extra = carrier.m_strData;
+    extra = m_reverse.m_Carrier.GetAt(index).m_strData;
   }
   const CTelItem* item = FindLongestPrefix(m_reverse, key);
   if (item == nullptr) return true;

@@ -41,10 +41,18 @@ class CNumberLookup {
   // first row shows the whole text and `data` (empty when absent). False only
   // when there is no result list.
   bool PrefixLookup(std::string_view text, std::optional<std::string_view> data = std::nullopt);
+  // The length of the key the latest PrefixLookup found (0 for none). It is
+  // set before that lookup adds its rows, so a list can tell which key gave
+  // them.
+  std::size_t GetPrefixKeyLength() const { return m_nPrefixKeyLength; }
   // Appends one row per number prefix of `text` (a carrier name searches that
   // carrier's code, anything else its longest leading part that is a key).
   // False only when there is no result list.
   bool ReverseLookup(std::string_view text);
+
+  // What the reverse lookup of `text` searches the reverse dictionary for:
+  // the code of the carrier of that name, otherwise the text itself.
+  std::string_view ReverseSearchText(std::string_view text) const;
 
   // The carrier name for a carrier code, otherwise the value itself.
   std::string_view DisplayName(std::string_view value) const;
@@ -58,6 +66,7 @@ class CNumberLookup {
   const CTelDataBase& m_forward;
   const CTelDataBase& m_reverse;
   CResultList* m_pList;
+  std::size_t m_nPrefixKeyLength = 0;
 };
 
 }  // namespace numora

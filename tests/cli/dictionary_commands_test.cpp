@@ -14,8 +14,8 @@ using test::ScratchDir;
 TEST(CliKeys, CountsKeysAndCarriersOfTheSample) {
   const auto forward = RunCli({"keys", "--dir", NUMORA_SAMPLE_DIR});
   EXPECT_EQ(forward.status, 0) << forward.err;
-  // 1400 + 242 lines, no prefix in both files.
-  EXPECT_EQ(forward.out, "keys\t1642\ncarriers\t5\n");
+  // 1400 regions + 17 service numbers + 242 mobile lines, no prefix in two files.
+  EXPECT_EQ(forward.out, "keys\t1659\ncarriers\t5\n");
 
   const auto reverse = RunCli({"keys", "--reverse", "--dir=" NUMORA_SAMPLE_DIR});
   EXPECT_EQ(reverse.status, 0) << reverse.err;

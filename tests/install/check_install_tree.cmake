@@ -10,6 +10,7 @@ endif()
 
 set(expected
   bin/numora-cli
+  share/bash-completion/completions/numora-cli
   share/icons/hicolor/scalable/apps/numora.svg
   share/icons/hicolor/16x16/apps/numora.png
   share/icons/hicolor/32x32/apps/numora.png

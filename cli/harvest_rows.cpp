@@ -1,0 +1,46 @@
+#include "harvest_rows.h"
+
+#include "encoding.h"
+
+namespace numora::cli {
+
+CHarvestRows::CHarvestRows(Output& out, const RowLayout& layout, const CNumberLookup& lookup)
+    : m_out(out),
+      m_printer(out, layout),
+      m_lookup(lookup),
+      m_fast(layout.format == RowFormat::kExport && !layout.normalized) {
+  m_printer.Header();
+}
+
+void CHarvestRows::BeginSource(const std::string& name) {
+  // Rows carry CP932 text; a name that has no CP932 form keeps its bytes.
+  if (!Utf8ToCp932(name, m_file)) m_file = name;
+}
+
+void CHarvestRows::OnField(int32_t index, std::string_view field, std::string_view looked) {
+  m_nField = index;
+  m_written.assign(field);
+  m_looked.assign(looked);
+}
+
+void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
+  if (m_fast) {
+    if (m_printer.Layout().kinds) m_out.Plain(std::to_string(entry.m_nKind) + "\t");
+    m_out.Line(line);
+    return;
+  }
+  RowText row;
+  row.number = entry.m_strNumber;
+  row.name = entry.m_strName;
+  row.data = entry.m_strData;
+  row.kind = entry.m_nKind;
+  // All rows of one field come from the key its lookup found.
+  row.key = std::string_view(m_looked).substr(0, m_lookup.GetPrefixKeyLength());
+  row.written = m_written;
+  row.file = m_file;
+  row.line = m_nLine;
+  row.field = m_nField;
+  m_printer.Row(row);
+}
+
+}  // namespace numora::cli

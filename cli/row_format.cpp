@@ -1,0 +1,293 @@
+#include "row_format.h"
+
+#include <array>
+#include <charconv>
+
+#include "cp932.h"
+
+namespace numora::cli {
+
+namespace {
+
+constexpr bool IsTrailByte(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
+
+// What a byte is to an escaper: plain, the lead byte of a character, or one
+// the format escapes.
+enum ByteClass : unsigned char { kPlain, kLead, kEscaped };
+
+using ByteClasses = std::array<ByteClass, 256>;
+
+constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
+  ByteClasses classes{};
+  for (int b = 0; b < 256; ++b) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(b))) classes[b] = kLead;
+    if (controls && (b < 0x20 || b == 0x7F)) classes[b] = kEscaped;
+  }
+  for (char c : escaped) classes[static_cast<unsigned char>(c)] = kEscaped;
+  return classes;
+}
+
+constexpr ByteClasses kTsvClasses = MakeClasses("\t\n\r\\", false);
+constexpr ByteClasses kJsonClasses = MakeClasses("\"\\", true);
+
+// Appends `text` with each byte of class kEscaped handed to `escape`. A lead
+// byte with a byte of the trail range after it is one character, as the
+// conversion to UTF-8 reads it, so an escape never lands inside one; a
+// stray lead byte is kept, or made 0xFF for UTF-8. Plain runs are copied
+// whole.
+template <typename Escape>
+void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const ByteClasses& classes,
+                   Escape escape) {
+  const std::size_t n = text.size();
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const ByteClass cls = classes[b];
+    if (cls == kPlain) {
+      ++i;
+      continue;
+    }
+    if (cls == kLead) {
+      if (i + 1 < n && IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+        i += 2;
+        continue;
+      }
+      if (!forUtf8) {
+        ++i;
+        continue;
+      }
+      out.append(text.data() + run, i - run);
+      out.push_back('\xFF');
+    } else {
+      out.append(text.data() + run, i - run);
+      escape(out, b);
+    }
+    run = ++i;
+  }
+  out.append(text.data() + run, n - run);
+}
+
+bool NeedsCsvQuotes(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  // None of these bytes can be the second byte of a character.
+  static constexpr ByteClasses kQuoted = [] {
+    ByteClasses classes{};
+    for (char c : std::string_view("\",\r\n")) classes[static_cast<unsigned char>(c)] = kEscaped;
+    return classes;
+  }();
+  for (char c : text) {
+    if (kQuoted[static_cast<unsigned char>(c)] != kPlain) return true;
+  }
+  return false;
+}
+
+void AppendDecimal(std::string& out, int64_t value) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
+                                "file",   "line",       "field"};
+
+}  // namespace
+
+OptionSpec RowFormatOptions(OptionSpec own) {
+  own.flags.insert({"--kinds", "--header", "--crlf"});
+  own.valued.insert("--format");
+  return own;
+}
+
+RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
+  RowLayout layout;
+  const std::string format = args.Value("--format", "export");
+  if (format == "export") {
+    layout.format = RowFormat::kExport;
+  } else if (format == "csv") {
+    layout.format = RowFormat::kCsv;
+  } else if (format == "tsv") {
+    layout.format = RowFormat::kTsv;
+  } else if (format == "jsonl") {
+    layout.format = RowFormat::kJsonl;
+  } else {
+    throw UsageError("--format must be export, csv, tsv or jsonl, not '" + format + "'");
+  }
+  layout.header = args.Has("--header");
+  layout.crlf = args.Has("--crlf");
+  layout.cp932 = args.Has("--cp932");
+  layout.kinds = args.Has("--kinds");
+  layout.normalized = normalized;
+  layout.harvest = harvest;
+  if (layout.format == RowFormat::kJsonl && layout.cp932) {
+    throw UsageError("--format jsonl cannot be combined with --cp932: JSON text is UTF-8");
+  }
+  if (layout.header && layout.format != RowFormat::kCsv && layout.format != RowFormat::kTsv) {
+    throw UsageError("--header goes with --format csv or tsv");
+  }
+  if (layout.crlf && layout.format == RowFormat::kExport) {
+    throw UsageError("--crlf goes with --format csv, tsv or jsonl");
+  }
+  return layout;
+}
+
+void AppendCsvField(std::string& out, std::string_view cp932, bool /*forUtf8*/) {
+  // A quote is never the second byte of a character, and a stray lead byte
+  // before one does not pair with it, so CSV needs no character walk.
+  if (!NeedsCsvQuotes(cp932)) {
+    out.append(cp932);
+    return;
+  }
+  out.push_back('"');
+  for (;;) {
+    const std::size_t quote = cp932.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(cp932.substr(0, quote + 1));
+    out.push_back('"');
+    cp932.remove_prefix(quote + 1);
+  }
+  out.append(cp932);
+  out.push_back('"');
+}
+
+void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
+  AppendEscaped(out, cp932, forUtf8, kTsvClasses, [](std::string& o, unsigned char c) {
+    o.push_back('\\');
+    o.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+  });
+}
+
+void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
+  AppendEscaped(out, cp932, forUtf8, kJsonClasses, [](std::string& o, unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    switch (c) {
+      case '"': o += "\\\""; break;
+      case '\\': o += "\\\\"; break;
+      case '\n': o += "\\n"; break;
+      case '\r': o += "\\r"; break;
+      case '\t': o += "\\t"; break;
+      default:
+        o += "\\u00";
+        o.push_back(kHex[c >> 4]);
+        o.push_back(kHex[c & 0xF]);
+    }
+  });
+}
+
+void CRowPrinter::Header() {
+  if (!m_layout.header) return;
+  m_row.clear();
+  m_firstField = true;
+  for (const char* column : kColumns) {
+    const std::string_view name = column;
+    if (name == "normalized" && !m_layout.normalized) continue;
+    if ((name == "file" || name == "line" || name == "field") && !m_layout.harvest) continue;
+    Field(name);
+  }
+  EndRow();
+}
+
+void CRowPrinter::Separator() {
+  if (!m_firstField) m_row.push_back(m_layout.format == RowFormat::kTsv ? '\t' : ',');
+  m_firstField = false;
+}
+
+std::string_view CRowPrinter::Escaped(EscapeCache& cache, std::string_view cp932) {
+  if (cp932 == cache.in && !cache.in.empty()) return cache.out;
+  cache.in.assign(cp932);
+  cache.out.clear();
+  switch (m_layout.format) {
+    case RowFormat::kCsv: AppendCsvField(cache.out, cp932, !m_layout.cp932); break;
+    case RowFormat::kTsv: AppendTsvField(cache.out, cp932, !m_layout.cp932); break;
+    default: AppendJsonString(cache.out, cp932, true); break;
+  }
+  return cache.out;
+}
+
+void CRowPrinter::Field(std::string_view cp932) {
+  Separator();
+  if (m_layout.format == RowFormat::kTsv) {
+    AppendTsvField(m_row, cp932, !m_layout.cp932);
+  } else {
+    AppendCsvField(m_row, cp932, !m_layout.cp932);
+  }
+}
+
+void CRowPrinter::Number(int64_t value) {
+  Separator();
+  AppendDecimal(m_row, value);
+}
+
+void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
+  m_row += m_firstField ? "{\"" : ",\"";
+  m_firstField = false;
+  m_row += name;
+  m_row += "\":\"";
+  AppendJsonString(m_row, cp932, true);
+  m_row.push_back('"');
+}
+
+void CRowPrinter::EndRow() {
+  if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
+  m_row += m_layout.crlf ? "\r\n" : "\n";
+  m_out.Text(m_row);
+}
+
+void CRowPrinter::Row(const RowText& row) {
+  const bool continuation = row.number.empty();
+  if (m_layout.format == RowFormat::kExport) {
+    m_builder.Line(row.number, row.name, row.data, m_line);
+    if (m_layout.kinds) m_out.Plain(std::to_string(row.kind) + "\t");
+    if (m_layout.normalized) {
+      m_out.Text(row.written);
+      m_out.Plain("\t");
+    }
+    m_out.Line(m_line);
+    return;
+  }
+  if (!continuation) m_lastNumber.assign(row.number);
+  const std::string_view number = m_lastNumber;
+  m_row.clear();
+  m_firstField = true;
+  if (m_layout.format == RowFormat::kJsonl) {
+    JsonField("number", m_layout.normalized ? row.written : number);
+    if (m_layout.normalized) JsonField("normalized", number);
+    JsonField("name", row.name);
+    m_row += ",\"data\":\"";
+    m_row += Escaped(m_data, row.data);
+    m_row.push_back('"');
+    m_row += ",\"kind\":";
+    AppendDecimal(m_row, row.kind);
+    JsonField("key", row.key);
+    m_row += continuation ? ",\"continuation\":true" : ",\"continuation\":false";
+    if (m_layout.harvest) {
+      m_row += ",\"file\":\"";
+      m_row += Escaped(m_file, row.file);
+      m_row.push_back('"');
+      m_row += ",\"line\":";
+      AppendDecimal(m_row, row.line);
+      m_row += ",\"field\":";
+      AppendDecimal(m_row, row.field);
+    }
+    EndRow();
+    return;
+  }
+  Field(m_layout.normalized ? row.written : number);
+  if (m_layout.normalized) Field(number);
+  Field(row.name);
+  Separator();
+  m_row += Escaped(m_data, row.data);
+  Number(row.kind);
+  Field(row.key);
+  Number(continuation ? 1 : 0);
+  if (m_layout.harvest) {
+    Separator();
+    m_row += Escaped(m_file, row.file);
+    Number(row.line);
+    Number(row.field);
+  }
+  EndRow();
+}
+
+}  // namespace numora::cli

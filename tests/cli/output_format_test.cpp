@@ -1,0 +1,243 @@
+// The output formats of the row-printing commands: each format's escaping,
+// the default output unchanged, and what Python's csv and json modules make
+// of the new formats.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+#include "row_format.h"
+
+namespace numora {
+namespace {
+
+using test::Hex;
+using test::RunCli;
+using test::ScratchDir;
+
+struct EscapeCase {
+  const char* what;
+  std::string field;  // CP932 bytes
+  std::string csv;
+  std::string tsv;
+  std::string json;
+};
+
+TEST(RowFormat, EscapingOfEachFormat) {
+  // 表 is 95 5C: its second byte is a backslash, which no format may touch.
+  const std::string hyou = Hex("95 5C");
+  const EscapeCase cases[] = {
+      {"plain", "0312345678", "0312345678", "0312345678", "0312345678"},
+      {"empty", "", "", "", ""},
+      {"comma", "a,b", "\"a,b\"", "a,b", "a,b"},
+      {"quotes", "say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\"", "say \\\"hi\\\""},
+      {"CR and LF", "a\r\nb", "\"a\r\nb\"", "a\\r\\nb", "a\\r\\nb"},
+      {"tab", "a\tb", "a\tb", "a\\tb", "a\\tb"},
+      {"backslash", "a\\b", "a\\b", "a\\\\b", "a\\\\b"},
+      {"leading space", " a", "\" a\"", " a", " a"},
+      {"double-byte character with a backslash byte", hyou + ",", "\"" + hyou + ",\"", hyou + ",", hyou + ","},
+      {"lone lead byte before a backslash", "\x81" "\x5C", "\x81\x5C", "\x81\x5C", "\x81\x5C"},
+      {"lone lead byte before a quote", "\x81\"", "\"\x81\"\"\"", "\x81\"", "\x81\\\""},
+      {"control bytes and NUL", std::string("a\x01\x7F\0b", 5), std::string("a\x01\x7F\0b", 5),
+       std::string("a\x01\x7F\0b", 5), "a\\u0001\\u007f\\u0000b"},
+  };
+  for (const EscapeCase& c : cases) {
+    std::string csv, tsv, json;
+    cli::AppendCsvField(csv, c.field);
+    cli::AppendTsvField(tsv, c.field);
+    cli::AppendJsonString(json, c.field);
+    EXPECT_EQ(csv, c.csv) << c.what;
+    EXPECT_EQ(tsv, c.tsv) << c.what;
+    EXPECT_EQ(json, c.json) << c.what;
+  }
+}
+
+TEST(RowFormat, AStrayLeadByteBoundForUtf8BecomesNoCharacter) {
+  const std::string hyou = Hex("95 5C");
+  std::string csv, tsv, json;
+  cli::AppendCsvField(csv, "\x81\"" + hyou, true);
+  cli::AppendTsvField(tsv, "\x81\t" + hyou, true);
+  cli::AppendJsonString(json, "\x81\"" + hyou, true);
+  // A quote never pairs with a lead byte: CSV keeps the byte.
+  EXPECT_EQ(csv, "\"\x81\"\"" + hyou + "\"");
+  EXPECT_EQ(tsv, "\xFF\\t" + hyou);
+  EXPECT_EQ(json, "\xFF\\\"" + hyou);
+}
+
+class CliFormatTest : public ::testing::Test {
+ protected:
+  test::CliResult Run(std::vector<std::string> args, const std::string& input = "") {
+    args.push_back("--dir");
+    args.push_back(NUMORA_SAMPLE_DIR);
+    return RunCli(args, dir.Path().string(), input);
+  }
+  ScratchDir dir;
+};
+
+TEST_F(CliFormatTest, TheDefaultIsTheExportLineByteForByte) {
+  // 東京 is 93 8C 8B 9E; 山田 8E 52 93 63; au(KDDI) and 携帯電話 from the sample.
+  const std::string input = "0312345678," + Hex("8E 52 93 63") + "\r\n\"x,\"09012345678\n";
+  const std::string expected = "0312345678," + Hex("93 8C 8B 9E") + ",0312345678," + Hex("8E 52 93 63") + "\n" +
+                               "09012345678,au(KDDI),\"x,\"09012345678\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"harvest", "--cp932"}, {"harvest", "--cp932", "--format", "export"},
+        {"harvest", "--cp932", "--input-encoding", "cp932"}}) {
+    const auto r = Run(args, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected) << args.back();
+  }
+  const auto lookup = Run({"lookup", "--cp932", "0312345678", "0999"});
+  EXPECT_EQ(lookup.out, "0312345678," + Hex("93 8C 8B 9E") + "\n");
+  EXPECT_EQ(Run({"lookup", "--format=export", "--cp932", "0312345678", "0999"}).out, lookup.out);
+}
+
+TEST_F(CliFormatTest, EachFormatOfALookup) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"lookup", "--format", "csv", "--header", "0312345678"},
+       "number,name,data,kind,key,continuation\n0312345678,東京,,3,03,0\n"},
+      {{"lookup", "--format", "csv", "--crlf", "0312345678"}, "0312345678,東京,,3,03,0\r\n"},
+      {{"lookup", "--format", "tsv", "--header", "0312345678"},
+       "number\tname\tdata\tkind\tkey\tcontinuation\n0312345678\t東京\t\t3\t03\t0\n"},
+      {{"lookup", "--format", "jsonl", "0312345678"},
+       "{\"number\":\"0312345678\",\"name\":\"東京\",\"data\":\"\",\"kind\":3,\"key\":\"03\",\"continuation\":false}\n"},
+      {{"lookup", "--normalize", "--kinds", "+81 3-1234-5678", "110"}, "3\t+81 3-1234-5678\t0312345678,東京\n3\t110\t110,警察\n"},
+      {{"lookup", "--normalize", "--format", "csv", "--header", "(03) 1234-5678"},
+       "number,normalized,name,data,kind,key,continuation\n(03) 1234-5678,0312345678,東京,,3,03,0\n"},
+      {{"lookup", "--format", "csv", "--cp932", "0312345678"}, "0312345678," + Hex("93 8C 8B 9E") + ",,3,03,0\n"},
+      {{"live", "--format", "tsv", "0", "03"}, "03\t東京\t\t3\t03\t0\n"},
+      {{"reverse", "--format", "jsonl", "東京都"},
+       "{\"number\":\"03\",\"name\":\"東京都\",\"data\":\"\",\"kind\":3,\"key\":\"東京\",\"continuation\":false}\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+  }
+}
+
+TEST_F(CliFormatTest, AStrayLeadByteNeverSwallowsAnEscape) {
+  // In CP932 a lead byte before the backslash of an escape would make one
+  // character of the two; in UTF-8 output the stray byte is U+FFFD and the
+  // escape stays whole.
+  const std::string input = "03\x81\"\x81\t\n";
+  const auto json = Run({"harvest", "--format", "jsonl", "--input-encoding", "cp932"}, input);
+  EXPECT_NE(json.out.find("\"data\":\"03\xEF\xBF\xBD\\\"\xEF\xBF\xBD\\t\""), std::string::npos) << json.out;
+  const auto tsv = Run({"harvest", "--format", "tsv", "--input-encoding", "cp932"}, input);
+  EXPECT_NE(tsv.out.find("\t03\xEF\xBF\xBD\"\xEF\xBF\xBD\\t\t"), std::string::npos) << tsv.out;
+}
+
+TEST_F(CliFormatTest, ContinuationRowsAreMarked) {
+  ScratchDir data;
+  data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\n");
+  data.Write("ntt.txt", "03,A\r\n03,B\r\n");
+  data.Write("mobile.txt", "090,D\r\n");
+  const auto r = RunCli({"harvest", "--format", "csv", "--dir", data.Path().string()}, ".", "x,0312\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "0312,A,\"x,0312\",3,03,0,-,1,1\n0312,B,,0,03,1,-,1,1\n");
+}
+
+TEST_F(CliFormatTest, RefusedCombinations) {
+  const std::vector<std::string> cases[] = {
+      {"lookup", "--format", "jsonl", "--cp932", "03"},
+      {"harvest", "--format", "jsonl", "--cp932"},
+      {"lookup", "--format", "xml", "03"},
+      {"lookup", "--header", "03"},
+      {"lookup", "--format", "jsonl", "--header", "03"},
+      {"lookup", "--crlf", "03"},
+      {"live", "--normalize", "03"},
+      {"harvest", "--input-encoding", "latin1"},
+  };
+  for (const auto& args : cases) {
+    const auto r = Run(args);
+    EXPECT_EQ(r.status, 2) << args[1] << " " << args[2];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_NE(Run(cases[0]).err.find("JSON"), std::string::npos);
+}
+
+// The hostile fields a CSV or JSON reader must get back whole.
+const char kHostileBook[] =
+    "name,tel,note\n"
+    "\"Doe, John\",03-1234-5678,\"say \"\"hi\"\"\"\n"
+    "山田 太郎,+81 (0)45 222 3333,a\\b\tc\r\n"
+    "\"x\",0452223333,\"\x01\"\n"
+    "lone\rcr,03\n";
+
+bool HavePython() { return std::system("python3 -c 'import csv, json' >/dev/null 2>&1") == 0; }
+
+TEST_F(CliFormatTest, CsvRoundTripsThroughPythonsCsvModule) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not available";
+  const std::string book = dir.Write("book.csv", kHostileBook);
+  const std::string out = dir.File("rows.csv");
+  const std::string script = dir.Write("check.py",
+                                       "import csv, sys\n"
+                                       "book = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+                                       "lines = book.replace('\\r\\n', '\\n').split('\\n')\n"
+                                       "with open(sys.argv[2], encoding='utf-8', newline='') as f:\n"
+                                       "    rows = list(csv.DictReader(f))\n"
+                                       "assert len(rows) == 4, rows\n"
+                                       "for row in rows:\n"
+                                       "    assert row['data'] == lines[int(row['line']) - 1], row\n"
+                                       "    assert row['number'].startswith(('0', '+')), row\n"
+                                       "print(len(rows))\n");
+  for (const char* lineEnd : {"", "--crlf"}) {
+    std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format csv --header " + lineEnd +
+                          " --dir " + NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(std::system(("python3 " + script + " " + book + " " + out + " >/dev/null").c_str()), 0) << lineEnd;
+  }
+}
+
+TEST_F(CliFormatTest, EveryJsonlLineParses) {
+  if (!HavePython()) GTEST_SKIP() << "python3 is not available";
+  // Invalid CP932 and UTF-8 bytes too: they come out as U+FFFD.
+  const std::string book = dir.Write("book.txt", std::string(kHostileBook) + "03\xFF\x81,\"\\\"\n");
+  const std::string out = dir.File("rows.jsonl");
+  const std::string script = dir.Write("check.py",
+                                       "import json, sys\n"
+                                       "n = 0\n"
+                                       "for line in open(sys.argv[1], encoding='utf-8', newline=''):\n"
+                                       "    row = json.loads(line)\n"
+                                       "    assert set(row) >= {'number', 'normalized', 'name', 'data', 'kind', 'key',"
+                                       " 'file', 'line', 'field'}, row\n"
+                                       "    n += 1\n"
+                                       "assert n == 5, n\n");
+  const std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format jsonl --dir " +
+                              NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(std::system(("python3 " + script + " " + out).c_str()), 0);
+}
+
+TEST_F(CliFormatTest, HostileInputInEveryFormat) {
+  // Binary noise weighted towards what the formats and the normalizer look
+  // at, a line of endless digits, and stray pluses and parentheses.
+  std::string input;
+  uint32_t state = 12345;
+  const char alphabet[] = "0123456789+()-,\"\r\n\t\\ \x81\x82\x4F\xEF\xBB\xBF\xFF\x00\x1A";
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const char c = (state >> 16) % 4 == 0 ? static_cast<char>(state >> 8) : alphabet[(state >> 16) % (sizeof alphabet - 1)];
+    input.push_back(c == '\x1A' ? ',' : c);  // no Ctrl-Z: the whole input is read
+  }
+  input += "\n" + std::string(1 << 20, '9') + "\n+81(((+)))+81 (0)\n";
+  for (const char* format : {"export", "csv", "tsv", "jsonl"}) {
+    const auto r = Run({"harvest", "--normalize", "--format", format}, input);
+    EXPECT_LE(r.status, 1) << format << ": " << r.err;
+    if (std::string(format) != "jsonl") continue;
+    const std::string out = dir.Write("rows.jsonl", r.out);
+    if (!HavePython()) continue;
+    EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor l in open(sys.argv[1], encoding=\"utf-8\", newline=\"\"): "
+                           "json.loads(l)' " + out).c_str()),
+              0);
+  }
+}
+
+}  // namespace
+}  // namespace numora

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Completes a few numora-cli command lines with the shipped bash completion
+# and checks what is offered. Usage: check_completion.sh COMPLETION_FILE
+set -u
+framework=/usr/share/bash-completion/bash_completion
+if [ -r "$framework" ]; then
+  # shellcheck disable=SC1090
+  source "$framework"
+else
+  # Without the bash-completion package, the two helpers the script uses,
+  # reduced to what these command lines need.
+  _init_completion() {
+    cur=${COMP_WORDS[COMP_CWORD]}
+    prev=${COMP_WORDS[COMP_CWORD - 1]}
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+    split=false
+  }
+  _filedir() { COMPREPLY=($(compgen -f -- "$cur")); }
+fi
+# shellcheck disable=SC1090
+source "$1"
+
+complete_line() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  read -ra COMP_WORDS <<<"$COMP_LINE"
+  [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _numora_cli numora-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+}
+
+status=0
+expect() {
+  local got
+  got=$(complete_line "$1")
+  if [ "$got" != "$2" ]; then
+    echo "'$1': offered '$got', expected '$2'"
+    status=1
+  fi
+}
+expect "numora-cli " "--help --version build dump get harvest keys live lookup reverse "
+expect "numora-cli har" "harvest "
+expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
+expect "numora-cli lookup --format " "csv export jsonl tsv "
+expect "numora-cli lookup --n" "--normalize "
+expect "numora-cli live --n" " "
+expect "numora-cli harvest --s" "--stats "
+expect "numora-cli keys --r" "--reverse "
+exit $status

@@ -1,0 +1,126 @@
+// Numbers as people write them, normalized for the lookup, and the harvest's
+// candidate rule with and without normalization.
+#include <gtest/gtest.h>
+
+#include "harvest.h"
+#include "lookup/lookup_fixture.h"
+#include "number_forms.h"
+#include "test_support.h"
+
+namespace numora::test {
+namespace {
+
+struct NormalizeCase {
+  const char* what;
+  std::string written;  // UTF-8, converted to CP932
+  const char* digits;   // empty: not a number
+};
+
+TEST(NormalizeNumber, EachWrittenForm) {
+  const NormalizeCase cases[] = {
+      {"plain digits stay", "0312345678", "0312345678"},
+      {"hyphens", "03-1234-5678", "0312345678"},
+      {"spaces", "03 1234 5678", "0312345678"},
+      {"dots", "03.1234.5678", "0312345678"},
+      {"parentheses", "(03) 1234-5678", "0312345678"},
+      {"full-width digits", "０３１２３４５６７８", "0312345678"},
+      {"full-width hyphen-minus", "０９０－１２３４－５６７８", "09012345678"},
+      {"long-vowel mark as hyphen", "090ー1234ー5678", "09012345678"},
+      {"half-width long-vowel mark", "090ｰ1234ｰ5678", "09012345678"},
+      {"hyphen and dash forms", "090‐1234―5678", "09012345678"},
+      {"full-width space, dot and parentheses", "（０３）　１２３４．５６７８", "0312345678"},
+      {"+81", "+81 3-1234-5678", "0312345678"},
+      {"+81 without spaces", "+81312345678", "0312345678"},
+      {"+81 (0)", "+81 (0)3-1234-5678", "0312345678"},
+      {"+81 with the trunk 0 written", "+81 03 1234 5678", "0312345678"},
+      {"full-width plus", "＋８１　９０　１２３４　５６７８", "09012345678"},
+      {"0081", "0081-3-1234-5678", "0312345678"},
+      {"0081 (0)", "0081 (0)120 444 444", "0120444444"},
+      {"short number", "110", "110"},
+      {"the number ends at other text", "03-1234-5678 内線12", "0312345678"},
+      {"a later plus ends it", "03+1234", "03"},
+      {"another country", "+1 212 555 0100", ""},
+      {"a plus alone", "+", ""},
+      {"stray parentheses and a plus", "(+)()", ""},
+      {"+81 and nothing after it", "+81", ""},
+      {"no digits", "山田", ""},
+      {"empty", "", ""},
+  };
+  for (const NormalizeCase& c : cases) {
+    std::string digits = "stale";
+    EXPECT_EQ(NormalizeNumber(Sj(c.written), digits), *c.digits != '\0') << c.what;
+    EXPECT_EQ(digits, c.digits) << c.what;
+  }
+}
+
+TEST(NormalizeNumber, InvalidBytesAndEndlessDigits) {
+  std::string digits;
+  // A lone lead byte at the end, and one before an ASCII digit it swallows.
+  EXPECT_TRUE(NormalizeNumber("03-12\x81", digits));
+  EXPECT_EQ(digits, "0312");
+  EXPECT_TRUE(NormalizeNumber("03\x81" "5", digits));
+  EXPECT_EQ(digits, "03");
+  const std::string endless(1 << 20, '9');
+  EXPECT_TRUE(NormalizeNumber(endless, digits));
+  EXPECT_EQ(digits.size(), endless.size());
+}
+
+TEST(MayBeWrittenNumber, Candidates) {
+  for (const char* yes : {"0", "０", "+81", "＋８１", "(03)", "（０３）"}) {
+    EXPECT_TRUE(MayBeWrittenNumber(Sj(yes))) << yes;
+  }
+  for (const char* no : {"", " 03", "-03", "山田", "x0"}) {
+    EXPECT_FALSE(MayBeWrittenNumber(Sj(no))) << no;
+  }
+}
+
+class NormalizedHarvestTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Harvest(std::string_view utf8, bool normalize) {
+    CNumoraDoc doc{&dicts.forward.m_Carrier};
+    CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
+    CHarvester harvester(lookup);
+    harvester.SetNormalize(normalize);
+    harvester.HarvestLine(Sj(utf8));
+    return Rows(doc);
+  }
+
+  Dictionaries dicts{kCarriers, kPairs};
+};
+
+TEST_F(NormalizedHarvestTest, CandidatesAndTheRuleWithout) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> plain;
+    std::vector<std::string> normalized;
+  };
+  const Case cases[] = {
+      {"山田,03-1234-5678", {"03-1234-5678|東京|山田,03-1234-5678|3"}, {"0312345678|千代田|山田,03-1234-5678|3"}},
+      {"+81 45 222 3333", {}, {"0452223333|横浜|+81 45 222 3333|3"}},
+      {"(045) 222-3333", {}, {"0452223333|横浜|(045) 222-3333|3"}},
+      {"０４５２２２３３３３", {}, {"0452223333|横浜|０４５２２２３３３３|3"}},
+      {"\"+81 90 1234 5678\"", {}, {"09012345678|au|\"+81 90 1234 5678\"|4"}},
+      {" 045,(株)", {}, {}},
+      {"-045", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Harvest(c.line, false), c.plain) << c.line;
+    EXPECT_EQ(Harvest(c.line, true), c.normalized) << c.line;
+  }
+}
+
+TEST_F(NormalizedHarvestTest, TheObserverHearsEachFieldLookedUp) {
+  CNumoraDoc doc{&dicts.forward.m_Carrier};
+  CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
+  CHarvester harvester(lookup);
+  harvester.SetNormalize(true);
+  std::vector<std::string> heard;
+  harvester.SetFieldObserver([&](int32_t index, std::string_view field, std::string_view looked) {
+    heard.push_back(std::to_string(index) + "|" + std::string(field) + "|" + std::string(looked));
+  });
+  harvester.HarvestLine("x,\"(03) 1\",,045");
+  EXPECT_EQ(heard, (std::vector<std::string>{"1|(03) 1|031", "3|045|045"}));
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -130,12 +131,17 @@ void CompareFormats() {
       {"--normalize", {"--normalize"}},
       {"csv --normalize", {"--format", "csv", "--normalize"}},
   };
-  for (Run& run : runs) {
-    std::vector<std::string> args = {"harvest", "--dir", dir, path};
-    args.insert(args.end(), run.args.begin(), run.args.end());
-    bool ok = true;
-    run.seconds = BestSeconds(3, [&] { ok = RunCli(args) && ok; });
-    if (!ok) std::printf("numora-cli harvest %s: failed\n", run.what);
+  // The runs take turns, so that a slow spell of a shared machine falls on
+  // every format alike rather than on the one that happened to run then.
+  for (Run& run : runs) run.seconds = 1e9;
+  for (int round = 0; round < 5; ++round) {
+    for (Run& run : runs) {
+      std::vector<std::string> args = {"harvest", "--dir", dir, path};
+      args.insert(args.end(), run.args.begin(), run.args.end());
+      bool ok = true;
+      run.seconds = std::min(run.seconds, BestSeconds(1, [&] { ok = RunCli(args); }));
+      if (!ok) std::printf("numora-cli harvest %s: failed\n", run.what);
+    }
   }
   const double base = runs[0].seconds;
   std::printf("numora-cli harvest, 50 MB address book, output to /dev/null:\n");

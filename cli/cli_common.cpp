@@ -83,7 +83,7 @@ void Output::Text(std::string_view cp932) {
   if (m_raw) {
     m_buffer.append(cp932);
   } else {
-    m_buffer += Cp932ToUtf8(cp932);
+    AppendCp932AsUtf8(m_buffer, cp932);
   }
   if (m_buffer.size() >= (1u << 16)) Flush();
 }

@@ -129,6 +129,7 @@ int RunHarvest(const Args& args) {
   // export lines of continuation rows.
   CExportStream rows(&forward.m_Carrier,
                      [&](const CResultEntry& entry, const std::string& line) { printer.Take(entry, line); });
+  rows.SetLinesWanted(printer.NeedsExportLines());
   lookup.SetResultList(&rows);
   CHarvester harvester(lookup);
   harvester.SetNormalize(normalize);

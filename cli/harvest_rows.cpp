@@ -19,8 +19,8 @@ void CHarvestRows::BeginSource(const std::string& name) {
 
 void CHarvestRows::OnField(int32_t index, std::string_view field, std::string_view looked) {
   m_nField = index;
-  m_written.assign(field);
-  m_looked.assign(looked);
+  m_written = field;
+  m_looked = looked;
 }
 
 void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
@@ -35,7 +35,7 @@ void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
   row.data = entry.m_strData;
   row.kind = entry.m_nKind;
   // All rows of one field come from the key its lookup found.
-  row.key = std::string_view(m_looked).substr(0, m_lookup.GetPrefixKeyLength());
+  row.key = m_looked.substr(0, m_lookup.GetPrefixKeyLength());
   row.written = m_written;
   row.file = m_file;
   row.line = m_nLine;

@@ -25,6 +25,8 @@ class CHarvestRows {
   void OnField(int32_t index, std::string_view field, std::string_view looked);
   // The sink of the export stream: one row and its export line.
   void Take(const CResultEntry& entry, const std::string& line);
+  // Whether Take needs the export lines (the other formats build their own).
+  bool NeedsExportLines() const { return m_fast; }
 
  private:
   Output& m_out;
@@ -34,8 +36,10 @@ class CHarvestRows {
   std::string m_file;
   int64_t m_nLine = 0;
   int32_t m_nField = 0;
-  std::string m_written;
-  std::string m_looked;
+  // The field being looked up, and the text its lookup went by: both stay
+  // valid until the next field, and its rows all come before that.
+  std::string_view m_written;
+  std::string_view m_looked;
 };
 
 }  // namespace numora::cli

@@ -6,16 +6,6 @@
 
 namespace numora::cli {
 
-namespace {
-
-bool IsAscii(std::string_view text) {
-  unsigned char high = 0;
-  for (char c : text) high |= static_cast<unsigned char>(c);
-  return (high & 0x80) == 0;
-}
-
-}  // namespace
-
 InputEncoding InputEncodingFromArgs(const Args& args) {
   const std::string encoding = args.Value("--input-encoding", "auto");
   if (encoding == "auto") return InputEncoding::kAuto;

@@ -1,9 +1,13 @@
 #include "row_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <type_traits>
 
 #include "cp932.h"
+#include "encoding.h"
+#include "text_scan.h"
 
 namespace numora::cli {
 
@@ -30,14 +34,38 @@ constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
 constexpr ByteClasses kTsvClasses = MakeClasses("\t\n\r\\", false);
 constexpr ByteClasses kJsonClasses = MakeClasses("\"\\", true);
 
+// Bytes that need a look: the plain ones are ASCII and not escaped. The
+// ScanGroup form finds them a group at a time; NoGroup makes the escapers
+// take every byte one at a time, the plain form the test holds them to.
+struct NoGroup {};
+
+uint32_t TsvMarks(const text_scan::ScanGroup& g) {
+  return g.NonAscii() | g.Match('\t') | g.Match('\n') | g.Match('\r') | g.Match('\\');
+}
+uint32_t JsonMarks(const text_scan::ScanGroup& g) {
+  return g.NonAscii() | g.Below(0x20) | g.Match('"') | g.Match('\\') | g.Match('\x7F');
+}
+uint32_t CsvMarks(const text_scan::ScanGroup& g) {
+  return g.Match('"') | g.Match(',') | g.Match('\r') | g.Match('\n');
+}
+
+template <class Group>
+std::size_t SkipPlain(std::string_view text, std::size_t from, uint32_t (*marks)(const text_scan::ScanGroup&)) {
+  if constexpr (std::is_same_v<Group, NoGroup>) {
+    return from;
+  } else {
+    return text_scan::SkipUnmarked<Group>(text, from, marks);
+  }
+}
+
 // Appends `text` with each byte of class kEscaped handed to `escape`. A lead
 // byte with a byte of the trail range after it is one character, as the
 // conversion to UTF-8 reads it, so an escape never lands inside one; a
 // stray lead byte is kept, or made 0xFF for UTF-8. Plain runs are copied
 // whole.
-template <typename Escape>
+template <class Group, typename Escape>
 void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const ByteClasses& classes,
-                   Escape escape) {
+                   uint32_t (*marks)(const text_scan::ScanGroup&), Escape escape) {
   const std::size_t n = text.size();
   std::size_t run = 0;
   std::size_t i = 0;
@@ -45,7 +73,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
     const auto b = static_cast<unsigned char>(text[i]);
     const ByteClass cls = classes[b];
     if (cls == kPlain) {
-      ++i;
+      i = std::max(i + 1, SkipPlain<Group>(text, i + 1, marks));
       continue;
     }
     if (cls == kLead) {
@@ -68,6 +96,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
   out.append(text.data() + run, n - run);
 }
 
+template <class Group>
 bool NeedsCsvQuotes(std::string_view text) {
   if (text.empty()) return false;
   if (text.front() == ' ' || text.back() == ' ') return true;
@@ -77,11 +106,74 @@ bool NeedsCsvQuotes(std::string_view text) {
     for (char c : std::string_view("\",\r\n")) classes[static_cast<unsigned char>(c)] = kEscaped;
     return classes;
   }();
-  for (char c : text) {
-    if (kQuoted[static_cast<unsigned char>(c)] != kPlain) return true;
+  for (std::size_t i = SkipPlain<Group>(text, 0, CsvMarks); i < text.size(); ++i) {
+    if (kQuoted[static_cast<unsigned char>(text[i])] != kPlain) return true;
   }
   return false;
 }
+
+template <class Group>
+void AppendCsv(std::string& out, std::string_view cp932) {
+  // A quote is never the second byte of a character, and a stray lead byte
+  // before one does not pair with it, so CSV needs no character walk.
+  if (!NeedsCsvQuotes<Group>(cp932)) {
+    out.append(cp932);
+    return;
+  }
+  out.push_back('"');
+  for (;;) {
+    const std::size_t quote = cp932.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(cp932.substr(0, quote + 1));
+    out.push_back('"');
+    cp932.remove_prefix(quote + 1);
+  }
+  out.append(cp932);
+  out.push_back('"');
+}
+
+void TsvEscape(std::string& o, unsigned char c) {
+  o.push_back('\\');
+  o.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+}
+
+void JsonEscape(std::string& o, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '"': o += "\\\""; break;
+    case '\\': o += "\\\\"; break;
+    case '\n': o += "\\n"; break;
+    case '\r': o += "\\r"; break;
+    case '\t': o += "\\t"; break;
+    default:
+      o += "\\u00";
+      o.push_back(kHex[c >> 4]);
+      o.push_back(kHex[c & 0xF]);
+  }
+}
+
+template <class Group>
+void AppendTsv(std::string& out, std::string_view cp932, bool forUtf8) {
+  AppendEscaped<Group>(out, cp932, forUtf8, kTsvClasses, TsvMarks, TsvEscape);
+}
+
+template <class Group>
+void AppendJson(std::string& out, std::string_view cp932, bool forUtf8) {
+  AppendEscaped<Group>(out, cp932, forUtf8, kJsonClasses, JsonMarks, JsonEscape);
+}
+
+// The same escapes made while converting to UTF-8, for the conversion's
+// single pass.
+CAsciiEscapes EscapesOfClasses(const ByteClasses& classes, void (*escape)(std::string&, unsigned char)) {
+  return CAsciiEscapes([&](unsigned char c) {
+    std::string form;
+    if (classes[c] == kEscaped) escape(form, c);
+    return form;
+  });
+}
+const CAsciiEscapes kCsvEscapes([](unsigned char c) { return c == '"' ? std::string("\"\"") : std::string(); });
+const CAsciiEscapes kTsvEscapes = EscapesOfClasses(kTsvClasses, TsvEscape);
+const CAsciiEscapes kJsonEscapes = EscapesOfClasses(kJsonClasses, JsonEscape);
 
 void AppendDecimal(std::string& out, int64_t value) {
   char digits[24];
@@ -133,46 +225,41 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
 }
 
 void AppendCsvField(std::string& out, std::string_view cp932, bool /*forUtf8*/) {
-  // A quote is never the second byte of a character, and a stray lead byte
-  // before one does not pair with it, so CSV needs no character walk.
-  if (!NeedsCsvQuotes(cp932)) {
-    out.append(cp932);
-    return;
-  }
-  out.push_back('"');
-  for (;;) {
-    const std::size_t quote = cp932.find('"');
-    if (quote == std::string_view::npos) break;
-    out.append(cp932.substr(0, quote + 1));
-    out.push_back('"');
-    cp932.remove_prefix(quote + 1);
-  }
-  out.append(cp932);
-  out.push_back('"');
+  AppendCsv<text_scan::ScanGroup>(out, cp932);
 }
 
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped(out, cp932, forUtf8, kTsvClasses, [](std::string& o, unsigned char c) {
-    o.push_back('\\');
-    o.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
-  });
+  AppendTsv<text_scan::ScanGroup>(out, cp932, forUtf8);
 }
 
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped(out, cp932, forUtf8, kJsonClasses, [](std::string& o, unsigned char c) {
-    static const char kHex[] = "0123456789abcdef";
-    switch (c) {
-      case '"': o += "\\\""; break;
-      case '\\': o += "\\\\"; break;
-      case '\n': o += "\\n"; break;
-      case '\r': o += "\\r"; break;
-      case '\t': o += "\\t"; break;
-      default:
-        o += "\\u00";
-        o.push_back(kHex[c >> 4]);
-        o.push_back(kHex[c & 0xF]);
-    }
-  });
+  AppendJson<text_scan::ScanGroup>(out, cp932, forUtf8);
+}
+
+void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932) {
+  switch (format) {
+    case RowFormat::kCsv:
+      if (!NeedsCsvQuotes<text_scan::ScanGroup>(cp932)) {
+        AppendCp932AsUtf8(out, cp932);
+        return;
+      }
+      out.push_back('"');
+      AppendCp932AsUtf8Escaped(out, cp932, kCsvEscapes);
+      out.push_back('"');
+      return;
+    case RowFormat::kTsv: AppendCp932AsUtf8Escaped(out, cp932, kTsvEscapes); return;
+    case RowFormat::kJsonl: AppendCp932AsUtf8Escaped(out, cp932, kJsonEscapes); return;
+    case RowFormat::kExport: AppendCp932AsUtf8(out, cp932); return;
+  }
+}
+
+void AppendFieldBytewise(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8) {
+  switch (format) {
+    case RowFormat::kCsv: AppendCsv<NoGroup>(out, cp932); break;
+    case RowFormat::kTsv: AppendTsv<NoGroup>(out, cp932, forUtf8); break;
+    case RowFormat::kJsonl: AppendJson<NoGroup>(out, cp932, forUtf8); break;
+    case RowFormat::kExport: out.append(cp932); break;
+  }
 }
 
 void CRowPrinter::Header() {
@@ -193,25 +280,32 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
+void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
+  // Rows bound for UTF-8 are built in UTF-8, each text escaped as it is
+  // converted, so the format's own ASCII never goes through the conversion.
+  if (!m_layout.cp932 && !IsAscii(cp932)) {
+    AppendFieldAsUtf8(m_layout.format, out, cp932);
+    return;
+  }
+  // ASCII (numbers, keys) escapes to ASCII, which needs no conversion.
+  switch (m_layout.format) {
+    case RowFormat::kCsv: AppendCsvField(out, cp932, !m_layout.cp932); break;
+    case RowFormat::kTsv: AppendTsvField(out, cp932, !m_layout.cp932); break;
+    default: AppendJsonString(out, cp932, true); break;
+  }
+}
+
 std::string_view CRowPrinter::Escaped(EscapeCache& cache, std::string_view cp932) {
   if (cp932 == cache.in && !cache.in.empty()) return cache.out;
   cache.in.assign(cp932);
   cache.out.clear();
-  switch (m_layout.format) {
-    case RowFormat::kCsv: AppendCsvField(cache.out, cp932, !m_layout.cp932); break;
-    case RowFormat::kTsv: AppendTsvField(cache.out, cp932, !m_layout.cp932); break;
-    default: AppendJsonString(cache.out, cp932, true); break;
-  }
+  AppendText(cache.out, cp932);
   return cache.out;
 }
 
 void CRowPrinter::Field(std::string_view cp932) {
   Separator();
-  if (m_layout.format == RowFormat::kTsv) {
-    AppendTsvField(m_row, cp932, !m_layout.cp932);
-  } else {
-    AppendCsvField(m_row, cp932, !m_layout.cp932);
-  }
+  AppendText(m_row, cp932);
 }
 
 void CRowPrinter::Number(int64_t value) {
@@ -224,14 +318,18 @@ void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
   m_firstField = false;
   m_row += name;
   m_row += "\":\"";
-  AppendJsonString(m_row, cp932, true);
+  AppendText(m_row, cp932);
   m_row.push_back('"');
 }
 
 void CRowPrinter::EndRow() {
   if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
   m_row += m_layout.crlf ? "\r\n" : "\n";
-  m_out.Text(m_row);
+  if (m_layout.cp932) {
+    m_out.Text(m_row);
+  } else {
+    m_out.Plain(m_row);
+  }
 }
 
 void CRowPrinter::Row(const RowText& row) {

@@ -65,11 +65,13 @@ class CRowPrinter {
 
  private:
   void Separator();
+  // `cp932` escaped in the row's format onto `out`, in the row's encoding.
+  void AppendText(std::string& out, std::string_view cp932);
   void Field(std::string_view cp932);
   void Number(int64_t value);
   void JsonField(const char* name, std::string_view cp932);
   // A text that many rows repeat (the data of the rows of one harvested
-  // line, the file name), escaped once in the row's format.
+  // line, the file name), escaped and converted once.
   struct EscapeCache {
     std::string in;
     std::string out;
@@ -81,7 +83,7 @@ class CRowPrinter {
   RowLayout m_layout;
   CExportLineBuilder m_builder;
   std::string m_lastNumber;  // for continuation rows
-  std::string m_row;         // the row being built, CP932
+  std::string m_row;         // the row being built, in the output's encoding
   std::string m_line;
   EscapeCache m_data;
   EscapeCache m_file;
@@ -103,5 +105,11 @@ void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = fal
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8 = false);
+// A field escaped in `format` and converted to UTF-8 in one pass: what the
+// escapers above with `forUtf8`, then Cp932ToUtf8, make of it.
+void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932);
+// The escapers above looking at every byte in turn, where they skip plain
+// runs a group of bytes at a time: the plain form their test holds them to.
+void AppendFieldBytewise(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8);
 
 }  // namespace numora::cli

@@ -1,11 +1,14 @@
 #include "encoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 #include "cp932.h"
+#include "text_scan.h"
 
 namespace numora {
 
@@ -61,6 +64,8 @@ Converter& FromUtf16ToCp932() {
   return c;
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
 bool ConvertAll(Converter& c, std::string_view in, std::string& out) {
   out.clear();
   if (!c.Ok()) return false;
@@ -69,22 +74,37 @@ bool ConvertAll(Converter& c, std::string_view in, std::string& out) {
 
 }  // namespace
 
-std::string Cp932ToUtf8(std::string_view text) {
+bool IsAscii(std::string_view text) {
+  using Group = text_scan::ScanGroup;
+  std::size_t i = 0;
+  for (; text.size() - i >= Group::kWidth; i += Group::kWidth) {
+    if (Group(text.data() + i).NonAscii() != 0) return false;
+  }
+  unsigned char high = 0;
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x80) == 0;
+}
+
+void AppendCp932AsUtf8Plain(std::string& out, std::string_view text) {
   // ASCII reads the same in both, so only the span from the first byte that
   // is not ASCII to the byte after the last one (which may be its second
   // byte) goes through the converter; text is mostly ASCII around its
   // Japanese.
   std::size_t first = 0;
   while (first < text.size() && static_cast<unsigned char>(text[first]) < 0x80) ++first;
-  if (first == text.size()) return std::string(text);
+  if (first == text.size()) {
+    out.append(text);
+    return;
+  }
   std::size_t last = text.size();
   while (static_cast<unsigned char>(text[last - 1]) < 0x80) --last;
   const std::size_t end = std::min(text.size(), last + 1);
 
-  std::string out;
   Converter& c = FromCp932ToUtf8();
-  if (!c.Ok()) return std::string(text);
-  out.reserve(text.size() + text.size() / 2);
+  if (!c.Ok()) {
+    out.append(text);
+    return;
+  }
   out.append(text.substr(0, first));
   std::string_view cp932 = text.substr(first, end - first);
   while (!cp932.empty()) {
@@ -95,10 +115,198 @@ std::string Cp932ToUtf8(std::string_view text) {
     // anything else one byte, so a following ASCII byte still shows.
     const auto lead = static_cast<unsigned char>(cp932[0]);
     const bool pair = cp932::IsLeadByte(lead) && cp932.size() > 1 && cp932::IsTrailByte(static_cast<unsigned char>(cp932[1]));
-    out += "\xEF\xBF\xBD";
+    out += kReplacement;
     cp932.remove_prefix(pair ? 2 : 1);
   }
   out.append(text.substr(end));
+}
+
+namespace {
+
+// What iconv makes of every single byte and every lead byte with any byte
+// after it, asked once, so that long output (a harvest's millions of rows)
+// is converted by lookup instead of a converter call per row. CP932 has no
+// shift states, so a character's form never depends on its neighbours.
+// An entry holds the UTF-8 bytes (at most three: CP932 lies within the
+// Basic Multilingual Plane) and their count in the top byte; 0 means iconv
+// has no form for it.
+class Cp932Table {
+ public:
+  Cp932Table() {
+    Converter& c = FromCp932ToUtf8();
+    m_ok = c.Ok();
+    if (!m_ok) return;
+    std::string out;
+    for (int b = 0x80; b < 0x100; ++b) {
+      const char in = static_cast<char>(b);
+      out.clear();
+      if (!cp932::IsLeadByte(static_cast<unsigned char>(b)) && c.Convert(std::string_view(&in, 1), out) == 1) {
+        m_single[b] = Pack(out);
+      }
+      if (!cp932::IsLeadByte(static_cast<unsigned char>(b))) continue;
+      for (int t = 0; t < 0x100; ++t) {
+        const char pair[2] = {in, static_cast<char>(t)};
+        out.clear();
+        if (c.Convert(std::string_view(pair, 2), out) == 2) m_pairs[LeadIndex(static_cast<unsigned char>(b))][t] = Pack(out);
+      }
+    }
+  }
+
+  bool Ok() const { return m_ok; }
+
+  // Converts `text` onto `out`; with `escapes`, the ASCII characters it
+  // names are written in their escaped forms.
+  template <bool kEscaping>
+  void Append(std::string& out, std::string_view text, const CAsciiEscapes* escapes) const {
+    using Group = text_scan::ScanGroup;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    // Room for the worst case (every byte three bytes of UTF-8, or its
+    // longest escape) and for a whole group past it is taken once, and the
+    // bytes are written through a pointer, a group or a character's four
+    // bytes at a time.
+    std::size_t widest = 3;
+    if constexpr (kEscaping) widest = std::max(widest, escapes->LongestForm());
+    const std::size_t start = out.size();
+    out.resize(start + widest * n + Group::kWidth);
+    char* dst = out.data() + start;
+    std::size_t i = 0;
+    while (i < n) {
+      if (n - i >= Group::kWidth) {
+        // ASCII comes in runs (numbers, names, JSON members), copied a
+        // group at a time up to the first byte that needs a look.
+        std::memcpy(dst, p + i, Group::kWidth);
+        const Group group(text.data() + i);
+        uint32_t marks = group.NonAscii();
+        if constexpr (kEscaping) marks |= escapes->Marks(group);
+        const std::size_t plain = marks == 0 ? Group::kWidth : static_cast<std::size_t>(std::countr_zero(marks));
+        i += plain;
+        dst += plain;
+        if (marks == 0) continue;
+      }
+      const unsigned char b = p[i];
+      if (b < 0x80) {
+        if constexpr (kEscaping) {
+          const std::string_view form = escapes->Form(b);
+          if (!form.empty()) {
+            std::memcpy(dst, form.data(), form.size());
+            dst += form.size();
+            ++i;
+            continue;
+          }
+        }
+        *dst++ = static_cast<char>(b);
+        ++i;
+        continue;
+      }
+      // A character's second byte is part of it, never escaped on its own.
+      uint32_t entry = 0;
+      std::size_t used = 1;
+      if (cp932::IsLeadByte(b)) {
+        if (i + 1 < n) {
+          entry = m_pairs[LeadIndex(b)][p[i + 1]];
+          used = entry != 0 || cp932::IsTrailByte(p[i + 1]) ? 2 : 1;
+        }
+      } else {
+        entry = m_single[b];
+      }
+      if (entry == 0) entry = kReplacementEntry;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dst, &entry, 4);  // the count byte is overwritten next
+      } else {
+        dst[0] = static_cast<char>(entry);
+        dst[1] = static_cast<char>(entry >> 8);
+        dst[2] = static_cast<char>(entry >> 16);
+      }
+      dst += entry >> 24;
+      i += used;
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+  }
+
+ private:
+  static constexpr uint32_t kReplacementEntry = 3u << 24 | 0xBDu << 16 | 0xBFu << 8 | 0xEFu;
+
+  static std::size_t LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
+
+  static uint32_t Pack(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > 3) return 0;
+    uint32_t entry = static_cast<uint32_t>(utf8.size()) << 24;
+    for (std::size_t k = 0; k < utf8.size(); ++k) entry |= uint32_t{static_cast<unsigned char>(utf8[k])} << (8 * k);
+    return entry;
+  }
+
+  bool m_ok = false;
+  uint32_t m_single[256] = {};
+  uint32_t m_pairs[0x1F + 0x1D][256] = {};
+};
+
+
+const Cp932Table& TheCp932Table() {
+  static const Cp932Table table;
+  return table;
+}
+
+}  // namespace
+
+void AppendCp932AsUtf8(std::string& out, std::string_view text) {
+  const Cp932Table& table = TheCp932Table();
+  if (table.Ok()) {
+    table.Append<false>(out, text, nullptr);
+  } else {
+    AppendCp932AsUtf8Plain(out, text);
+  }
+}
+
+CAsciiEscapes::CAsciiEscapes(const std::function<std::string(unsigned char)>& form) {
+  for (int b = 0; b < 0x80; ++b) {
+    m_forms[b] = form(static_cast<unsigned char>(b));
+    m_longest = std::max(m_longest, m_forms[b].size());
+  }
+  while (m_below < 0x80 && !m_forms[m_below].empty()) ++m_below;
+  for (int b = m_below; b < 0x80; ++b) {
+    if (m_forms[b].empty()) continue;
+    if (m_others.size() == 4) {
+      // Too many to look for a group at a time: every ASCII byte is
+      // looked at.
+      m_below = 0x80;
+      m_others.clear();
+      break;
+    }
+    m_others.push_back(static_cast<char>(b));
+  }
+}
+
+uint32_t CAsciiEscapes::Marks(const text_scan::ScanGroup& group) const {
+  uint32_t marks = m_below > 0 ? group.Below(m_below) : 0;
+  for (const char c : m_others) marks |= group.Match(c);
+  return marks;
+}
+
+void AppendCp932AsUtf8Escaped(std::string& out, std::string_view text, const CAsciiEscapes& escapes) {
+  const Cp932Table& table = TheCp932Table();
+  if (table.Ok()) {
+    table.Append<true>(out, text, &escapes);
+    return;
+  }
+  // Without a converter every byte that is not ASCII shows as it is, so
+  // the characters are found by their lead bytes.
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80 && !escapes.Form(b).empty()) {
+      out.append(escapes.Form(b));
+      ++i;
+      continue;
+    }
+    const std::size_t length = cp932::IsLeadByte(b) && i + 1 < text.size() && cp932::IsTrailByte(static_cast<unsigned char>(text[i + 1])) ? 2 : 1;
+    AppendCp932AsUtf8Plain(out, text.substr(i, length));
+    i += length;
+  }
+}
+
+std::string Cp932ToUtf8(std::string_view text) {
+  std::string out;
+  AppendCp932AsUtf8(out, text);
   return out;
 }
 

@@ -3,14 +3,56 @@
 // keeps CP932 bytes and never converts them.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "text_scan.h"
 
 namespace numora {
+
+// Whether every byte is ASCII, which reads the same in CP932, UTF-8 and
+// Latin-1, so that such text needs no conversion.
+bool IsAscii(std::string_view text);
 
 // CP932 to UTF-8 for display. Bytes with no character (a lone lead byte, an
 // unassigned double-byte code) show as U+FFFD; nothing else is lost.
 std::string Cp932ToUtf8(std::string_view cp932);
+// The same, appended to `out`.
+void AppendCp932AsUtf8(std::string& out, std::string_view cp932);
+// The same through iconv alone, the form the table-driven conversion above is
+// built from and held to by its test.
+void AppendCp932AsUtf8Plain(std::string& out, std::string_view cp932);
+
+// The ASCII characters a text format writes otherwise (JSON's quote,
+// backslash and control characters, TSV's tab and line ends), so that the
+// conversion to UTF-8 can make the format's escapes in the same pass.
+class CAsciiEscapes {
+ public:
+  // `form(b)` is what the ASCII character b is written as; an empty text
+  // keeps it as it is.
+  explicit CAsciiEscapes(const std::function<std::string(unsigned char)>& form);
+
+  std::string_view Form(unsigned char b) const { return b < 0x80 ? std::string_view(m_forms[b]) : std::string_view(); }
+  std::size_t LongestForm() const { return m_longest; }
+  // The bytes of a group that may be escaped (a bit each, as Match gives).
+  uint32_t Marks(const text_scan::ScanGroup& group) const;
+
+ private:
+  std::array<std::string, 0x80> m_forms;
+  std::size_t m_longest = 0;
+  unsigned char m_below = 0;  // every byte below this is escaped
+  std::vector<char> m_others;  // and these, at most four
+};
+
+// CP932 to UTF-8 as AppendCp932AsUtf8, with the ASCII characters `escapes`
+// names written in their escaped forms. The second byte of a double-byte
+// character is part of it, never escaped; after a lead byte that begins no
+// character (U+FFFD), the next byte is a character of its own.
+void AppendCp932AsUtf8Escaped(std::string& out, std::string_view cp932, const CAsciiEscapes& escapes);
 
 // UTF-8 to CP932. False when the text is not valid UTF-8 or holds a character
 // that CP932 cannot represent; `out` is then unspecified.

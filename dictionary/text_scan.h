@@ -62,11 +62,24 @@ class PortableGroup {
     // The top bit of a byte of `zero` is set exactly for the zero bytes of x;
     // no carry crosses a byte.
     const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    // Gathers the eight top bits into the top byte, byte i to bit i.
-    return static_cast<uint32_t>(((zero >> 7) * kGather) >> 56);
+    return Gather(zero);
+  }
+  // Bit i is set when byte i is 0x80 or above (not ASCII).
+  uint32_t NonAscii() const { return Gather(m_word & kHigh); }
+  // Bit i is set when byte i is below `c` (1 to 0x80).
+  uint32_t Below(unsigned char c) const {
+    // An ASCII byte with its top bit set, less c, keeps the top bit exactly
+    // when it was at least c; no borrow crosses a byte. Bytes from 0x80 up
+    // are never below c.
+    const uint64_t atLeast = ((m_word | kHigh) - kOnes * c) & kHigh;
+    return Gather(~atLeast & ~m_word & kHigh);
   }
 
  private:
+  // Gathers the eight top bits into the top byte, byte i to bit i.
+  static uint32_t Gather(uint64_t topBits) { return static_cast<uint32_t>(((topBits >> 7) * kGather) >> 56); }
+
+  static constexpr uint64_t kHigh = 0x8080808080808080ull;
   static constexpr uint64_t kOnes = 0x0101010101010101ull;
   static constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
   static constexpr uint64_t kGather = 0x0102040810204080ull;
@@ -83,6 +96,12 @@ class Sse2Group {
   uint32_t Match(char c) const {
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(m_block, _mm_set1_epi8(c))));
   }
+  uint32_t NonAscii() const { return static_cast<uint32_t>(_mm_movemask_epi8(m_block)); }
+  uint32_t Below(unsigned char c) const {
+    // b < c exactly when min(b, c - 1) is b.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(c - 1));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(m_block, limit), m_block)));
+  }
 
  private:
   __m128i m_block;
@@ -91,6 +110,21 @@ using ScanGroup = Sse2Group;
 #else
 using ScanGroup = PortableGroup;
 #endif
+
+// The position of the first byte at or after `from` that `marks` picks out
+// of its group (marks(group) gives a bit for each byte, as Match does), or,
+// when none is found, the start of the bytes too few to fill a group. The
+// caller goes on byte by byte from there, so a scan that stops early is
+// never wrong, only slower.
+template <class Group = ScanGroup, class Marks>
+std::size_t SkipUnmarked(std::string_view text, std::size_t from, Marks marks) {
+  while (text.size() - from >= Group::kWidth) {
+    const uint32_t hits = marks(Group(text.data() + from));
+    if (hits != 0) return from + static_cast<std::size_t>(std::countr_zero(hits));
+    from += Group::kWidth;
+  }
+  return from;
+}
 
 // ---- lines ------------------------------------------------------------------
 

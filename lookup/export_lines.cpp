@@ -72,7 +72,7 @@ int32_t CExportStream::AddEntry(std::string_view number, std::string_view name, 
   m_entry.m_strData.assign(data);
   m_entry.m_nKind = kindNone;
   ClassifyResultEntry(m_entry, m_pCarrier);
-  m_builder.Line(m_entry, m_line);
+  if (m_bLines) m_builder.Line(m_entry, m_line);
   ++m_nRows;
   if (m_sink) m_sink(m_entry, m_line);
   return static_cast<int32_t>(std::min<int64_t>(m_nRows, INT32_MAX));

@@ -70,10 +70,14 @@ class CExportStream : public CResultList {
   bool UpdateEntry(std::string_view, std::string_view) override { return false; }
 
   int64_t GetRowCount() const { return m_nRows; }
+  // Whether the sink is given each row's export line (the default); a sink
+  // that prints the rows in a form of its own is handed an empty line.
+  void SetLinesWanted(bool wanted) { m_bLines = wanted; }
 
  private:
   const CCarrier* m_pCarrier;
   Sink m_sink;
+  bool m_bLines = true;
   CExportLineBuilder m_builder;
   CResultEntry m_entry;  // reused, so its buffers are too
   std::string m_line;

@@ -30,7 +30,8 @@ class CHarvester {
   // NormalizeNumber makes of it, and skipped when there are none.
   void SetNormalize(bool normalize) { m_bNormalize = normalize; }
   // Hears each field just before it is looked up: its index in the line, the
-  // field (quotes stripped) and the text looked up.
+  // field (quotes stripped) and the text looked up; both stay valid until
+  // the rows of the field's lookup have been added.
   using FieldObserver = std::function<void(int32_t index, std::string_view field, std::string_view looked)>;
   void SetFieldObserver(FieldObserver observer) { m_onField = std::move(observer); }
 

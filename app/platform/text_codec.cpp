@@ -8,17 +8,6 @@
 
 namespace numora::platform {
 
-namespace {
-
-bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 QString FromCp932(std::string_view cp932) {
   // Numbers are nearly all the text on screen: they need no decoder.
   if (IsAscii(cp932)) return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));

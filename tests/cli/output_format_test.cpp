@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_runner.h"
+#include "encoding.h"
 #include "row_format.h"
 
 namespace numora {
@@ -64,6 +65,55 @@ TEST(RowFormat, AStrayLeadByteBoundForUtf8BecomesNoCharacter) {
   EXPECT_EQ(csv, "\"\x81\"\"" + hyou + "\"");
   EXPECT_EQ(tsv, "\xFF\\t" + hyou);
   EXPECT_EQ(json, "\xFF\\\"" + hyou);
+}
+
+// The escapers skip plain runs a group of bytes at a time; over long random
+// fields, with lead bytes, escapes and group edges anywhere, they must write
+// what the byte-by-byte form writes.
+TEST(RowFormat, GroupScanEscapesAsTheBytewiseFormDoes) {
+  const std::string_view alphabet("aZ09 ,\"\\\t\r\n\x01\x7F\x81\x95\x5C\xE0\xFC\xB1\xFF\x40\x80", 23);
+  test::RandomTexts texts(2718);
+  using Append = void (*)(std::string&, std::string_view, bool);
+  const struct {
+    cli::RowFormat format;
+    Append append;
+  } escapers[] = {{cli::RowFormat::kCsv, cli::AppendCsvField},
+                  {cli::RowFormat::kTsv, cli::AppendTsvField},
+                  {cli::RowFormat::kJsonl, cli::AppendJsonString}};
+  for (int round = 0; round < 4000; ++round) {
+    // Mostly plain text, so that whole groups are skipped between the marks.
+    std::string field = texts.Next(alphabet, 90);
+    for (std::size_t i = 0; i < field.size(); i += 3) field[i] = 'x';
+    for (const auto& e : escapers) {
+      for (const bool forUtf8 : {false, true}) {
+        std::string fast = "<", plain = "<";
+        e.append(fast, field, forUtf8);
+        cli::AppendFieldBytewise(e.format, plain, field, forUtf8);
+        ASSERT_EQ(fast, plain) << round << " format " << static_cast<int>(e.format);
+      }
+    }
+  }
+}
+
+// Rows bound for UTF-8 are escaped while they are converted; that must give
+// what escaping the CP932 and converting the result gives, stray lead bytes
+// before escaped characters and backslashes as second bytes included.
+TEST(RowFormat, OnePassConversionEscapesAsEscapingThenConverting) {
+  const std::string_view alphabet("aZ09 ,\"\\\t\r\n\x01\x7F\x81\x95\x5C\xE0\xFC\xB1\xFF\x40\x80\x8E\x52\x85", 26);
+  test::RandomTexts texts(1618);
+  for (int round = 0; round < 4000; ++round) {
+    std::string field = texts.Next(alphabet, 70);
+    if (round % 2 == 0) {
+      for (std::size_t i = 0; i < field.size(); i += 4) field[i] = 'x';
+    }
+    for (const cli::RowFormat format : {cli::RowFormat::kCsv, cli::RowFormat::kTsv, cli::RowFormat::kJsonl}) {
+      std::string escaped;
+      cli::AppendFieldBytewise(format, escaped, field, true);
+      std::string onePass = "<";
+      cli::AppendFieldAsUtf8(format, onePass, field);
+      ASSERT_EQ(onePass, "<" + Cp932ToUtf8(escaped)) << round << " format " << static_cast<int>(format);
+    }
+  }
 }
 
 class CliFormatTest : public ::testing::Test {

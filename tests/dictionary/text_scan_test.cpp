@@ -88,6 +88,43 @@ TEST(TextScan, GroupKernelsMarkExactlyTheMatchingBytes) {
   }
 }
 
+// Every byte value in every place: each kernel marks exactly the bytes that
+// are not ASCII, and those below a limit.
+TEST(TextScan, GroupKernelsMarkExactlyTheClassifiedBytes) {
+  struct Mark {
+    const char* what;
+    bool (*plain)(unsigned char);
+    uint32_t (*portable)(const PortableGroup&);
+    uint32_t (*chosen)(const text_scan::ScanGroup&);
+  };
+  const Mark marks[] = {
+      {"non-ASCII", [](unsigned char b) { return b >= 0x80; }, [](const PortableGroup& g) { return g.NonAscii(); },
+       [](const text_scan::ScanGroup& g) { return g.NonAscii(); }},
+      {"below 0x01", [](unsigned char b) { return b < 0x01; }, [](const PortableGroup& g) { return g.Below(0x01); },
+       [](const text_scan::ScanGroup& g) { return g.Below(0x01); }},
+      {"below 0x20", [](unsigned char b) { return b < 0x20; }, [](const PortableGroup& g) { return g.Below(0x20); },
+       [](const text_scan::ScanGroup& g) { return g.Below(0x20); }},
+      {"below 0x80", [](unsigned char b) { return b < 0x80; }, [](const PortableGroup& g) { return g.Below(0x80); },
+       [](const text_scan::ScanGroup& g) { return g.Below(0x80); }},
+  };
+  for (int value = 0; value < 256; ++value) {
+    for (std::size_t place = 0; place < 16; ++place) {
+      std::string block(16, ' ');
+      block[place] = static_cast<char>(value);
+      block[(place + 5) % 16] = static_cast<char>(255 - value);
+      for (const Mark& m : marks) {
+        uint32_t plain = 0;
+        for (std::size_t i = 0; i < 16; ++i) plain |= static_cast<uint32_t>(m.plain(static_cast<unsigned char>(block[i]))) << i;
+        const uint32_t portable = m.portable(PortableGroup(block.data())) | m.portable(PortableGroup(block.data() + 8)) << 8;
+        ASSERT_EQ(portable, plain) << m.what << " " << value << " at " << place;
+        if (text_scan::ScanGroup::kWidth == 16) {
+          ASSERT_EQ(m.chosen(text_scan::ScanGroup(block.data())), plain) << m.what << " " << value << " at " << place;
+        }
+      }
+    }
+  }
+}
+
 // Both kernels must split lines as the plain form does and find the
 // separators the character walk finds, also where a group ends inside a
 // double-byte character or between a CR and its LF.

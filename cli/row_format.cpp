@@ -11,6 +11,8 @@
 
 namespace numora::cli {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr bool IsTrailByte(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
@@ -178,7 +180,7 @@ const CAsciiEscapes kJsonEscapes = EscapesOfClasses(kJsonClasses, JsonEscape);
 void AppendDecimal(std::string& out, int64_t value) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, r.ptr);
+  out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
 const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
@@ -283,6 +285,19 @@ void CRowPrinter::Separator() {
 void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
   // Rows bound for UTF-8 are built in UTF-8, each text escaped as it is
   // converted, so the format's own ASCII never goes through the conversion.
+  if (m_layout.format != RowFormat::kCsv && cp932.size() < text_scan::ScanGroup::kWidth) {
+    // Most texts of a row are short numbers and keys that need no escape
+    // and no conversion.
+    const ByteClasses& classes = m_layout.format == RowFormat::kTsv ? kTsvClasses : kJsonClasses;
+    const auto plain = [&classes](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b < 0x80 && classes[b] == kPlain;
+    };
+    if (std::all_of(cp932.begin(), cp932.end(), plain)) {
+      out.append(cp932);
+      return;
+    }
+  }
   if (!m_layout.cp932 && !IsAscii(cp932)) {
     AppendFieldAsUtf8(m_layout.format, out, cp932);
     return;
@@ -313,18 +328,18 @@ void CRowPrinter::Number(int64_t value) {
   AppendDecimal(m_row, value);
 }
 
-void CRowPrinter::JsonField(const char* name, std::string_view cp932) {
-  m_row += m_firstField ? "{\"" : ",\"";
+void CRowPrinter::JsonField(std::string_view name, std::string_view cp932) {
+  m_row += m_firstField ? "{\""sv : ",\""sv;
   m_firstField = false;
   m_row += name;
-  m_row += "\":\"";
+  m_row += "\":\""sv;
   AppendText(m_row, cp932);
   m_row.push_back('"');
 }
 
 void CRowPrinter::EndRow() {
   if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
-  m_row += m_layout.crlf ? "\r\n" : "\n";
+  m_row += m_layout.crlf ? "\r\n"sv : "\n"sv;
   if (m_layout.cp932) {
     m_out.Text(m_row);
   } else {
@@ -352,20 +367,18 @@ void CRowPrinter::Row(const RowText& row) {
     JsonField("number", m_layout.normalized ? row.written : number);
     if (m_layout.normalized) JsonField("normalized", number);
     JsonField("name", row.name);
-    m_row += ",\"data\":\"";
+    m_row += ",\"data\":\""sv;
     m_row += Escaped(m_data, row.data);
-    m_row.push_back('"');
-    m_row += ",\"kind\":";
+    m_row += "\",\"kind\":"sv;
     AppendDecimal(m_row, row.kind);
     JsonField("key", row.key);
-    m_row += continuation ? ",\"continuation\":true" : ",\"continuation\":false";
+    m_row += continuation ? ",\"continuation\":true"sv : ",\"continuation\":false"sv;
     if (m_layout.harvest) {
-      m_row += ",\"file\":\"";
+      m_row += ",\"file\":\""sv;
       m_row += Escaped(m_file, row.file);
-      m_row.push_back('"');
-      m_row += ",\"line\":";
+      m_row += "\",\"line\":"sv;
       AppendDecimal(m_row, row.line);
-      m_row += ",\"field\":";
+      m_row += ",\"field\":"sv;
       AppendDecimal(m_row, row.field);
     }
     EndRow();

@@ -69,7 +69,7 @@ class CRowPrinter {
   void AppendText(std::string& out, std::string_view cp932);
   void Field(std::string_view cp932);
   void Number(int64_t value);
-  void JsonField(const char* name, std::string_view cp932);
+  void JsonField(std::string_view name, std::string_view cp932);
   // A text that many rows repeat (the data of the rows of one harvested
   // line, the file name), escaped and converted once.
   struct EscapeCache {

@@ -1,6 +1,7 @@
 #include "encoding.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -138,17 +139,14 @@ class Cp932Table {
     if (!m_ok) return;
     std::string out;
     for (int b = 0x80; b < 0x100; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      if (cp932::IsLeadByte(byte)) {
+        FillLead(c, byte);
+        continue;
+      }
       const char in = static_cast<char>(b);
       out.clear();
-      if (!cp932::IsLeadByte(static_cast<unsigned char>(b)) && c.Convert(std::string_view(&in, 1), out) == 1) {
-        m_single[b] = Pack(out);
-      }
-      if (!cp932::IsLeadByte(static_cast<unsigned char>(b))) continue;
-      for (int t = 0; t < 0x100; ++t) {
-        const char pair[2] = {in, static_cast<char>(t)};
-        out.clear();
-        if (c.Convert(std::string_view(pair, 2), out) == 2) m_pairs[LeadIndex(static_cast<unsigned char>(b))][t] = Pack(out);
-      }
+      if (c.Convert(std::string_view(&in, 1), out) == 1) m_single[b] = Pack(out);
     }
   }
 
@@ -172,54 +170,58 @@ class Cp932Table {
     char* dst = out.data() + start;
     std::size_t i = 0;
     while (i < n) {
+      const unsigned char b = p[i];
+      if (b >= 0x80) {
+        // Japanese text comes in runs of characters: each is looked up
+        // here, and the loop comes straight back for the next.
+        uint32_t entry = 0;
+        std::size_t used = 1;
+        if (cp932::IsLeadByte(b)) {
+          // A character's second byte is part of it, never escaped alone.
+          if (i + 1 < n) {
+            entry = m_pairs[LeadIndex(b)][p[i + 1]];
+            used = entry != 0 || cp932::IsTrailByte(p[i + 1]) ? 2 : 1;
+          }
+        } else {
+          entry = m_single[b];
+        }
+        if (entry == 0) entry = kReplacementEntry;
+        if constexpr (std::endian::native == std::endian::little) {
+          std::memcpy(dst, &entry, 4);  // the count byte is overwritten next
+        } else {
+          dst[0] = static_cast<char>(entry);
+          dst[1] = static_cast<char>(entry >> 8);
+          dst[2] = static_cast<char>(entry >> 16);
+        }
+        dst += entry >> 24;
+        i += used;
+        continue;
+      }
+      if constexpr (kEscaping) {
+        const std::string_view form = escapes->Form(b);
+        if (!form.empty()) {
+          std::memcpy(dst, form.data(), form.size());
+          dst += form.size();
+          ++i;
+          continue;
+        }
+      }
       if (n - i >= Group::kWidth) {
         // ASCII comes in runs (numbers, names, JSON members), copied a
-        // group at a time up to the first byte that needs a look.
+        // group at a time up to the first byte that may need a look. The
+        // byte at i needs none, so the run holds it at least (escapes too
+        // many to look for a group at a time mark every ASCII byte).
         std::memcpy(dst, p + i, Group::kWidth);
         const Group group(text.data() + i);
         uint32_t marks = group.NonAscii();
         if constexpr (kEscaping) marks |= escapes->Marks(group);
-        const std::size_t plain = marks == 0 ? Group::kWidth : static_cast<std::size_t>(std::countr_zero(marks));
+        const std::size_t plain = marks == 0 ? Group::kWidth : std::max<std::size_t>(1, std::countr_zero(marks));
         i += plain;
         dst += plain;
-        if (marks == 0) continue;
-      }
-      const unsigned char b = p[i];
-      if (b < 0x80) {
-        if constexpr (kEscaping) {
-          const std::string_view form = escapes->Form(b);
-          if (!form.empty()) {
-            std::memcpy(dst, form.data(), form.size());
-            dst += form.size();
-            ++i;
-            continue;
-          }
-        }
+      } else {
         *dst++ = static_cast<char>(b);
         ++i;
-        continue;
       }
-      // A character's second byte is part of it, never escaped on its own.
-      uint32_t entry = 0;
-      std::size_t used = 1;
-      if (cp932::IsLeadByte(b)) {
-        if (i + 1 < n) {
-          entry = m_pairs[LeadIndex(b)][p[i + 1]];
-          used = entry != 0 || cp932::IsTrailByte(p[i + 1]) ? 2 : 1;
-        }
-      } else {
-        entry = m_single[b];
-      }
-      if (entry == 0) entry = kReplacementEntry;
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(dst, &entry, 4);  // the count byte is overwritten next
-      } else {
-        dst[0] = static_cast<char>(entry);
-        dst[1] = static_cast<char>(entry >> 8);
-        dst[2] = static_cast<char>(entry >> 16);
-      }
-      dst += entry >> 24;
-      i += used;
     }
     out.resize(static_cast<std::size_t>(dst - out.data()));
   }
@@ -228,6 +230,55 @@ class Cp932Table {
   static constexpr uint32_t kReplacementEntry = 3u << 24 | 0xBDu << 16 | 0xBFu << 8 | 0xEFu;
 
   static std::size_t LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
+
+  // The row of one lead byte: all its pairs go to iconv in one text, taken
+  // up again after each pair it has no form for, so that the table costs a
+  // few hundred converter calls rather than one for each pair. A second
+  // byte outside the trail range makes no pair with it (iconv agrees, and
+  // a test holds the two together).
+  void FillLead(Converter& c, unsigned char lead) {
+    std::string pairs;
+    for (int t = 0; t < 0x100; ++t) {
+      if (!cp932::IsTrailByte(static_cast<unsigned char>(t))) continue;
+      pairs.push_back(static_cast<char>(lead));
+      pairs.push_back(static_cast<char>(t));
+    }
+    uint32_t* const row = m_pairs[LeadIndex(lead)];
+    std::string out;
+    std::size_t at = 0;
+    while (at < pairs.size()) {
+      out.clear();
+      const std::size_t done = c.Convert(std::string_view(pairs).substr(at), out);
+      // Each pair is one character, so the output splits at the lead
+      // bytes of UTF-8; should it not, the row is asked pair by pair.
+      std::size_t o = 0;
+      for (std::size_t k = 0; k < done / 2; ++k) {
+        const std::size_t length = Utf8Length(out, o);
+        if (length == 0) return FillLeadPairByPair(c, lead);
+        row[static_cast<unsigned char>(pairs[at + 2 * k + 1])] = Pack(out.substr(o, length));
+        o += length;
+      }
+      if (done % 2 != 0 || o != out.size()) return FillLeadPairByPair(c, lead);
+      at += done + 2;  // past the pair that stopped it
+    }
+  }
+
+  void FillLeadPairByPair(Converter& c, unsigned char lead) {
+    std::string out;
+    for (int t = 0; t < 0x100; ++t) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(t)};
+      out.clear();
+      m_pairs[LeadIndex(lead)][t] = c.Convert(std::string_view(pair, 2), out) == 2 ? Pack(out) : 0;
+    }
+  }
+
+  // The byte count of the UTF-8 character at `o`, 0 when there is none.
+  static std::size_t Utf8Length(const std::string& utf8, std::size_t o) {
+    if (o >= utf8.size()) return 0;
+    const auto b = static_cast<unsigned char>(utf8[o]);
+    const std::size_t length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    return o + length <= utf8.size() ? length : 0;
+  }
 
   static uint32_t Pack(const std::string& utf8) {
     if (utf8.empty() || utf8.size() > 3) return 0;
@@ -250,6 +301,20 @@ const Cp932Table& TheCp932Table() {
 }  // namespace
 
 void AppendCp932AsUtf8(std::string& out, std::string_view text) {
+  // The table asks iconv for every character once (about a millisecond),
+  // which pays only in bulk: the first texts of a run, all a single lookup
+  // prints, go to iconv whole.
+  constexpr std::size_t kTableAfter = 64 * 1024;
+  static std::atomic<std::size_t> s_converted{0};
+  if (s_converted.load(std::memory_order_relaxed) < kTableAfter) {
+    s_converted.fetch_add(text.size(), std::memory_order_relaxed);
+    AppendCp932AsUtf8Plain(out, text);
+    return;
+  }
+  AppendCp932AsUtf8ByTable(out, text);
+}
+
+void AppendCp932AsUtf8ByTable(std::string& out, std::string_view text) {
   const Cp932Table& table = TheCp932Table();
   if (table.Ok()) {
     table.Append<false>(out, text, nullptr);

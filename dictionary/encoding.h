@@ -21,10 +21,13 @@ bool IsAscii(std::string_view text);
 // CP932 to UTF-8 for display. Bytes with no character (a lone lead byte, an
 // unassigned double-byte code) show as U+FFFD; nothing else is lost.
 std::string Cp932ToUtf8(std::string_view cp932);
-// The same, appended to `out`.
+// The same, appended to `out`: through iconv for the first texts a process
+// converts, by a table once there is bulk.
 void AppendCp932AsUtf8(std::string& out, std::string_view cp932);
-// The same through iconv alone, the form the table-driven conversion above is
-// built from and held to by its test.
+// The two forms: each character looked up in a table that iconv fills once,
+// with ASCII copied a group of bytes at a time; and iconv alone, the form the
+// table is built from and held to by its test.
+void AppendCp932AsUtf8ByTable(std::string& out, std::string_view cp932);
 void AppendCp932AsUtf8Plain(std::string& out, std::string_view cp932);
 
 // The ASCII characters a text format writes otherwise (JSON's quote,

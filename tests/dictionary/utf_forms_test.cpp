@@ -28,6 +28,9 @@ TEST(Cp932ToUtf8, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.cp932;
+    std::string table = "x";
+    AppendCp932AsUtf8ByTable(table, c.cp932);
+    EXPECT_EQ(table, "x" + c.utf8) << c.cp932;
     std::string plain = "x";
     AppendCp932AsUtf8Plain(plain, c.cp932);
     EXPECT_EQ(plain, "x" + c.utf8) << c.cp932;
@@ -41,7 +44,7 @@ TEST(Cp932ToUtf8, TableAgreesWithIconv) {
     std::string plain;
     AppendCp932AsUtf8Plain(plain, text);
     std::string fast;
-    AppendCp932AsUtf8(fast, text);
+    AppendCp932AsUtf8ByTable(fast, text);
     return std::make_pair(plain, fast);
   };
   for (int a = 0; a < 256; ++a) {

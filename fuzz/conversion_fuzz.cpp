@@ -5,7 +5,9 @@
 // What must hold:
 // - CP932 to UTF-8 always gives valid UTF-8 with one character for every
 //   CP932 character, the ones without a Unicode form shown as U+FFFD, so no
-//   byte is lost; converting the characters one at a time gives the same;
+//   byte is lost; converting the characters one at a time gives the same,
+//   iconv and the table-driven conversion agree, and escapes made during
+//   the conversion fall on single-byte characters only;
 // - text without U+FFFD in its UTF-8 form is valid CP932 and converts back:
 //   to the same bytes, except characters that CP932 codes twice (the NEC and
 //   IBM rows), which come back as the one form the conversion writes;
@@ -151,6 +153,10 @@ void CheckCanonicalCp932(const std::string& cp932, std::size_t characters, const
 
 void CheckFromCp932(std::string_view input) {
   const std::string utf8 = Cp932ToUtf8(input);
+  std::string plain, table;
+  AppendCp932AsUtf8Plain(plain, input);
+  AppendCp932AsUtf8ByTable(table, input);
+  FUZZ_CHECK(plain == utf8 && table == utf8, "iconv and the table convert alike");
   const std::optional<std::vector<char32_t>> decoded = DecodeUtf8(utf8);
   FUZZ_CHECK(decoded.has_value(), "CP932 converts to valid UTF-8");
   const std::vector<std::string_view> chars = Cp932Chars(input);
@@ -159,6 +165,21 @@ void CheckFromCp932(std::string_view input) {
   std::string oneByOne;
   for (std::string_view ch : chars) oneByOne += Cp932ToUtf8(ch);
   FUZZ_CHECK(oneByOne == utf8, "CP932 converts character by character");
+
+  // Escapes made during the conversion land on ASCII characters alone,
+  // never on a second byte: JSON's set, as the row formats use it.
+  static const CAsciiEscapes kEscapes([](unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\' || c == 0x7F ? "<" + std::to_string(c) + ">" : std::string();
+  });
+  std::string escaped;
+  AppendCp932AsUtf8Escaped(escaped, input, kEscapes);
+  std::string expected;
+  for (std::string_view ch : chars) {
+    const auto b = static_cast<unsigned char>(ch[0]);
+    const bool escapedChar = ch.size() == 1 && (b < 0x20 || b == '"' || b == '\\' || b == 0x7F);
+    expected += escapedChar ? "<" + std::to_string(b) + ">" : Cp932ToUtf8(ch);
+  }
+  FUZZ_CHECK(escaped == expected, "escapes made while converting fall on ASCII characters only");
 
   if (utf8.find(kReplacement) != std::string::npos) return;  // not valid CP932
   std::string back;

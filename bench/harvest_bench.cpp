@@ -134,7 +134,7 @@ void CompareFormats() {
   // The runs take turns, so that a slow spell of a shared machine falls on
   // every format alike rather than on the one that happened to run then.
   for (Run& run : runs) run.seconds = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 7; ++round) {
     for (Run& run : runs) {
       std::vector<std::string> args = {"harvest", "--dir", dir, path};
       args.insert(args.end(), run.args.begin(), run.args.end());

@@ -15,8 +15,6 @@ using namespace std::string_view_literals;
 
 namespace {
 
-constexpr bool IsTrailByte(unsigned char t) { return (t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFC); }
-
 // What a byte is to an escaper: plain, the lead byte of a character, or one
 // the format escapes.
 enum ByteClass : unsigned char { kPlain, kLead, kEscaped };
@@ -79,7 +77,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
       continue;
     }
     if (cls == kLead) {
-      if (i + 1 < n && IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+      if (i + 1 < n && cp932::IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
         i += 2;
         continue;
       }

@@ -1,8 +1,10 @@
 #include "locked_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +15,14 @@ namespace numora {
 
 // ---- chores ------------------------------------------------------------------
 
+namespace {
+
+// open(2) with its mode always given, as one plain function that
+// RetryAfterSignal can call (::open itself takes a variable argument list).
+int OpenFile(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+}  // namespace
+
 FileFault FaultOfErrno(int error) {
   switch (error) {
     case 0: return FileFault::kNone;
@@ -21,7 +31,8 @@ FileFault FaultOfErrno(int error) {
     case EWOULDBLOCK: return FileFault::kLocked;
     case EISDIR:
     case ENXIO:
-    case ENODEV: return FileFault::kNotRegular;
+    case ENODEV:
+    case ELOOP: return FileFault::kNotRegular;
     case EACCES:
     case EPERM:
     case EROFS: return FileFault::kNoPermission;
@@ -52,11 +63,7 @@ const char* DescribeFault(FileFault fault) {
 }
 
 ssize_t ReadRetrying(int fd, void* buffer, std::size_t count) {
-  ssize_t got;
-  do {
-    got = ::read(fd, buffer, count);
-  } while (got < 0 && errno == EINTR);
-  return got;
+  return RetryAfterSignal(-1, ::read, fd, buffer, count);
 }
 
 bool ReadFully(int fd, void* buffer, std::size_t count, std::size_t& done) {
@@ -74,11 +81,8 @@ bool ReadFully(int fd, void* buffer, std::size_t count, std::size_t& done) {
 bool WriteFully(int fd, const void* buffer, std::size_t count) {
   const auto* in = static_cast<const char*>(buffer);
   while (count > 0) {
-    const ssize_t put = ::write(fd, in, count);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    const ssize_t put = RetryAfterSignal(-1, ::write, fd, in, count);
+    if (put < 0) return false;
     if (put == 0) {
       errno = ENOSPC;
       return false;
@@ -89,12 +93,7 @@ bool WriteFully(int fd, const void* buffer, std::size_t count) {
   return true;
 }
 
-bool SyncFile(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
-}
+bool SyncFile(int fd) { return RetryAfterSignal(-1, ::fsync, fd) == 0; }
 
 void SyncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -117,6 +116,11 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseName(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 // ---- locked files ---------------------------------------------------------------
 
 bool CLockedFile::Open(const std::string& path, Mode mode) {
@@ -130,10 +134,7 @@ bool CLockedFile::Open(const std::string& path, Mode mode) {
   // opened without waiting and refused below.
   if (regularOnly) flags |= O_NONBLOCK;
   const int lock = mode == Mode::kRead || mode == Mode::kReadStream ? LOCK_SH : LOCK_EX;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = RetryAfterSignal(-1, OpenFile, path.c_str(), flags | O_CLOEXEC, mode_t{0644});
   if (fd < 0) {
     m_fault = FaultOfErrno(errno);
     return false;
@@ -177,26 +178,36 @@ bool CLockedFile::Adopt(int fd) {
 }
 
 bool CLockedFile::ReadAll(std::string& out) {
-  // Read straight into the string, growing it when the file turns out longer
-  // than it said (or has no size, like a pipe).
+  // Read straight into the string. The size the file states is only a hint:
+  // a sparse file may claim 100 GB that it does not hold, a pipe claims
+  // nothing. So the first block is at most kLargestHint, and the string then
+  // grows by no more than it has already taken in.
+  constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
+  constexpr std::size_t kLargestHint = std::size_t{16} << 20;
   out.clear();
   struct stat st {};
-  std::size_t capacity = 1 << 16;
+  std::size_t capacity = kFirstBlock;
   if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    capacity = static_cast<std::size_t>(st.st_size) + 1;
+    // One byte past the stated size, so that the end is seen without growing.
+    capacity = std::min(static_cast<std::size_t>(st.st_size) + 1, kLargestHint);
   }
   std::size_t used = 0;
-  out.resize(capacity);
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    const ssize_t got = ReadRetrying(m_fd, out.data() + used, out.size() - used);
-    if (got == 0) break;
-    if (got < 0) {
-      m_fault = FaultOfErrno(errno);
-      out.clear();
-      return false;
+  try {
+    out.resize(capacity);
+    for (;;) {
+      if (used == out.size()) out.resize(out.size() + std::max(used, kFirstBlock));
+      const ssize_t got = ReadRetrying(m_fd, out.data() + used, out.size() - used);
+      if (got == 0) break;
+      if (got < 0) {
+        m_fault = FaultOfErrno(errno);
+        std::string().swap(out);
+        return false;
+      }
+      used += static_cast<std::size_t>(got);
     }
-    used += static_cast<std::size_t>(got);
+  } catch (...) {
+    std::string().swap(out);  // the memory back before the caller hears of it
+    throw;
   }
   out.resize(used);
   return true;
@@ -212,31 +223,73 @@ bool ReadWholeFile(const std::string& path, std::string& out, FileFault* fault) 
 
 namespace {
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// A save's temporary file is named `target` + kTempMarker + six random
+// letters or digits. Only a name of exactly that form is taken for one: a
+// file the user named "list.txt.tmp-draft" is the user's.
+constexpr std::string_view kTempMarker = ".numora-tmp-";
+constexpr std::size_t kTempRandomLength = 6;
+
+std::string TempPattern(const std::string& target) {
+  return target + std::string(kTempMarker) + std::string(kTempRandomLength, 'X');
+}
+
+bool IsTempNameOf(std::string_view name, std::string_view base) {
+  if (name.size() != base.size() + kTempMarker.size() + kTempRandomLength) return false;
+  if (name.substr(0, base.size()) != base || name.substr(base.size(), kTempMarker.size()) != kTempMarker) return false;
+  for (const char c : name.substr(base.size() + kTempMarker.size())) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum) return false;
+  }
+  return true;
 }
 
 // Removes the temporary files that saves of `target` left when they were
-// killed: those named after it whose lock nobody holds.
+// killed: named as a save names them, a regular file of this user with no
+// other name, and unlocked (a save in progress holds its lock).
 void RemoveStaleTemporaries(const std::string& target) {
   const std::string dir = DirectoryOf(target);
-  const std::string prefix = BaseName(target) + ".tmp-";
+  const std::string base = BaseName(target);
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   while (const dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
-    const std::string path = JoinPath(dir, name);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (!IsTempNameOf(entry->d_name, base)) continue;
+    const std::string path = JoinPath(dir, entry->d_name);
+    const int fd = RetryAfterSignal(-1, OpenFile, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, mode_t{0});
     if (fd < 0) continue;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlink(path.c_str());
     }
     ::close(fd);
   }
   ::closedir(d);
+}
+
+// The file a save of `path` must replace: `path` itself, or, when it is a
+// symbolic link, the file the chain of links ends in (which need not exist
+// yet). Replacing the link's target keeps the link. False (errno set) on a
+// loop or a link that cannot be read.
+bool ResolveLinks(const std::string& path, std::string& resolved) {
+  resolved = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(resolved.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISLNK(st.st_mode)) return true;
+    // A link's stated length is a hint only; no path is longer than PATH_MAX.
+    const auto stated = static_cast<std::size_t>(st.st_size);
+    std::string link((stated > 0 && stated < PATH_MAX ? stated : PATH_MAX) + 1, '\0');
+    const ssize_t got = ::readlink(resolved.c_str(), link.data(), link.size());
+    if (got < 0) return false;
+    if (static_cast<std::size_t>(got) >= link.size()) {  // the link changed under us
+      errno = ELOOP;
+      return false;
+    }
+    link.resize(static_cast<std::size_t>(got));
+    resolved = !link.empty() && link.front() == '/' ? link : JoinPath(DirectoryOf(resolved), link);
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // An unnamed file in `dir` (O_TMPFILE), or -1 with errno set. Linking it in
@@ -247,11 +300,7 @@ int OpenUnnamed(const std::string& dir, mode_t mode) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  int fd;
-  do {
-    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return RetryAfterSignal(-1, OpenFile, dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
 #else
   (void)dir;
   (void)mode;
@@ -292,22 +341,25 @@ bool CReplacingFile::Open(const std::string& target) {
   };
   // Hold the old file the way a reader would, so that a save and a load of
   // the same file by two processes do not meet.
+  std::string resolved;
+  if (!ResolveLinks(target, resolved)) return refuse(FaultOfErrno(errno));
+  const std::string& file = resolved;
   struct stat st {};
   mode_t mode = 0644;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (::stat(file.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) return refuse(FileFault::kNotRegular);
     // Renaming over a read-only file would need no right to the file itself.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return refuse(FaultOfErrno(errno));
-    if (!m_target.Open(target, CLockedFile::Mode::kReadExclusive)) return refuse(m_target.GetFault());
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return refuse(FaultOfErrno(errno));
+    if (!m_target.Open(file, CLockedFile::Mode::kReadExclusive)) return refuse(m_target.GetFault());
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
     return refuse(FaultOfErrno(errno));
   }
-  m_strTarget = target;
-  RemoveStaleTemporaries(target);
-  int fd = OpenUnnamed(DirectoryOf(target), mode);
+  m_strTarget = file;
+  RemoveStaleTemporaries(file);
+  int fd = OpenUnnamed(DirectoryOf(file), mode);
   if (fd < 0 && UnnamedUnsupported(errno)) {
-    std::string pattern = target + ".tmp-XXXXXX";
+    std::string pattern = TempPattern(file);
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) m_strTempPath = pattern;
   }
@@ -327,7 +379,7 @@ bool CReplacingFile::Commit() {
   if (m_strTempPath.empty()) {
     // Named only now, under its lock: should the process die before the
     // rename, the next save finds the name unlocked and removes it.
-    std::string pattern = m_strTarget + ".tmp-XXXXXX";
+    std::string pattern = TempPattern(m_strTarget);
     if (!LinkUnnamed(m_temp.Descriptor(), pattern)) {
       m_fault = FaultOfErrno(errno);
       Abandon();

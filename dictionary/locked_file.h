@@ -12,6 +12,7 @@
 // missing and load the dictionary files instead of building.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,6 +44,19 @@ FileFault FaultOfErrno(int error);
 // A short English phrase for the fault ("is locked by another program").
 const char* DescribeFault(FileFault fault);
 
+// Calls `call(args...)` again for as long as it fails with `failed` and
+// errno says a signal cut it short (EINTR); gives the last result, errno
+// intact. Every system call the file chores make that a signal can
+// interrupt goes through here.
+template <typename Failed, typename Call, typename... Args>
+auto RetryAfterSignal(const Failed& failed, const Call& call, const Args&... args) -> decltype(call(args...)) {
+  decltype(call(args...)) result;
+  do {
+    result = call(args...);
+  } while (result == failed && errno == EINTR);
+  return result;
+}
+
 // One read(2), repeated while a signal interrupts it: the bytes read, 0 at
 // the end, -1 (errno set) on an error.
 ssize_t ReadRetrying(int fd, void* buffer, std::size_t count);
@@ -62,6 +76,8 @@ void SyncDirectory(const std::string& dir);
 std::string JoinPath(std::string_view dir, std::string_view name);
 // The directory part of a path ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
+// The name of a path without its directories ("a/b/list.txt": "list.txt").
+std::string BaseName(std::string_view path);
 
 // ---- locked files ---------------------------------------------------------------
 
@@ -95,6 +111,8 @@ class CLockedFile {
 
   // Reads everything from the current position to the end of the file into
   // `out` (replacing it). False on a read error; `out` then holds nothing.
+  // Memory grows with the bytes actually read, never with the size the file
+  // states; std::bad_alloc when it runs out, `out` then empty and freed.
   bool ReadAll(std::string& out);
 
  private:
@@ -109,11 +127,18 @@ class CLockedFile {
 // target and flushes the directory. Until Commit succeeds the target is
 // untouched.
 //
+// A target that is a symbolic link stands for the file the link points to:
+// that file is replaced, in its own directory, and the link stays a link. A
+// file with several hard links is replaced by the name given; its other
+// names keep the old bytes.
+//
 // A temporary file never outlives its save: it has no name until Commit
 // (O_TMPFILE), so a process killed while writing leaves nothing behind; where
 // the file system cannot make unnamed files, it is named beside the target
-// and removed when abandoned, and Open removes any such file whose lock is
-// free, left by a save that was killed.
+// and removed when abandoned. Its name is the target's, a marker
+// (".numora-tmp-") and six random letters or digits; Open removes a file of
+// exactly that name that this user owns, that has no other name and whose
+// lock is free (left by a save that was killed), and nothing else.
 //
 // A target that exists must be a regular file this user may write: a
 // read-only file is refused (kNoPermission), not replaced behind its owner's
@@ -162,7 +187,7 @@ class CFileSizeSignalIgnored {
 
 // Reads a whole file under the lock. False, with `out` empty, when it cannot
 // be opened, is locked by another process, or a read fails part-way; `fault`
-// (when given) then says why.
+// (when given) then says why. std::bad_alloc as ReadAll.
 bool ReadWholeFile(const std::string& path, std::string& out, FileFault* fault = nullptr);
 
 }  // namespace numora

@@ -15,12 +15,6 @@ namespace numora::platform {
 
 namespace {
 
-// The file's name without its folders.
-std::string FileTitle(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A file Save can write to in place: it exists and is writable.
 bool IsWritableFile(const std::string& path) {
   struct stat st {};
@@ -100,7 +94,7 @@ bool CDocumentFile::OnSaveDocument(const std::string& path) {
 
 void CDocumentFile::SetPathName(const std::string& path) {
   m_strPathName = path;
-  SetTitle(FromFileName(FileTitle(path)));
+  SetTitle(FromFileName(BaseName(path)));
   if (m_callbacks.fileNamed) m_callbacks.fileNamed(path);
 }
 

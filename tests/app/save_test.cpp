@@ -118,6 +118,26 @@ TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
   EXPECT_TRUE(m_messages.empty());
 }
 
+// Saving through a symbolic link writes the file it points to and keeps the
+// link; a file of the user's named like a temporary file stays.
+TEST_F(SaveTest, SaveThroughALinkKeepsTheLinkAndTheUsersFiles) {
+  const std::string real = Work("real.txt", "OLD\n");
+  const std::string link = WorkPath("link.txt");
+  ASSERT_EQ(::symlink("real.txt", link.c_str()), 0);
+  const std::string draft = Work("link.txt.tmp-draft from yesterday", "draft\n");
+  const std::string realDraft = Work("real.txt.tmp-draft from yesterday", "draft\n");
+  TypeRows();
+  m_answers = {QString::fromStdString(link)};
+  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real), std::string(kSaved, sizeof kSaved - 1));
+  EXPECT_EQ(ReadBytes(draft), "draft\n");
+  EXPECT_EQ(ReadBytes(realDraft), "draft\n");
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), link);
+  EXPECT_EQ(Frame().windowTitle(), "Numora - link.txt");
+}
+
 TEST(FileMessages, PutThePathInPlaceOfPercentOneOnce) {
   EXPECT_EQ(platform::FileFaultMessage(ENOENT, "/tmp/%1 a.txt"), U("/tmp/%1 a.txt が見つかりませんでした。"));
   EXPECT_EQ(platform::FileFaultMessage(EACCES, "x"), U("x へのｱｸｾｽは拒否されました。"));

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -104,6 +105,28 @@ TEST_F(BuildDumpTest, BadFilesAndMissingDictionaries) {
   const CliRun foreign = Cli("get 0999" + Dir());
   EXPECT_EQ(foreign.status, 2);
   EXPECT_NE(foreign.out.find("データベースファイルが異常です"), std::string::npos);
+}
+
+// build replaces the dictionary files a link points to and keeps the links;
+// files of the user named like temporary files stay.
+TEST_F(BuildDumpTest, BuildKeepsLinksAndTheUsersFiles) {
+  namespace fs = std::filesystem;
+  fs::create_directory(m_dir.File("store"));
+  m_dir.Write("store/database.dat", "OLD");
+  ASSERT_EQ(::symlink("store/database.dat", m_dir.File("database.dat").c_str()), 0);
+  ASSERT_EQ(::symlink("store/reverse.dat", m_dir.File("reverse.dat").c_str()), 0);
+  for (const char* name : {"database.dat.tmp-notes", "database.dat.tmp-2024-backup.txt", "reverse.dat.tmp-x"}) {
+    m_dir.Write(name, "the user's");
+  }
+  const CliRun build = Cli("build" + Dir());
+  ASSERT_EQ(build.status, 0) << build.out;
+  for (const char* name : {"database.dat", "reverse.dat"}) EXPECT_TRUE(fs::is_symlink(m_dir.File(name))) << name;
+  EXPECT_NE(ReadFileBytes(m_dir.File("store/database.dat")), "OLD");
+  EXPECT_EQ(Cli("dump --limit 1 " + m_dir.File("store/reverse.dat")).status, 0);
+  EXPECT_EQ(Cli("dump --limit 1 " + m_dir.File("store/database.dat")).status, 0);
+  for (const char* name : {"database.dat.tmp-notes", "database.dat.tmp-2024-backup.txt", "reverse.dat.tmp-x"}) {
+    EXPECT_EQ(ReadFileBytes(m_dir.File(name)), "the user's") << name;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,35 @@ TEST(LockedFile, JoinPathAndDirectoryOf) {
   EXPECT_EQ(DirectoryOf("ntt.txt"), ".");
   EXPECT_EQ(DirectoryOf("/ntt.txt"), "/");
   EXPECT_EQ(DirectoryOf("a/b/ntt.txt"), "a/b");
+  EXPECT_EQ(BaseName("ntt.txt"), "ntt.txt");
+  EXPECT_EQ(BaseName("/ntt.txt"), "ntt.txt");
+  EXPECT_EQ(BaseName("a/b/ntt.txt"), "ntt.txt");
+  EXPECT_EQ(BaseName("a/b/"), "");
+}
+
+TEST(LockedFile, RetryAfterSignalRepeatsOnlyInterruptedCalls) {
+  // A call cut short twice by a signal, then through: tried three times.
+  int calls = 0;
+  auto interruptedTwice = [&calls](int value) {
+    if (++calls <= 2) {
+      errno = EINTR;
+      return -1;
+    }
+    return value;
+  };
+  EXPECT_EQ(RetryAfterSignal(-1, interruptedTwice, 7), 7);
+  EXPECT_EQ(calls, 3);
+
+  // Any other failure comes back at once, errno kept.
+  calls = 0;
+  auto denied = [&calls] {
+    ++calls;
+    errno = EACCES;
+    return -1;
+  };
+  EXPECT_EQ(RetryAfterSignal(-1, denied), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(LockedFile, FaultsOfErrno) {

@@ -290,15 +290,114 @@ TEST(SaveLoadTest, KilledSaveLeavesNoTemporaryFile) {
   ASSERT_EQ(status, 128 + SIGKILL);
   EXPECT_EQ(ReadFileBytes(path), "old");
 
-  dir.Write("database.dat.tmp-stale1", "left by a killed save");
-  const std::string held = dir.Write("database.dat.tmp-inuse1", "being written");
-  dir.Write("other.dat.tmp-abcdef", "not ours");
+  dir.Write("database.dat.numora-tmp-stale1", "left by a killed save");
+  const std::string held = dir.Write("database.dat.numora-tmp-inuse1", "being written");
+  dir.Write("other.dat.numora-tmp-abcdef", "not ours");
   CLockedFile holder;
   ASSERT_TRUE(holder.Open(held, CLockedFile::Mode::kReadExclusive));
   CTelDataBase db = SmallDictionary();
   CMessageList sink;
   ASSERT_EQ(db.SaveFile(path, sink), 1);
-  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"database.dat", "database.dat.tmp-inuse1", "other.dat.tmp-abcdef"}));
+  EXPECT_EQ(FileNames(dir),
+            (std::vector<std::string>{"database.dat", "database.dat.numora-tmp-inuse1", "other.dat.numora-tmp-abcdef"}));
+}
+
+// Only a file that a save provably made is removed as its leftover: the
+// exact name form, a regular file of this user with no other name. Files
+// the user named alike are the user's.
+TEST(SaveLoadTest, SaveRemovesNoFileOfTheUser) {
+  ScratchDir dir;
+  const std::string path = dir.Write("database.dat", "old");
+  const std::vector<std::string> kept = {
+      "database.dat.tmp-notes",
+      "database.dat.tmp-2024-backup.txt",
+      "database.dat.tmp-abcdef",            // the form older versions used
+      "database.dat.numora-tmp-abcde",      // too short
+      "database.dat.numora-tmp-abcdefg",    // too long
+      "database.dat.numora-tmp-ab-def",     // not a random part
+      "database.dat.numora-tmp-draft from yesterday",
+      "list.txt.numora-tmp-abcdef",         // another target's
+  };
+  for (const std::string& name : kept) dir.Write(name, "the user's");
+  // A second name of a file, and a link, are never a save's temporary file.
+  const std::string other = dir.Write("linked.txt", "linked");
+  ASSERT_EQ(::link(other.c_str(), dir.File("database.dat.numora-tmp-hlink1").c_str()), 0);
+  ASSERT_EQ(::symlink("linked.txt", dir.File("database.dat.numora-tmp-slink1").c_str()), 0);
+  dir.Write("database.dat.numora-tmp-Stale9", "left by a killed save");
+
+  CMessageList sink;
+  ASSERT_EQ(SmallDictionary().SaveFile(path, sink), 1);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"database.dat", "database.dat.numora-tmp-hlink1", "database.dat.numora-tmp-slink1",
+                                   "linked.txt"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FileNames(dir), expected);
+  EXPECT_EQ(ReadFileBytes(other), "linked");
+}
+
+// A save to a symbolic link replaces the file the link points to, in that
+// file's folder, and the link stays; a chain of links is followed to its end,
+// and a link to a file not yet there makes that file. A file with several
+// names is replaced by the name given.
+TEST(SaveLoadTest, SaveThroughALinkReplacesWhatItPointsTo) {
+  namespace fs = std::filesystem;
+  ScratchDir dir;
+  fs::create_directory(dir.File("store"));
+  const std::string real = dir.Write("store/real.txt", "OLD");
+  ASSERT_EQ(::symlink("store/real.txt", dir.File("link.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("link.txt", dir.File("chain.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), dir.File("absolute.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("store/new.txt", dir.File("dangling.txt").c_str()), 0);
+
+  auto save = [&](const std::string& name, const std::string& bytes) {
+    CReplacingFile file;
+    if (!file.Open(dir.File(name)) || !WriteFully(file.Descriptor(), bytes.data(), bytes.size())) return false;
+    return file.Commit();
+  };
+  const struct {
+    const char* name;
+    const char* changed;
+  } kCases[] = {
+      {"link.txt", "store/real.txt"},
+      {"chain.txt", "store/real.txt"},
+      {"absolute.txt", "store/real.txt"},
+      {"dangling.txt", "store/new.txt"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(save(c.name, std::string("NEW via ") + c.name));
+    EXPECT_TRUE(fs::is_symlink(dir.File(c.name)));
+    EXPECT_EQ(ReadFileBytes(dir.File(c.changed)), std::string("NEW via ") + c.name);
+  }
+  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"absolute.txt", "chain.txt", "dangling.txt", "link.txt", "store"}));
+  std::vector<std::string> stored;
+  for (const auto& entry : fs::directory_iterator(dir.File("store"))) stored.push_back(entry.path().filename());
+  std::sort(stored.begin(), stored.end());
+  EXPECT_EQ(stored, (std::vector<std::string>{"new.txt", "real.txt"}));
+
+  // A loop of links is refused, and nothing is written.
+  ASSERT_EQ(::symlink("loop2.txt", dir.File("loop1.txt").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1.txt", dir.File("loop2.txt").c_str()), 0);
+  CReplacingFile loop;
+  EXPECT_FALSE(loop.Open(dir.File("loop1.txt")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("loop1.txt")));
+
+  // Hard links: the name saved to gets the new bytes, the other name keeps
+  // the old ones.
+  const std::string first = dir.Write("first.txt", "OLD");
+  ASSERT_EQ(::link(first.c_str(), dir.File("second.txt").c_str()), 0);
+  ASSERT_TRUE(save("first.txt", "NEW"));
+  EXPECT_EQ(ReadFileBytes(first), "NEW");
+  EXPECT_EQ(ReadFileBytes(dir.File("second.txt")), "OLD");
+
+  // The dictionary files go the same way.
+  ASSERT_EQ(::symlink("store/database.dat", dir.File("database.dat").c_str()), 0);
+  CMessageList sink;
+  ASSERT_EQ(SmallDictionary().SaveFile(dir.File("database.dat"), sink), 1);
+  EXPECT_TRUE(fs::is_symlink(dir.File("database.dat")));
+  CTelDataBase loaded;
+  EXPECT_EQ(loaded.LoadFile(dir.File("store/database.dat"), sink), 1);
+  EXPECT_EQ(loaded.m_Carrier.GetNameByCode("D"), "Docomo");
 }
 
 // A FIFO or device where a source or a dictionary file should be is refused

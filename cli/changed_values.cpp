@@ -1,26 +1,24 @@
 #include "changed_values.h"
 
-#include <set>
 #include <string_view>
 
 #include "cli_common.h"
 #include "cp932.h"
 #include "messages.h"
-#include "text_lines.h"
+#include "locked_file.h"
+#include "text_scan.h"
 
 namespace numora::cli {
 
 namespace {
 
-std::set<std::string> ChangedValues(const CTelDataBase* db) {
-  std::set<std::string> changed;
-  if (db == nullptr) return changed;
+bool HasChangedValue(const CTelDataBase* db) {
+  bool any = false;
+  if (db == nullptr) return any;
   db->m_Map.ForEachInInsertionOrder([&](std::string_view, const CTelItem& item) {
-    for (std::string_view value : item.m_Values) {
-      if (!cp932::ReverseCharsRoundTrips(value)) changed.emplace(value);
-    }
+    for (std::string_view value : item.m_Values) any = any || !cp932::ReverseCharsRoundTrips(value);
   });
-  return changed;
+  return any;
 }
 
 std::string HexBytes(std::string_view bytes) {
@@ -34,13 +32,6 @@ std::string HexBytes(std::string_view bytes) {
   return out;
 }
 
-bool HoldsAny(std::string_view line, const std::set<std::string>& values) {
-  for (const std::string& value : values) {
-    if (line.find(value) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void BuildNoticePrinter::ShowMessage(std::string_view cp932Text) {
@@ -51,44 +42,38 @@ void BuildNoticePrinter::ShowMessage(std::string_view cp932Text) {
 
 int WarnAboutChangedValues(const std::string& dir, const CTelDataBase* forward, const CTelDataBase* reverse,
                            std::FILE* err) {
-  const std::set<std::string> changedForward = ChangedValues(forward);
-  const std::set<std::string> changedReverse = ChangedValues(reverse);
-  if (changedForward.empty() && changedReverse.empty()) return 0;
+  const bool wantForward = HasChangedValue(forward);
+  const bool wantReverse = HasChangedValue(reverse);
+  if (!wantForward && !wantReverse) return 0;
 
+  // One pass over each source, taking each line's pair by the import's own
+  // rule: the work grows with the sources, whatever the number of values
+  // to name.
   int warnings = 0;
   for (const char* source : {"ntt.txt", "mobile.txt"}) {
-    const CTextLines lines(InDir(dir, source));
-    for (int32_t i = 0; i < lines.GetCount(); ++i) {
-      const std::string& line = lines.GetLine(i);
-      // A value is a piece of its line, so most lines are passed over here.
-      if (!HoldsAny(line, changedForward) && !HoldsAny(line, changedReverse)) continue;
-      // Which of the line's texts are values, and of which dictionary, the
-      // import decides, as it did for the whole file.
-      CTextLines one;
-      one.AddLine(line);
+    std::string bytes;
+    if (!ReadWholeFile(InDir(dir, source), bytes)) continue;
+    int lineNumber = 0;
+    std::string stripped[2];
+    text_scan::ForEachSourceLine(text_scan::ReadableText(bytes), [&](const text_scan::SourceLine& line) {
+      ++lineNumber;
+      std::string_view key, value;
+      if (!text_scan::PairFields(line, key, value, stripped)) return;
       const struct {
-        bool reverse;
         bool wanted;
+        std::string_view value;
         const char* file;
-      } orientations[] = {{false, !changedForward.empty(), kForwardFileName},
-                          {true, !changedReverse.empty(), kReverseFileName}};
+      } orientations[] = {{wantForward, value, kForwardFileName}, {wantReverse, key, kReverseFileName}};
       for (const auto& o : orientations) {
-        if (!o.wanted) continue;
-        CTelDataBase db;
-        db.ImportLines(one, o.reverse);
-        db.m_Map.ForEachInBucketOrder([&](std::string_view, const CTelItem& item) {
-          for (std::string_view value : item.m_Values) {
-            if (cp932::ReverseCharsRoundTrips(value)) continue;
-            const char* where = value.find('\0') == std::string_view::npos ? "ends in a lone lead byte"
-                                                                              : "has a lone lead byte before its zero byte";
-            std::fprintf(err, "numora-cli: warning: %s line %d: the value %s %s; %s gives it back as %s\n", source,
-                         i + 1, HexBytes(value).c_str(), where, o.file,
-                         HexBytes(cp932::ReverseChars(cp932::ReverseChars(value))).c_str());
-            ++warnings;
-          }
-        });
+        if (!o.wanted || cp932::ReverseCharsRoundTrips(o.value)) continue;
+        const char* where = o.value.find('\0') == std::string_view::npos ? "ends in a lone lead byte"
+                                                                           : "has a lone lead byte before its zero byte";
+        std::fprintf(err, "numora-cli: warning: %s line %d: the value %s %s; %s gives it back as %s\n", source,
+                     lineNumber, HexBytes(o.value).c_str(), where, o.file,
+                     HexBytes(cp932::ReverseChars(cp932::ReverseChars(o.value))).c_str());
+        ++warnings;
       }
-    }
+    });
   }
   return warnings;
 }

@@ -1,7 +1,9 @@
 #include "carrier.h"
 
 #include "comma_line.h"
+#include "locked_file.h"
 #include "text_lines.h"
+#include "text_scan.h"
 
 namespace numora {
 
@@ -21,25 +23,33 @@ void CCarrier::Add(CCarrierItem item) {
 }
 
 int32_t CCarrier::LoadText(const std::string& fileName, FileFault* fault) {
-  CTextLines lines;
-  lines.Load(fileName, fault);
-  LoadLines(lines);
-  return lines.GetCount();
+  // The lines are taken one by one from the file's bytes: a file of a
+  // million empty lines costs its bytes, not a million strings.
+  std::string bytes;
+  const bool read = ReadWholeFile(fileName, bytes, fault);
+  RemoveAll();
+  if (!read) return 0;
+  CCommaLine comma;
+  const std::size_t count = text_scan::ForEachLine(text_scan::ReadableText(bytes),
+                                                   [&](std::string_view line) { AddLine(comma, line); });
+  return static_cast<int32_t>(count);
 }
 
 void CCarrier::LoadLines(const CTextLines& lines) {
   RemoveAll();
   CCommaLine comma;
-  for (const std::string& line : lines.m_Lines) {
-    comma.SetLine(line);
-    if (comma.GetFieldCount() <= 2) continue;
-    CCarrierItem item;
-    item.m_strCode = comma.GetField(0);
-    item.m_strName = comma.GetField(1);
-    item.m_strData = comma.GetField(2);
-    item.m_strMailDomain = comma.GetField(3);
-    Add(std::move(item));
-  }
+  for (const std::string& line : lines.m_Lines) AddLine(comma, line);
+}
+
+void CCarrier::AddLine(CCommaLine& comma, std::string_view line) {
+  comma.SetLine(line);
+  if (comma.GetFieldCount() <= 2) return;
+  CCarrierItem item;
+  item.m_strCode = comma.GetField(0);
+  item.m_strName = comma.GetField(1);
+  item.m_strData = comma.GetField(2);
+  item.m_strMailDomain = comma.GetField(3);
+  Add(std::move(item));
 }
 
 const CCarrierItem* CCarrier::FindByCode(std::string_view code) const {

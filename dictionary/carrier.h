@@ -63,6 +63,8 @@ class CCarrier : public CObject {
 
  private:
   const CCarrierItem* FindByCode(std::string_view code) const;
+  // Adds the record of one source line, if it has one.
+  void AddLine(class CCommaLine& comma, std::string_view line);
 
   CCarrierIndex m_codeIndex{&CCarrierItem::m_strCode};
   CCarrierIndex m_nameIndex{&CCarrierItem::m_strName};

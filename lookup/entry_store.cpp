@@ -47,6 +47,21 @@ void CEntryStore::clear() {
   m_sharedData = kNoText;  // the shared text may be stored again
 }
 
+void CEntryStore::RollBack(const Mark& mark) noexcept {
+  if (mark.rows > m_rows.size() || mark.blocks > m_blocks.size() || mark.labels > m_labels.size()) return;
+  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(mark.rows), m_rows.end());
+  while (m_blocks.size() > mark.blocks) m_blocks.pop_back();
+  m_nUsed = mark.blocks == 0 ? 0 : mark.used;
+  for (auto it = m_labelIds.begin(); it != m_labelIds.end();) {
+    it = it->second >= mark.labels ? m_labelIds.erase(it) : std::next(it);
+  }
+  m_labels.resize(mark.labels);
+  // What the caches point at may be gone.
+  m_lastLabel = kNoLabel;
+  m_lastData = kNoText;
+  m_sharedData = kNoText;
+}
+
 CEntryView CEntryStore::View(std::size_t index) const {
   const Row& row = m_rows[index];
   const Label& label = m_labels[row.label];

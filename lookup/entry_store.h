@@ -98,6 +98,21 @@ class CEntryStore {
   // Gives row `index` a new number, mail domain and kind; name and data stay.
   void Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind);
 
+  // How far the store has grown: its rows, and the bytes and labels behind
+  // them. Taken before a command that adds rows, so that a command that runs
+  // out of memory part-way can be undone.
+  struct Mark {
+    std::size_t rows = 0;
+    std::size_t blocks = 0;
+    std::size_t used = 0;
+    std::size_t labels = 0;
+  };
+  Mark GetMark() const { return Mark{m_rows.size(), m_blocks.size(), m_nUsed, m_labels.size()}; }
+  // Drops the rows added since `mark`, and the texts and labels that only
+  // they used, giving their memory back. The rows older than the mark must
+  // not have been changed (Change) since it was taken.
+  void RollBack(const Mark& mark) noexcept;
+
   // Until EndSharedData, a data text that is `text` itself (the same bytes at
   // the same place) is stored once for every row, without comparing bytes.
   // `text` must stay in place and unchanged until then.

@@ -1,6 +1,8 @@
 #include "harvest.h"
 
 #include "cp932.h"
+#include "export_lines.h"
+#include "locked_file.h"
 #include "number_forms.h"
 #include "text_scan.h"
 
@@ -55,14 +57,37 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {
   return lines.GetCount();
 }
 
+namespace {
+
+// Harvests the lines of a file's bytes, one by one as they stand in the
+// bytes: a file of nothing but line ends costs its bytes, not a string per
+// line. A file that cannot be read gives no lines.
+void HarvestFile(const std::string& fileName, CHarvester& harvester) {
+  std::string bytes;
+  if (!ReadWholeFile(fileName, bytes)) return;
+  text_scan::ForEachLine(text_scan::ReadableText(bytes), [&](std::string_view line) { harvester.HarvestLine(line); });
+}
+
+}  // namespace
+
 void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup) {
-  CTextLines lines(fileName);
-  doc.ExportLines(lines);
-  HarvestLines(lines, lookup);
+  // The rows held before the file is read are harvested after it, by their
+  // export lines; rows never change once added, so each line is made just
+  // before it is harvested instead of all of them at once.
+  const int32_t held = doc.GetEntryCount();
+  CHarvester harvester(lookup);
+  HarvestFile(fileName, harvester);
+  CExportLineBuilder builder;
+  std::string line;
+  for (int32_t i = 0; i < held; ++i) {
+    builder.Line(doc.GetEntryView(i), line);
+    harvester.HarvestLine(line);
+  }
 }
 
 void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup) {
-  for (const std::string& name : fileNames) HarvestLines(CTextLines(name), lookup);
+  CHarvester harvester(lookup);
+  for (const std::string& name : fileNames) HarvestFile(name, harvester);
 }
 
 void PasteText(std::string_view text, CNumberLookup& lookup) {

@@ -29,12 +29,23 @@ int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std
   entry.m_strName.assign(name);
   entry.m_nKind = kindNone;
   ClassifyEntry(entry);
-  m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
   // A bulk harvest with nobody watching should not pay for a copy per row.
-  if (!m_observers.empty()) {
+  if (m_observers.empty()) {
+    m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
+    return GetEntryCount();
+  }
+  // Should memory run out while the row is kept or told of (an observer
+  // that fails is expected to stay as it was), the row goes again: the views
+  // never see a row that the list lacks, nor miss one it holds.
+  const CEntryMark before = m_entries.GetMark();
+  try {
+    m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
     CEntryNotice notice;
     notice.m_entry = m_entries.back();
     UpdateAllViews(hintAppend, &notice);
+  } catch (...) {
+    m_entries.RollBack(before);
+    throw;
   }
   return GetEntryCount();
 }

@@ -45,6 +45,17 @@ class CNumoraDoc : public CResultList {
   // list was empty already.
   void OnClearList();
 
+  // A command that adds rows may run out of memory part-way (std::bad_alloc).
+  // The list then stays whole: every row is either fully added, with its
+  // notice sent, or not added at all (an observer that throws while told of
+  // a row must stay as it was; the row is then taken back). MarkEntries, taken before the command, and
+  // RollBackEntries after the failure take the list back to the rows it held
+  // before, with their memory. RollBackEntries sends no notice: the caller
+  // brings its views up to date (a model reset). It never throws.
+  using CEntryMark = CEntryStore::Mark;
+  CEntryMark MarkEntries() const { return m_entries.GetMark(); }
+  void RollBackEntries(const CEntryMark& mark) noexcept { m_entries.RollBack(mark); }
+
   // Rows harvested from one line share one stored copy of it.
   void BeginSharedData(std::string_view text) override { m_entries.BeginSharedData(text); }
   void EndSharedData() override { m_entries.EndSharedData(); }

@@ -7,11 +7,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "dictionary_file.h"
 #include "text_codec.h"
 #include "ui_font.h"
-#include "web_browser.h"
+#include "help_view.h"
 
 namespace numora {
 
@@ -39,12 +39,8 @@ QPushButton* MakeButton(QWidget* parent, const DialogUnits& du, const Control& c
 
 CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const DialogTemplate& dialog = HelpTemplate();
-  // A caption with the close box and a sizing border; no minimize, maximize
-  // or help button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame, with a sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
   const CFileSettings settings;
   const Control& version = ControlOf(dialog, IDC_VERSION);
@@ -62,9 +58,9 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
 
-  m_browser = new platform::CWebBrowser2(this);
-  m_browser->setObjectName("HelpView");
-  m_browser->setMinimumSize(du.X(40), du.Y(24));
+  m_pHelpView = new platform::CHelpView(this);
+  m_pHelpView->setObjectName("HelpView");
+  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
 
   m_pBack = MakeButton(this, du, back);
   connect(m_pBack, &QPushButton::clicked, this, [this] { OnBack(); });
@@ -113,7 +109,7 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   second->addStretch(1);
   layout->addLayout(second);
   layout->addSpacing(du.Y(view.y - (back.y + back.cy)));
-  layout->addWidget(m_browser, 1);
+  layout->addWidget(m_pHelpView, 1);
 
   // The template's size, as far as the screen has room for it.
   resize(FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy))));
@@ -139,14 +135,14 @@ QSize CHelpDlg::FitOnScreen(QSize size) const {
 void CHelpDlg::OnInitDialog() {
   // Below the current directory, wherever the program itself lies. A missing
   // page is the view's own empty page; the dialog says nothing.
-  m_browser->Navigate(QDir::current().absoluteFilePath("help/index.html"));
+  m_pHelpView->Navigate(QDir::current().absoluteFilePath("help/index.html"));
 }
 
 void CHelpDlg::OnBack() {
   // With no page to go back to, nothing happens and nothing is shown.
-  m_browser->GoBack();
+  m_pHelpView->GoBack();
 }
 
-void CHelpDlg::OnForward() { m_browser->GoForward(); }
+void CHelpDlg::OnForward() { m_pHelpView->GoForward(); }
 
 }  // namespace numora

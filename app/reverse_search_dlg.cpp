@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "text_codec.h"
 #include "ui_font.h"
 
@@ -27,12 +27,8 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
                                      std::function<void(std::string_view)> reverseLookup)
     : QDialog(owner), m_reverseLookup(std::move(reverseLookup)) {
   const DialogTemplate& dialog = ReverseSearchTemplate();
-  // A caption with the close box and a modal frame: no sizing, no help
-  // button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame; its fixed size leaves no sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
 
   // Created in tab order: the box, "検索", "終了"; the label takes no focus.

@@ -33,7 +33,7 @@ TEST_F(InstalledDataTest, StartsWithoutAMessageUntilCarrierTxtIsCopiedIn) {
   EXPECT_TRUE(m_messages.empty());
   EXPECT_GT(m_app->m_dbForward.m_Map.GetCount(), 1000u);
   EXPECT_GT(m_app->m_dbReverse.m_Carrier.GetCount(), 0);
-  Frame().PrefixLookup("09012345678");
+  Frame().GetLookup().PrefixLookup("09012345678");
   ASSERT_EQ(Doc().GetEntryCount(), 1);
   EXPECT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
   Stop();

@@ -42,8 +42,8 @@ TEST_F(ViewTest, ColumnsHeadersAndSelectionAreThoseOfTheReportList) {
 }
 
 TEST_F(ViewTest, AnElevenDigitNumberAndItsIconShowWholeAtEveryFontSize) {
-  Frame().PrefixLookup("09012345678");
-  Frame().PrefixLookup("0312345678");
+  Frame().GetLookup().PrefixLookup("09012345678");
+  Frame().GetLookup().PrefixLookup("0312345678");
   View().GetModel().ShowPendingRows();
   ASSERT_EQ(View().model()->rowCount(), 2);
   const QFont original = View().font();
@@ -80,7 +80,7 @@ TEST_F(ViewTest, BytesThatAreNoCharacterShowAsTheCommandLineToolShowsThem) {
       {"\x93\x8c\x8b\x9e\x82", u"東京\uFFFD"},
       {"\xb1\xb2", u"ｱｲ"},                             // half-width katakana
   };
-  for (const Case& c : cases) Frame().PrefixLookup("0312345678", c.bytes);
+  for (const Case& c : cases) Frame().GetLookup().PrefixLookup("0312345678", c.bytes);
   View().GetModel().ShowPendingRows();
   ASSERT_EQ(View().model()->rowCount(), static_cast<int>(std::size(cases)));
   for (int i = 0; i < View().model()->rowCount(); ++i) {

@@ -128,7 +128,7 @@ TEST_F(SaveTest, SaveThroughALinkKeepsTheLinkAndTheUsersFiles) {
   const std::string realDraft = Work("real.txt.tmp-draft from yesterday", "draft\n");
   TypeRows();
   m_answers = {QString::fromStdString(link)};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   EXPECT_TRUE(m_messages.empty());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(ReadBytes(real), std::string(kSaved, sizeof kSaved - 1));

@@ -29,6 +29,8 @@ extern const char* const kReverseHelp;
 int RunReverse(const Args& args);
 extern const char* const kHarvestHelp;
 int RunHarvest(const Args& args);
+extern const char* const kFormatHelp;
+int RunFormat(const Args& args);
 extern const char* const kBuildHelp;
 int RunBuild(const Args& args);
 extern const char* const kDumpHelp;

@@ -21,6 +21,8 @@ const std::vector<Command>& Commands() {
        RunReverse},
       {"harvest", "look up every number in text files", &kHarvestHelp,
        RowFormatOptions({{"--stats", "--normalize"}, {"--input-encoding"}}), RunHarvest},
+      {"format", "write numbers in their hyphenated groups and check them", &kFormatHelp,
+       {{"--normalize", "--header", "--crlf"}, {"--format", "--input-encoding"}}, RunFormat},
       {"build", "start both dictionaries, writing database.dat and reverse.dat", &kBuildHelp, {}, RunBuild},
       {"dump", "show what a dictionary file holds", &kDumpHelp, {{}, {"--limit"}}, RunDump},
   };

@@ -42,41 +42,36 @@ const char* const kFormatHelp =
 
 namespace {
 
-enum class Layout { kPlain, kCsv, kTsv, kJsonl };
-
 struct FormatLayout {
-  Layout layout = Layout::kPlain;
+  // The row format's entry; null for the plain lines, a number each.
+  const RowFormatInfo* info = nullptr;
   bool header = false;
   bool crlf = false;
   bool cp932 = false;
   bool normalize = false;
 };
 
+// --format takes the row formats' names, but for export, whose columns are
+// those of a result row.
 FormatLayout FormatLayoutFromArgs(const Args& args) {
   FormatLayout f;
   if (args.values.count("--format") != 0) {
-    const std::string format = args.Value("--format");
-    if (format == "csv") {
-      f.layout = Layout::kCsv;
-    } else if (format == "tsv") {
-      f.layout = Layout::kTsv;
-    } else if (format == "jsonl") {
-      f.layout = Layout::kJsonl;
-    } else {
-      throw UsageError("--format must be csv, tsv or jsonl, not '" + format + "'");
+    const std::string name = args.Value("--format");
+    for (const RowFormatInfo& info : kRowFormats) {
+      if (info.name == name && info.shape != RowShape::kExportLine) f.info = &info;
     }
+    if (f.info == nullptr) throw UsageError("--format must be csv, tsv or jsonl, not '" + name + "'");
   }
   f.header = args.Has("--header");
   f.crlf = args.Has("--crlf");
   f.cp932 = args.Has("--cp932");
   f.normalize = args.Has("--normalize");
-  if (f.layout == Layout::kJsonl && f.cp932) {
-    throw UsageError("--format jsonl cannot be combined with --cp932: JSON text is UTF-8");
+  if (f.info != nullptr && f.cp932 && !f.info->cp932) {
+    throw UsageError("--format " + std::string(f.info->name) + " cannot be combined with --cp932: " +
+                     std::string(f.info->title) + " text is UTF-8");
   }
-  if (f.header && f.layout != Layout::kCsv && f.layout != Layout::kTsv) {
-    throw UsageError("--header goes with --format csv or tsv");
-  }
-  if (f.crlf && f.layout == Layout::kPlain) throw UsageError("--crlf goes with --format csv, tsv or jsonl");
+  if (f.header && (f.info == nullptr || !f.info->header)) throw UsageError("--header goes with --format csv or tsv");
+  if (f.crlf && (f.info == nullptr || !f.info->crlf)) throw UsageError("--crlf goes with --format csv, tsv or jsonl");
   return f;
 }
 
@@ -89,7 +84,8 @@ class CFormatPrinter {
 
   void Header() {
     if (!m_layout.header) return;
-    m_out.Plain(m_layout.layout == Layout::kTsv ? "number\tdigits\twritten\tshape" : "number,digits,written,shape");
+    const char separator[] = {m_layout.info->separator, '\0'};
+    m_out.Plain(std::string("number") + separator + "digits" + separator + "written" + separator + "shape");
     m_out.Plain(m_layout.crlf ? "\r\n" : "\n");
   }
 
@@ -97,7 +93,7 @@ class CFormatPrinter {
   // need neither the decoder nor a conversion on the way out; their lines
   // are written straight into a buffer of their own.
   void Line(std::string_view line, CInputDecoder& decoder, int64_t lineNumber) {
-    if (!m_layout.normalize && m_layout.layout == Layout::kPlain) {
+    if (!m_layout.normalize && m_layout.info == nullptr) {
       if (m_plain.size() - m_nPlain < CWrittenForms::kMaxWritten + 1) Drain();
       char* at = m_plain.data() + m_nPlain;
       std::size_t length = 0;
@@ -136,7 +132,7 @@ class CFormatPrinter {
     m_forms.Describe(text, m_layout.normalize, m_number);
     const bool written = m_number.m_nShape == NumberShape::kComplete;
     if (!written) ++m_nWithoutForm;
-    if (m_layout.layout == Layout::kPlain) {
+    if (m_layout.info == nullptr) {
       // The written form is ASCII; the number as given goes out as text.
       if (written) {
         m_number.m_strWritten.push_back('\n');
@@ -148,7 +144,7 @@ class CFormatPrinter {
     }
     m_row.clear();
     const std::string_view shape = ShapeName(m_number.m_nShape);
-    if (m_layout.layout == Layout::kJsonl) {
+    if (m_layout.info->shape == RowShape::kJsonObject) {
       m_row += "{\"number\":\"";
       Append(text);
       m_row += "\",\"digits\":\"";
@@ -159,7 +155,7 @@ class CFormatPrinter {
       m_row += shape;
       m_row += "\"}";
     } else {
-      const char separator = m_layout.layout == Layout::kTsv ? '\t' : ',';
+      const char separator = m_layout.info->separator;
       Append(text);
       m_row.push_back(separator);
       Append(m_number.m_strDigits);
@@ -187,9 +183,7 @@ class CFormatPrinter {
       m_row += cp932;
       return;
     }
-    const RowFormat format = m_layout.layout == Layout::kCsv   ? RowFormat::kCsv
-                             : m_layout.layout == Layout::kTsv ? RowFormat::kTsv
-                                                               : RowFormat::kJsonl;
+    const RowFormat format = m_layout.info->format;
     if (!m_layout.cp932) {
       AppendFieldAsUtf8(format, m_row, cp932);
       return;

@@ -7,11 +7,11 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "dictionary_file.h"
 #include "text_codec.h"
 #include "ui_font.h"
-#include "web_browser.h"
+#include "help_view.h"
 
 namespace numora {
 
@@ -21,16 +21,12 @@ using platform::FromUtf8;
 
 namespace {
 
-QRect Place(const DialogUnits& du, const Control& control) {
-  return QRect(du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy));
-}
-
 // A one-line label at its template place, widened when its text is longer,
 // so that an address is never cut off.
 QLabel* MakeLabel(QWidget* parent, const DialogUnits& du, const Control& control, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  QRect rect = Place(du, control);
+  QRect rect = PlaceOf(du, control);
   rect.setWidth(qMax(rect.width(), label->sizeHint().width()));
   rect.setHeight(qMax(rect.height(), label->sizeHint().height()));
   label->setGeometry(rect);
@@ -39,7 +35,7 @@ QLabel* MakeLabel(QWidget* parent, const DialogUnits& du, const Control& control
 
 QPushButton* MakeButton(QWidget* parent, const DialogUnits& du, const Control& control) {
   auto* button = new QPushButton(FromUtf8(control.text), parent);
-  button->setGeometry(Place(du, control));
+  button->setGeometry(PlaceOf(du, control));
   return button;
 }
 
@@ -47,12 +43,8 @@ QPushButton* MakeButton(QWidget* parent, const DialogUnits& du, const Control& c
 
 CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const DialogTemplate& dialog = HelpTemplate();
-  // A caption with the close box and a sizing border; no minimize, maximize
-  // or help button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame, with a sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
   const CFileSettings settings;
 
@@ -62,9 +54,9 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
 
-  m_browser = new platform::CWebBrowser2(this);
-  m_browser->setObjectName("HelpView");
-  m_browser->setGeometry(Place(du, ControlOf(dialog, IDC_BROWSER)));
+  m_pHelpView = new platform::CHelpView(this);
+  m_pHelpView->setObjectName("HelpView");
+  m_pHelpView->setGeometry(PlaceOf(du, ControlOf(dialog, IDC_BROWSER)));
 
   m_pBack = MakeButton(this, du, ControlOf(dialog, IDC_BACK));
   connect(m_pBack, &QPushButton::clicked, this, [this] { OnBack(); });
@@ -76,7 +68,7 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
 
   auto* icon = new QLabel(this);
   icon->setObjectName("Icon");
-  const QRect iconRect = Place(du, ControlOf(dialog, IDC_ICON));
+  const QRect iconRect = PlaceOf(du, ControlOf(dialog, IDC_ICON));
   icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
   icon->setGeometry(iconRect.x(), iconRect.y(), qMax(iconRect.width(), 32), qMax(iconRect.height(), 32));
 
@@ -88,7 +80,7 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
 void CHelpDlg::OnInitDialog() {
   // Below the current directory, wherever the program itself lies. A missing
   // page is the view's own empty page; the dialog says nothing.
-  m_browser->Navigate(QDir::current().absoluteFilePath("help/index.html"));
+  m_pHelpView->Navigate(QDir::current().absoluteFilePath("help/index.html"));
 }
 
 void CHelpDlg::showEvent(QShowEvent* event) {
@@ -104,15 +96,15 @@ void CHelpDlg::resizeEvent(QResizeEvent* event) {
 void CHelpDlg::OnSize(int clientWidth, int clientHeight) {
   if (!m_bShown) return;
   // The view's corner stays where it is; nothing else moves.
-  m_browser->SetWidth(clientWidth - 16);
-  m_browser->SetHeight(clientHeight - 120);
+  m_pHelpView->SetWidth(clientWidth - 16);
+  m_pHelpView->SetHeight(clientHeight - 120);
 }
 
 void CHelpDlg::OnBack() {
   // With no page to go back to, nothing happens and nothing is shown.
-  m_browser->GoBack();
+  m_pHelpView->GoBack();
 }
 
-void CHelpDlg::OnForward() { m_browser->GoForward(); }
+void CHelpDlg::OnForward() { m_pHelpView->GoForward(); }
 
 }  // namespace numora

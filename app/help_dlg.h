@@ -14,14 +14,14 @@ class QPushButton;
 namespace numora {
 
 namespace platform {
-class CWebBrowser2;
+class CHelpView;
 }
 
 class CHelpDlg : public QDialog {
  public:
   explicit CHelpDlg(QWidget* owner);
 
-  platform::CWebBrowser2* GetBrowser() const { return m_browser; }
+  platform::CHelpView* GetHelpView() const { return m_pHelpView; }
   QPushButton* GetBackButton() const { return m_pBack; }
   QPushButton* GetForwardButton() const { return m_pForward; }
   QPushButton* GetOkButton() const { return m_pOk; }
@@ -36,7 +36,7 @@ class CHelpDlg : public QDialog {
   void OnBack();
   void OnForward();
 
-  platform::CWebBrowser2* m_browser = nullptr;
+  platform::CHelpView* m_pHelpView = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pBack = nullptr;
   QPushButton* m_pForward = nullptr;

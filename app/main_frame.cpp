@@ -24,7 +24,6 @@
 #include "list_text.h"
 #include "numora_view.h"
 #include "reverse_search_dlg.h"
-#include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
 #include "ui_font.h"
@@ -36,19 +35,19 @@ using platform::FromCp932;
 using platform::FromUtf8;
 using platform::ToCp932;
 
-CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
-                       std::function<void(int)> execute)
-    : m_doc(doc), m_dbReverse(reverse), m_lookup(forward, reverse, &doc), m_execute(std::move(execute)) {
+CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse)
+    : m_doc(doc), m_dbReverse(reverse), m_lookup(forward, reverse, &doc), m_actions(this) {
   // A caption with the window menu, a sizing border and a minimize button:
   // no maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   OnCreate();
-  OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
-  OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-  OnCommand(ID_REVERSE_SEARCH, [this] { OnReverseSearch(); });
-  OnCommand(ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
-  OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  const Owner mine = Owner::kMainWindow;
+  m_actions.Connect(ID_EDIT_COPY, mine, this, [this] { OnEditCopy(); });
+  m_actions.Connect(ID_EDIT_PASTE, mine, this, [this] { OnEditPaste(); });
+  m_actions.Connect(ID_REVERSE_SEARCH, mine, this, [this] { OnReverseSearch(); });
+  m_actions.Connect(ID_VIEW_TOOLBAR, mine, this, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
+  m_actions.Connect(ID_VIEW_STATUS_BAR, mine, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -64,49 +63,18 @@ void CMainFrame::OnCreate() {
 
   m_pView = new CNumoraView(m_doc, this);
   setCentralWidget(m_pView);
-  CreateMenu();
+  m_actions.FillMenuBar(menuBar());
   CreateToolBar();
   CreateNumberBand();
   CreateStatusBar();
   UpdateCheckMarks();
   setAcceptDrops(true);
 
-  m_pAccelerators = new platform::CAcceleratorFilter(this, m_execute);
+  m_pAccelerators = new platform::CAcceleratorFilter(this, [this](int command) { return GetAction(command); });
   m_pIdle = std::make_unique<platform::CIdlePoller>([this] { OnIdle(); });
   // A text that changes without a key (the box's own context menu, a
   // history item chosen) is polled too.
   connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
-}
-
-QAction* CMainFrame::GetAction(int command) const {
-  const auto it = m_actions.find(command);
-  return it == m_actions.end() ? nullptr : it->second;
-}
-
-void CMainFrame::CreateMenu() {
-  for (const Menu& menu : MainMenu()) {
-    QMenu* popup = menuBar()->addMenu(FromUtf8(menu.title));
-    // A highlighted menu title shows no prompt.
-    popup->menuAction()->setStatusTip(" ");
-    for (const MenuItem& item : menu.items) {
-      if (item.command == 0) {
-        popup->addSeparator();
-        continue;
-      }
-      // The text after the tab is the key name the menu sets at the right;
-      // the keys themselves are the accelerator table's, not the menu's.
-      auto* action = new QAction(FromUtf8(item.text), this);
-      action->setStatusTip(FromUtf8(strings::PromptOf(item.command)));
-      action->setToolTip(FromUtf8(strings::TooltipOf(item.command)));
-      action->setIconVisibleInMenu(false);
-      const int command = item.command;
-      connect(action, &QAction::triggered, this, [this, command] { m_execute(command); });
-      popup->addAction(action);
-      m_actions[command] = action;
-    }
-  }
-  GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
-  GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -117,15 +85,7 @@ void CMainFrame::CreateToolBar() {
   m_pToolBar->setMovable(true);
   m_pToolBar->setFloatable(false);
   m_pToolBar->setAllowedAreas(Qt::TopToolBarArea);
-  for (const int command : ToolbarButtons()) {
-    if (command == 0) {
-      m_pToolBar->addSeparator();
-      continue;
-    }
-    QAction* action = GetAction(command);
-    action->setIcon(ToolbarImage(command));
-    m_pToolBar->addAction(action);
-  }
+  m_actions.FillToolBar(m_pToolBar);
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
   connect(m_pToolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCheckMarks(); });
 }

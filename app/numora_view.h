@@ -7,13 +7,12 @@
 
 #include <QTableView>
 
-#include "command_router.h"
 #include "numora_doc.h"
 #include "result_model.h"
 
 namespace numora {
 
-class CNumoraView : public QTableView, public platform::CCmdTarget {
+class CNumoraView : public QTableView {
  public:
   CNumoraView(CNumoraDoc& doc, QWidget* parent = nullptr);
 

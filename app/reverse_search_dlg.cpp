@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "text_codec.h"
 #include "ui_font.h"
 
@@ -20,22 +20,14 @@ namespace {
 
 constexpr int kBytesRole = Qt::UserRole;  // a list item's name as the table holds it
 
-QRect Place(const DialogUnits& du, const Control& control) {
-  return QRect(du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy));
-}
-
 }  // namespace
 
 CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
                                      std::function<void(std::string_view)> reverseLookup)
     : QDialog(owner), m_reverseLookup(std::move(reverseLookup)) {
   const DialogTemplate& dialog = ReverseSearchTemplate();
-  // A caption with the close box and a modal frame: no sizing, no help
-  // button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame; its fixed size leaves no sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
 
   // Created in tab order: the box, "検索", "終了"; the label takes no focus.
@@ -57,13 +49,13 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
   const Control& search = ControlOf(dialog, IDOK);
   m_pSearch = new QPushButton(FromUtf8(search.text), this);
   m_pSearch->setAutoDefault(false);
-  m_pSearch->setGeometry(Place(du, search));
+  m_pSearch->setGeometry(PlaceOf(du, search));
   connect(m_pSearch, &QPushButton::clicked, this, [this] { OnOK(); });
 
   const Control& close = ControlOf(dialog, IDCANCEL);
   m_pClose = new QPushButton(FromUtf8(close.text), this);
   m_pClose->setAutoDefault(false);
-  m_pClose->setGeometry(Place(du, close));
+  m_pClose->setGeometry(PlaceOf(du, close));
   connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
 
   const Control& guide = ControlOf(dialog, IDC_GUIDE);
@@ -71,7 +63,7 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
   m_pGuide->setTextFormat(Qt::PlainText);
   m_pGuide->setWordWrap(true);
   m_pGuide->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QRect guideRect = Place(du, guide);
+  QRect guideRect = PlaceOf(du, guide);
   // A line wider than the label wraps; the label may then reach down to the
   // box, so that no line is cut off.
   guideRect.setHeight(

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
   // Best of three each; making and freeing the lists is outside the time.
   CNumoraDoc doc(&forward.m_Carrier);
-  CMainFrame frame(doc, forward, reverse, [](int) {});
+  CMainFrame frame(doc, forward, reverse);
   frame.show();
   Settle(frame);
   int windowRows = 0;

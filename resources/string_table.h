@@ -1,7 +1,6 @@
 // The string table of the desktop application: every fixed text the windows
-// show, by its number. Texts are UTF-8 (they only reach the screen); a
-// command's string is its status-bar prompt and its tooltip separated by a
-// line feed.
+// show, by its number. Texts are UTF-8 (they only reach the screen). A
+// command's prompt and tooltip stand in its row of the command table.
 #pragma once
 
 #include <string_view>
@@ -24,6 +23,17 @@ inline constexpr int IDS_INDICATOR_SCRL = 59139;
 inline constexpr int IDS_FORWARD_LOAD_FAILED = 1;   // the forward dictionary could not be started
 inline constexpr int IDS_REVERSE_LOAD_FAILED = 2;   // the reverse dictionary could not be started
 
+// The prompts of the window menu's items.
+inline constexpr int AFX_IDS_SCSIZE = 61184;
+inline constexpr int AFX_IDS_SCMOVE = 61185;
+inline constexpr int AFX_IDS_SCMINIMIZE = 61186;
+inline constexpr int AFX_IDS_SCMAXIMIZE = 61187;
+inline constexpr int AFX_IDS_SCNEXTWINDOW = 61188;
+inline constexpr int AFX_IDS_SCPREVWINDOW = 61189;
+inline constexpr int AFX_IDS_SCCLOSE = 61190;
+inline constexpr int AFX_IDS_SCRESTORE = 61202;
+inline constexpr int AFX_IDS_SCTASKLIST = 61203;
+
 // The messages for a fault of a file, with "%1" standing for its path.
 inline constexpr int AFX_IDP_FILE_GENERIC = 61856;
 inline constexpr int AFX_IDP_FILE_NOT_FOUND = 61857;
@@ -43,10 +53,5 @@ inline constexpr int AFX_IDP_FILE_NAME_TOO_LONG = 61870;
 
 // The text of string `id`; empty when the table has none.
 std::string_view LoadString(int id);
-
-// The part of a command's string before its line feed (the status-bar
-// prompt) and after it (the tooltip).
-std::string_view PromptOf(int id);
-std::string_view TooltipOf(int id);
 
 }  // namespace numora::strings

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -100,6 +101,8 @@ class AppTest : public ::testing::Test {
   }
 
   CMainFrame& Frame() { return *m_app->GetMainFrame(); }
+  // Runs a command as its menu item does.
+  void Run(int command) { Frame().GetAction(command)->trigger(); }
   QComboBox& Box() { return *Frame().GetNumberBox(); }
   CNumoraView& View() { return *Frame().GetView(); }
   CNumoraDoc& Doc() { return m_app->GetDocument(); }

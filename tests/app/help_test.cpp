@@ -17,13 +17,13 @@
 #include "dictionary_file.h"
 #include "help_dlg.h"
 #include "ui_font.h"
-#include "web_browser.h"
+#include "help_view.h"
 
 namespace numora::test {
 namespace {
 
 using namespace numora::commands;
-using platform::CWebBrowser2;
+using platform::CHelpView;
 
 constexpr const char* kFirstPage =
     "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>一</title></head><body>\n"
@@ -73,7 +73,7 @@ class HelpTest : public AppTest {
   }
 
   // Clicks the first link to `href` in the page shown, as the user would.
-  static void ClickLink(CWebBrowser2& view, const QString& href) {
+  static void ClickLink(CHelpView& view, const QString& href) {
     QTextDocument* doc = view.document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
       for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -91,7 +91,7 @@ class HelpTest : public AppTest {
     ADD_FAILURE() << "no link to " << href.toStdString();
   }
 
-  static QString Heading(CWebBrowser2& view) { return view.document()->firstBlock().text(); }
+  static QString Heading(CHelpView& view) { return view.document()->firstBlock().text(); }
 
   static void Press(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -133,8 +133,8 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
     EXPECT_EQ(dlg.GetForwardButton()->text(), U("進む"));
     EXPECT_EQ(QApplication::focusWidget(), dlg.GetOkButton());
     // The page below the current directory, not below the program.
-    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
-    EXPECT_EQ(Heading(*dlg.GetBrowser()), U("一ページ目"));
+    EXPECT_EQ(dlg.GetHelpView()->source(), Page("index.html"));
+    EXPECT_EQ(Heading(*dlg.GetHelpView()), U("一ページ目"));
   };
   EXPECT_TRUE(FromMenu(check));
   QToolButton* button = nullptr;
@@ -149,7 +149,7 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
 TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     // Nowhere to go yet, either way.
     Press(dlg.GetBackButton());
     Press(dlg.GetForwardButton());
@@ -176,8 +176,8 @@ TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   }));
   // The next opening starts a new history.
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
-    EXPECT_FALSE(dlg.GetBrowser()->isBackwardAvailable());
+    EXPECT_EQ(dlg.GetHelpView()->source(), Page("index.html"));
+    EXPECT_FALSE(dlg.GetHelpView()->isBackwardAvailable());
   }));
   EXPECT_EQ(m_messages.size(), m_buildMessages);
 }
@@ -185,7 +185,7 @@ TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
 TEST_F(HelpTest, TheViewKeepsItsPlaceUntilTheFirstResizeThenFollowsTheDialogNeverBelowZero) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     const DialogUnits du(dlg.font());
     EXPECT_EQ(view.geometry(), QRect(du.X(7), du.Y(69), du.X(288), du.Y(239)));
     EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
@@ -217,7 +217,7 @@ TEST_F(HelpTest, TheViewKeepsItsPlaceUntilTheFirstResizeThenFollowsTheDialogNeve
 TEST_F(HelpTest, AMissingPageIsAnEmptyViewWithoutAMessage) {
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.GetBrowser()->toPlainText().trimmed().isEmpty());
+    EXPECT_TRUE(dlg.GetHelpView()->toPlainText().trimmed().isEmpty());
     Press(dlg.GetBackButton());
     Press(dlg.GetForwardButton());
     EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
@@ -262,7 +262,7 @@ TEST_P(HelpLinks, WebAndMailGoToTheDesktopAndNothingElseLeavesTheHelpFolder) {
   const LinkCase& link = GetParam();
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     ClickLink(view, link.href);
     // The view stays on its page and its history does not grow.
     EXPECT_EQ(view.source(), Page("index.html"));
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HelpTest, ALinkIntoAPageOfTheFolderIsFollowedToItsAnchorAndNothingOutsideIsLoaded) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     // The picture outside the folder was not loaded.
     EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl("../outside.png")).isNull());
     EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("../outside.html")).isNull());
@@ -315,7 +315,7 @@ TEST_F(HelpTest, TheShippedPagesShowInJapaneseAndLinkToEachOther) {
   std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
                         std::filesystem::copy_options::recursive);
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     EXPECT_EQ(view.documentTitle(), U("Numora ヘルプ"));
     EXPECT_TRUE(view.toPlainText().contains(U("逆引き検索")));
     ClickLink(view, "list.html");

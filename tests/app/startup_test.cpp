@@ -133,9 +133,9 @@ TEST_F(AppTest, AMissingFileOnTheCommandLineEndsBeforeTheDictionariesAreTouched)
 TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
   ASSERT_TRUE(Start());
   m_answers = {QString::fromStdString(WorkPath("a.txt"))};
-  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  Run(commands::ID_FILE_SAVE_AS);
   m_answers = {QString::fromStdString(WorkPath("b.txt"))};
-  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  Run(commands::ID_FILE_SAVE_AS);
   Stop();
 
   QSettings store(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Numora");

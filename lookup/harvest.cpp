@@ -39,7 +39,7 @@ void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32
 
 void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t index) {
   std::string_view looked = field;
-  if (!m_bNormalize) {
+  if (!m_options.normalize) {
     // A field that does not begin with a digit is skipped.
     if (!cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
   } else {
@@ -51,8 +51,8 @@ void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t i
   m_lookup.PrefixLookup(looked, line);
 }
 
-int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {
-  CHarvester harvester(lookup);
+int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarvestOptions& options) {
+  CHarvester harvester(lookup, options);
   for (const std::string& line : lines.m_Lines) harvester.HarvestLine(line);
   return lines.GetCount();
 }
@@ -70,12 +70,13 @@ void HarvestFile(const std::string& fileName, CHarvester& harvester) {
 
 }  // namespace
 
-void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup) {
+void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup,
+                  const CHarvestOptions& options) {
   // The rows held before the file is read are harvested after it, by their
   // export lines; rows never change once added, so each line is made just
   // before it is harvested instead of all of them at once.
   const int32_t held = doc.GetEntryCount();
-  CHarvester harvester(lookup);
+  CHarvester harvester(lookup, options);
   HarvestFile(fileName, harvester);
   CExportLineBuilder builder;
   std::string line;
@@ -85,8 +86,8 @@ void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLoo
   }
 }
 
-void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup) {
-  CHarvester harvester(lookup);
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options) {
+  CHarvester harvester(lookup, options);
   for (const std::string& name : fileNames) HarvestFile(name, harvester);
 }
 

@@ -104,7 +104,7 @@ TEST_F(OutOfMemoryTest, EveryFailingAllocationOfAnOpenLeavesTheListWhole) {
     reference.AddEntry(row.m_strNumber, row.m_strName, row.m_strData);
   }
   CNumberLookup referenceLookup{dicts.forward, dicts.reverse, &reference};
-  OpenTextFile(file, reference, referenceLookup);
+  OpenTextFile(file, reference, referenceLookup, {});
   const std::vector<std::string> before = Rows(doc);
   const std::vector<std::string> whole = Rows(reference);
 
@@ -115,7 +115,7 @@ TEST_F(OutOfMemoryTest, EveryFailingAllocationOfAnOpenLeavesTheListWhole) {
     observer.notices.clear();
     g_failAfter = n;
     try {
-      OpenTextFile(file, doc, lookup);
+      OpenTextFile(file, doc, lookup, {});
       g_failAfter = -1;
       break;
     } catch (const std::bad_alloc&) {
@@ -142,10 +142,10 @@ TEST_F(OutOfMemoryTest, LineEndsCostAboutTheirBytes) {
   const std::string file = dir.Write("ends.txt", std::string(kSize, '\n'));
   const std::size_t base = memory::g_held;
   memory::ResetPeak();
-  OpenTextFile(file, doc, lookup);
+  OpenTextFile(file, doc, lookup, {});
   EXPECT_LE(memory::PeakAbove(base), 2 * kSize);
   memory::ResetPeak();
-  HarvestFiles({file, file}, lookup);
+  HarvestFiles({file, file}, lookup, {});
   EXPECT_LE(memory::PeakAbove(base), 2 * kSize);
   memory::ResetPeak();
   CCarrier carriers;

@@ -19,17 +19,18 @@ void CDocumentCommands::ConnectActions(CCommandActions& actions, const QObject* 
   actions.Connect(ID_FILE_SAVE_AS, mine, context, [this] { m_file.OnFileSaveAs(); });
 }
 
-void CDocumentCommands::Attach(CNumberLookup* lookup, QWidget* owner) {
+void CDocumentCommands::Attach(CNumberLookup* lookup, const CHarvestOptions* options, QWidget* owner) {
   m_pLookup = lookup;
+  m_pHarvestOptions = options;
   m_pOwner = owner;
   m_file.SetOwner(owner);
 }
 
 void CDocumentCommands::OnOpenTextFile() {
   const std::string name = platform::PromptOpenFileName(m_pOwner);
-  if (name.empty() || m_pLookup == nullptr) return;
+  if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr) return;
   // Only read: the document's file and title stay as they are.
-  OpenTextFile(name, m_doc, *m_pLookup);
+  OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions);
 }
 
 }  // namespace numora

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "command_actions.h"
+#include "harvest_options.h"
 #include "list_file.h"
 #include "number_lookup.h"
 #include "numora_doc.h"
@@ -18,9 +19,9 @@ class CDocumentCommands {
  public:
   CDocumentCommands(CNumoraDoc& doc, platform::CListFile::Callbacks callbacks);
 
-  // The lookup the Open command harvests with (the main window's), and the
-  // window that owns the dialogs.
-  void Attach(CNumberLookup* lookup, QWidget* owner);
+  // The lookup the Open command harvests with and the options it harvests
+  // by (the main window's), and the window that owns the dialogs.
+  void Attach(CNumberLookup* lookup, const CHarvestOptions* options, QWidget* owner);
 
   // Connects the commands the document answers to their handlers.
   void ConnectActions(CCommandActions& actions, const QObject* context);
@@ -33,6 +34,7 @@ class CDocumentCommands {
   CNumoraDoc& m_doc;
   platform::CListFile m_file;
   CNumberLookup* m_pLookup = nullptr;
+  const CHarvestOptions* m_pHarvestOptions = nullptr;
   QWidget* m_pOwner = nullptr;
 };
 

@@ -221,7 +221,7 @@ void CMainFrame::AddToHistory(const std::string& text) {
 }
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
-  HarvestFiles(fileNames, m_lookup);
+  HarvestFiles(fileNames, m_lookup, m_harvestOptions);
   SetWindowText("Numora");
   raise();
   activateWindow();

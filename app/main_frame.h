@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_actions.h"
+#include "harvest_options.h"
 #include "number_lookup.h"
 #include "numora_doc.h"
 #include "tel_database.h"
@@ -39,6 +40,8 @@ class CMainFrame : public QMainWindow {
   bool LiveLookup(std::string_view text) { return m_lookup.LiveLookup(text); }
   bool ReverseLookup(std::string_view text) { return m_lookup.ReverseLookup(text); }
   CNumberLookup& GetLookup() { return m_lookup; }
+  // How Open and drop read files and harvest them.
+  const CHarvestOptions& GetHarvestOptions() const { return m_harvestOptions; }
 
   CNumoraView* GetView() const { return m_pView; }
   QComboBox* GetNumberBox() const { return m_pNumberBox; }
@@ -83,6 +86,7 @@ class CMainFrame : public QMainWindow {
   CNumoraDoc& m_doc;
   const CTelDataBase& m_dbReverse;
   CNumberLookup m_lookup;  // holds the live lookup's remembered texts
+  CHarvestOptions m_harvestOptions;
   CCommandActions m_actions;
   CNumoraView* m_pView = nullptr;
   QToolBar* m_pToolBar = nullptr;

@@ -44,7 +44,7 @@ CNumoraApp::~CNumoraApp() {
 }
 
 void CNumoraApp::DestroyMainFrame() {
-  m_docCommands.Attach(nullptr, nullptr);
+  m_docCommands.Attach(nullptr, nullptr, nullptr);
   m_pMainFrame.reset();
 }
 
@@ -75,7 +75,7 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
     DestroyMainFrame();
     return false;
   }
-  m_docCommands.Attach(&m_pMainFrame->GetLookup(), m_pMainFrame.get());
+  m_docCommands.Attach(&m_pMainFrame->GetLookup(), &m_pMainFrame->GetHarvestOptions(), m_pMainFrame.get());
 
   // On the screen, painted, before the dictionaries load.
   m_pMainFrame->show();

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     CNumberLookup lookup(forward, reverse, &doc);
     QElapsedTimer timer;
     timer.start();
-    HarvestFiles({path}, lookup);
+    HarvestFiles({path}, lookup, {});
     headless = std::min(headless, static_cast<double>(timer.nsecsElapsed()) / 1e9);
     headlessRows = doc.GetEntryCount();
   }

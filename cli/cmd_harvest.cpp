@@ -106,12 +106,19 @@ std::vector<Source> CheckSources(const Args& args) {
   return sources;
 }
 
+// The harvest options the command line asks for.
+CHarvestOptions HarvestOptionsFromArgs(const Args& args) {
+  CHarvestOptions options;
+  options.encoding = InputEncodingFromArgs(args);
+  options.normalize = args.Has("--normalize");
+  return options;
+}
+
 }  // namespace
 
 int RunHarvest(const Args& args) {
-  const InputEncoding encoding = InputEncodingFromArgs(args);
-  const bool normalize = args.Has("--normalize");
-  const RowLayout layout = RowLayoutFromArgs(args, normalize, true);
+  const CHarvestOptions options = HarvestOptionsFromArgs(args);
+  const RowLayout layout = RowLayoutFromArgs(args, options.normalize, true);
   const std::vector<Source> sources = CheckSources(args);
   int64_t totalBytes = 0;
   for (const Source& s : sources) totalBytes += s.size;
@@ -130,14 +137,13 @@ int RunHarvest(const Args& args) {
                      [&](const CResultEntry& entry, const std::string& line) { printer.Take(entry, line); });
   rows.SetLinesWanted(printer.NeedsExportLines());
   lookup.SetResultList(&rows);
-  CHarvester harvester(lookup);
-  harvester.SetNormalize(normalize);
+  CHarvester harvester(lookup, options);
   if (!layout.IsStoredForm()) {
     harvester.SetFieldObserver([&](int32_t index, std::string_view field, std::string_view looked) {
       printer.OnField(index, field, looked);
     });
   }
-  CInputDecoder decoder(encoding);
+  CInputDecoder decoder(options.encoding);
   Progress progress(totalBytes);
 
   int64_t bytesRead = 0;

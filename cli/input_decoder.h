@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "cli_common.h"
+#include "harvest_options.h"
 
 namespace numora::cli {
-
-enum class InputEncoding { kAuto, kCp932, kUtf8 };
 
 // --input-encoding: auto (the default), cp932 or utf-8.
 InputEncoding InputEncodingFromArgs(const Args& args);

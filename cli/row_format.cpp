@@ -71,11 +71,11 @@ std::size_t SkipPlain(std::string_view text, std::size_t from, uint32_t (*marks)
 // Appends `text` with each byte of class kEscaped handed to `escape`. A lead
 // byte with a byte of the trail range after it is one character, as the
 // conversion to UTF-8 reads it, so an escape never lands inside one; a
-// stray lead byte is kept, or made 0xFF for UTF-8. Plain runs are copied
-// whole.
+// stray lead byte is made 0xFF for UTF-8, and otherwise kept or written as
+// \xHH, as `stray` says. Plain runs are copied whole.
 template <class Group, typename Escape>
 void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const ByteClasses& classes,
-                   uint32_t (*marks)(const text_scan::ScanGroup&), Escape escape) {
+                   uint32_t (*marks)(const text_scan::ScanGroup&), Escape escape, StrayLeadByte stray) {
   const std::size_t n = text.size();
   std::size_t run = 0;
   std::size_t i = 0;
@@ -91,12 +91,19 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
         i += 2;
         continue;
       }
-      if (!forUtf8) {
+      if (!forUtf8 && stray == StrayLeadByte::kKept) {
         ++i;
         continue;
       }
       out.append(text.data() + run, i - run);
-      out.push_back('\xFF');
+      if (forUtf8) {
+        out.push_back('\xFF');
+      } else {
+        static const char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0xF]);
+      }
     } else {
       out.append(text.data() + run, i - run);
       escape(out, b);
@@ -164,12 +171,14 @@ void JsonEscape(std::string& o, unsigned char c) {
 
 template <class Group>
 void AppendTsv(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped<Group>(out, cp932, forUtf8, kTsvClasses, TsvMarks, TsvEscape);
+  AppendEscaped<Group>(out, cp932, forUtf8, kTsvClasses, TsvMarks, TsvEscape,
+                       FormatInfo(RowFormat::kTsv).strayLead);
 }
 
 template <class Group>
 void AppendJson(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped<Group>(out, cp932, forUtf8, kJsonClasses, JsonMarks, JsonEscape);
+  AppendEscaped<Group>(out, cp932, forUtf8, kJsonClasses, JsonMarks, JsonEscape,
+                       FormatInfo(RowFormat::kJsonl).strayLead);
 }
 
 // The same escapes made while converting to UTF-8, for the conversion's
@@ -277,6 +286,7 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   layout.crlf = args.Has("--crlf");
   layout.cp932 = args.Has("--cp932");
   layout.kinds = args.Has("--kinds");
+  layout.spreadsheetSafe = args.Has("--spreadsheet-safe");
   layout.normalized = normalized;
   layout.harvest = harvest;
   if (info->shape != RowShape::kExportLine) {
@@ -353,7 +363,17 @@ void CRowPrinter::Separator() {
   m_firstField = false;
 }
 
+bool LooksLikeFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
 void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
+  if (m_layout.spreadsheetSafe && LooksLikeFormula(cp932)) {
+    // A spreadsheet shows a text after ' as it stands instead of running it.
+    m_guarded.assign("'");
+    m_guarded.append(cp932);
+    cp932 = m_guarded;
+  }
   // Rows bound for UTF-8 are built in UTF-8, each text escaped as it is
   // converted, so the format's own ASCII never goes through the conversion.
   if (m_info.quoting != FieldQuoting::kCsvQuotes && cp932.size() < text_scan::ScanGroup::kWidth) {

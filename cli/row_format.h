@@ -36,6 +36,13 @@ enum class FieldQuoting {
   kJsonString,        // the contents of a JSON string
 };
 
+// What becomes of a lead byte that begins no character in the stored CP932
+// bytes (--cp932). Rows bound for UTF-8 show it as U+FFFD in every format.
+enum class StrayLeadByte {
+  kKept,     // as it is: no byte the format adds can be the second byte of a character
+  kEscaped,  // as \xHH, since the backslash of an escape after it would pair with it
+};
+
 struct RowFormatInfo {
   RowFormat format;
   std::string_view name;   // as --format takes it
@@ -46,22 +53,24 @@ struct RowFormatInfo {
   std::string_view escaped;  // the ASCII bytes the quoting escapes,
   bool escapesControls;      // and the control bytes 00-1F and 7F
   std::string_view quotedWhen;  // csv: a field holding one of these is quoted
+  StrayLeadByte strayLead;
   // Which of the options that only some formats take apply.
   bool header;           // a line of column names first
   bool crlf;             // CR LF after each row
   bool cp932;            // the stored Shift-JIS bytes rather than UTF-8
   bool kinds;            // the kind and a tab before each line
+  bool spreadsheetSafe;  // a leading ' on a field a spreadsheet would run
 };
 
 inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
     {RowFormat::kExport, "export", "export line", RowShape::kExportLine, ',', FieldQuoting::kNone, "", false, "",
-     false, false, true, true},
+     StrayLeadByte::kKept, false, false, true, true, false},
     {RowFormat::kCsv, "csv", "CSV", RowShape::kDelimited, ',', FieldQuoting::kCsvQuotes, "\"", false, "\",\r\n",
-     true, true, true, false},
+     StrayLeadByte::kKept, true, true, true, false, true},
     {RowFormat::kTsv, "tsv", "TSV", RowShape::kDelimited, '\t', FieldQuoting::kBackslashEscapes, "\t\n\r\\", false, "",
-     true, true, true, false},
+     StrayLeadByte::kEscaped, true, true, true, false, true},
     {RowFormat::kJsonl, "jsonl", "JSON", RowShape::kJsonObject, ',', FieldQuoting::kJsonString, "\"\\", true, "",
-     false, true, false, false},
+     StrayLeadByte::kKept, false, true, false, false, false},
 }};
 
 // The entry of `format`.
@@ -110,16 +119,18 @@ struct FormatOption {
   std::string_view help;  // what it does, for --help
 };
 
-inline constexpr std::array<FormatOption, 3> kFormatOptions = {{
+inline constexpr std::array<FormatOption, 4> kFormatOptions = {{
     {"--header", &RowFormatInfo::header, true, "a line of column names first"},
     {"--crlf", &RowFormatInfo::crlf, true, "CR LF line ends"},
+    {"--spreadsheet-safe", &RowFormatInfo::spreadsheetSafe, true,
+     "a field beginning with =, +, -, @, tab or CR gets a leading ' (no longer the exact text)"},
     {"--kinds", &RowFormatInfo::kinds, false, "the row's kind (0-4) and a tab first"},
 }};
 
 // The options of the row-printing commands, added to a command's own.
 OptionSpec RowFormatOptions(OptionSpec own);
 
-// "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--kinds]"
+// "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--spreadsheet-safe] [--kinds]"
 // for a command's usage line.
 std::string RowFormatUsage();
 // The lines of --help that explain --format and the options above, each
@@ -132,6 +143,7 @@ struct RowLayout {
   bool crlf = false;             // csv, tsv, jsonl: CR LF after each row
   bool cp932 = false;            // the stored bytes rather than UTF-8
   bool kinds = false;            // export: the row's kind and a tab first
+  bool spreadsheetSafe = false;  // csv, tsv: a field a spreadsheet would run is defused
   bool normalized = false;       // the number as written and its normalized digits
   bool harvest = false;          // the file, line number and field index of each row
   // csv, tsv, jsonl: the group lengths that give each row's number its
@@ -205,8 +217,13 @@ class CRowPrinter {
   EscapeCache m_data;
   EscapeCache m_file;
   CWrittenNumber m_written;
+  std::string m_guarded;  // a field with the spreadsheet guard before it
   bool m_firstField = true;
 };
+
+// Whether a spreadsheet would run `text` as a formula: it begins with =, +,
+// -, @, a tab or CR.
+bool LooksLikeFormula(std::string_view text);
 
 // The escaped forms of one CP932 field, kept apart for their tests. A lead
 // byte with a byte of the trail range after it is one character, as the
@@ -219,7 +236,8 @@ class CRowPrinter {
 // a space), inner quotes doubled; a stray lead byte stays, as a quote can
 // never pair with it.
 void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
-// TSV: tab, LF, CR and backslash as \t, \n, \r and \\.
+// TSV: tab, LF, CR and backslash as \t, \n, \r and \\; in CP932 a stray lead
+// byte as \xHH (lower-case hex), as a backslash after it would pair with it.
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8 = false);

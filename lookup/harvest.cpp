@@ -37,7 +37,7 @@ void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32
 
 void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t index) {
   std::string_view looked = field;
-  if (!m_bNormalize) {
+  if (!m_options.normalize) {
     // A field that does not begin with a digit is skipped.
     if (!cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
   } else {
@@ -49,20 +49,21 @@ void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t i
   m_lookup.PrefixLookup(looked, line);
 }
 
-int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup) {
-  CHarvester harvester(lookup);
+int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarvestOptions& options) {
+  CHarvester harvester(lookup, options);
   for (const std::string& line : lines.m_Lines) harvester.HarvestLine(line);
   return lines.GetCount();
 }
 
-void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup) {
+void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup,
+                  const CHarvestOptions& options) {
   CTextLines lines(fileName);
   doc.ExportLines(lines);
-  HarvestLines(lines, lookup);
+  HarvestLines(lines, lookup, options);
 }
 
-void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup) {
-  for (const std::string& name : fileNames) HarvestLines(CTextLines(name), lookup);
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options) {
+  for (const std::string& name : fileNames) HarvestLines(CTextLines(name), lookup, options);
 }
 
 void PasteText(std::string_view text, CNumberLookup& lookup) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "comma_line.h"
+#include "harvest_options.h"
 #include "number_lookup.h"
 #include "numora_doc.h"
 #include "text_lines.h"
@@ -21,14 +22,11 @@ namespace numora {
 // Fields are taken in order; a full-width digit is no digit.
 class CHarvester {
  public:
-  explicit CHarvester(CNumberLookup& lookup) : m_lookup(lookup) {}
+  explicit CHarvester(CNumberLookup& lookup, const CHarvestOptions& options = {})
+      : m_lookup(lookup), m_options(options) {}
 
   void HarvestLine(std::string_view line);
 
-  // Numbers as people write them (asked for on the command line only): a
-  // field is then looked up when MayBeWrittenNumber takes it, by the digits
-  // NormalizeNumber makes of it, and skipped when there are none.
-  void SetNormalize(bool normalize) { m_bNormalize = normalize; }
   // Hears each field just before it is looked up: its index in the line, the
   // field (quotes stripped) and the text looked up; both stay valid until
   // the rows of the field's lookup have been added.
@@ -44,7 +42,7 @@ class CHarvester {
 
   CNumberLookup& m_lookup;
   std::string m_stripped;  // a quoted field's text, reused
-  bool m_bNormalize = false;
+  CHarvestOptions m_options;
   FieldObserver m_onField;
   std::string m_digits;
   int64_t m_nLines = 0;
@@ -52,16 +50,17 @@ class CHarvester {
 };
 
 // Harvests every line of `lines`; returns the number of lines.
-int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup);
+int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarvestOptions& options = {});
 
 // The reading half of the Open command: the file's lines, then the export
 // lines of the rows `doc` already holds, all harvested into the lookup's
 // result list (normally `doc` itself). A file that cannot be read gives no
 // lines; the existing rows are harvested again all the same.
-void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup);
+void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup,
+                  const CHarvestOptions& options);
 
 // Dropped files: each file's lines harvested, in the order given.
-void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup);
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options);
 
 // Pasted text: only its leading run of ASCII digits is looked up (nothing
 // when it does not begin with one), without data.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,10 @@ TEST(RowFormat, EscapingOfEachFormat) {
       {"leading space", " a", "\" a\"", " a", " a"},
       {"double-byte character with a backslash byte", hyou + ",", "\"" + hyou + ",\"", hyou + ",", hyou + ","},
       {"lone lead byte before a backslash", "\x81" "\x5C", "\x81\x5C", "\x81\x5C", "\x81\x5C"},
-      {"lone lead byte before a quote", "\x81\"", "\"\x81\"\"\"", "\x81\"", "\x81\\\""},
+      {"lone lead byte before a quote", "\x81\"", "\"\x81\"\"\"", "\\x81\"", "\x81\\\""},
+      // Kept, TSV's backslash would pair with it: 82 5C 74 is also what 82 5C 74 gives.
+      {"lone lead byte before a tab", "\x82\tA", "\x82\tA", "\\x82\\tA", "\x82\\tA"},
+      {"lone lead byte at the end", "A\xE0", "A\xE0", "A\\xe0", "A\xE0"},
       {"control bytes and NUL", std::string("a\x01\x7F\0b", 5), std::string("a\x01\x7F\0b", 5),
        std::string("a\x01\x7F\0b", 5), "a\\u0001\\u007f\\u0000b"},
   };
@@ -52,6 +56,41 @@ TEST(RowFormat, EscapingOfEachFormat) {
     EXPECT_EQ(csv, c.csv) << c.what;
     EXPECT_EQ(tsv, c.tsv) << c.what;
     EXPECT_EQ(json, c.json) << c.what;
+  }
+}
+
+std::string AsHex(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 0xF];
+    hex += ' ';
+  }
+  return hex;
+}
+
+// In the stored bytes (--cp932) two different fields never come out alike:
+// every short field over the bytes that meet at a character's edge.
+TEST(RowFormat, DifferentFieldsNeverEscapeAlikeInCp932) {
+  const std::string_view alphabet("\x82\\\t\"tnx8A,\xE0\x40", 12);
+  std::vector<std::string> fields{""};
+  for (std::size_t from = 0, length = 1; length <= 4; ++length) {
+    const std::size_t to = fields.size();
+    for (std::size_t i = from; i < to; ++i) {
+      for (const char c : alphabet) fields.push_back(fields[i] + c);
+    }
+    from = to;
+  }
+  using Append = void (*)(std::string&, std::string_view, bool);
+  for (const Append append : {Append{cli::AppendCsvField}, Append{cli::AppendTsvField}}) {
+    std::map<std::string, std::string> seen;
+    for (const std::string& field : fields) {
+      std::string out;
+      append(out, field, false);
+      const auto [it, fresh] = seen.emplace(out, field);
+      EXPECT_TRUE(fresh) << AsHex(field) << " and " << AsHex(it->second) << " both give " << AsHex(out);
+    }
   }
 }
 
@@ -218,6 +257,34 @@ TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
             "0312345678,A,0312345678\n0312345678,B\n");
 }
 
+TEST_F(CliFormatTest, AStrayLeadByteInTheStoredBytesKeepsTwoLinesApart) {
+  // 82 09 (a lead byte, then a tab) against 82 5C (one character), then 't'.
+  const auto r = Run({"harvest", "--format", "tsv", "--cp932", "--input-encoding", "cp932"},
+                     Hex("30 33 2C 82 09 41 0A 30 33 2C 82 5C 74 41 0A"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string rest = "\t3\t03\t0\t-\t";
+  EXPECT_EQ(r.out, "03\t" + Hex("93 8C 8B 9E") + "\t" + Hex("30 33 2C 5C 78 38 32 5C 74 41") + rest + "1\t0\t\tunknown\n" +
+                       "03\t" + Hex("93 8C 8B 9E") + "\t" + Hex("30 33 2C 82 5C 74 41") + rest + "2\t0\t\tunknown\n");
+  // CSV adds no byte that can pair with it: kept as it is.
+  const auto csv = Run({"harvest", "--format", "csv", "--cp932", "--input-encoding", "cp932"}, Hex("30 33 2C 82 22 0A"));
+  EXPECT_NE(csv.out.find(Hex("22 30 33 2C 82 22 22 22")), std::string::npos) << csv.out;
+}
+
+TEST_F(CliFormatTest, SpreadsheetSafeDefusesFormulasInCsvAndTsv) {
+  const std::string input = "=HYPERLINK(\"x\"),03\n@SUM(1),0312345678\nx,+81 3-1234-5678\n-1,045\n";
+  const auto csv = Run({"harvest", "--normalize", "--format", "csv", "--spreadsheet-safe"}, input);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "03,03,東京,\"'=HYPERLINK(\"\"x\"\"),03\",3,03,0,'-,1,1,,unknown\n"
+            "0312345678,0312345678,東京,\"'@SUM(1),0312345678\",3,03,0,'-,2,1,03-1234-5678,complete\n"
+            "'+81 3-1234-5678,0312345678,東京,\"x,+81 3-1234-5678\",3,03,0,'-,3,1,03-1234-5678,complete\n"
+            "045,045,横浜,\"'-1,045\",3,045,0,'-,4,1,,too-short\n");
+  const auto tsv = Run({"harvest", "--format", "tsv", "--spreadsheet-safe"}, "\t03,03\n");
+  EXPECT_EQ(tsv.out, "03\t東京\t'\\t03,03\t3\t03\t0\t'-\t1\t1\t\tunknown\n");
+  // Without the option the text stays exact.
+  EXPECT_EQ(Run({"harvest", "--format", "csv"}, "=1,03\n").out, "03,東京,\"=1,03\",3,03,0,-,1,1,,unknown\n");
+}
+
 TEST_F(CliFormatTest, RefusedCombinations) {
   const std::vector<std::string> cases[] = {
       {"lookup", "--format", "jsonl", "--cp932", "03"},
@@ -226,6 +293,8 @@ TEST_F(CliFormatTest, RefusedCombinations) {
       {"lookup", "--header", "03"},
       {"lookup", "--format", "jsonl", "--header", "03"},
       {"lookup", "--crlf", "03"},
+      {"lookup", "--spreadsheet-safe", "03"},
+      {"harvest", "--format", "jsonl", "--spreadsheet-safe"},
       {"live", "--normalize", "03"},
       {"harvest", "--input-encoding", "latin1"},
   };

@@ -71,7 +71,7 @@ TEST_F(HarvestTest, OpenHarvestsTheFileThenTheExistingRowsAgain) {
   doc.AddEntry("0999", Sj("甲"), "");
   doc.AddEntry("", Sj("乙"), "");
 
-  OpenTextFile(file, doc, lookup);
+  OpenTextFile(file, doc, lookup, {});
   EXPECT_EQ(Rows(doc), (std::vector<std::string>{
                            "0999|甲||3", "|乙||0",                            // the rows there before
                            "045|横浜|045,a|3",                                 // the file
@@ -82,15 +82,37 @@ TEST_F(HarvestTest, OpenHarvestsTheFileThenTheExistingRowsAgain) {
 
 TEST_F(HarvestTest, OpenOfAMissingFileStillHarvestsTheExistingRows) {
   doc.AddEntry("03", "x", "");
-  OpenTextFile("/nonexistent/numora/file.txt", doc, lookup);
+  OpenTextFile("/nonexistent/numora/file.txt", doc, lookup, {});
   EXPECT_EQ(Rows(doc), (std::vector<std::string>{"03|x||3", "03|東京|03,x|3"}));
 }
 
 TEST_F(HarvestTest, DroppedFilesInOrderWithoutTheExistingRows) {
   ScratchDir dir;
   doc.AddEntry("0999", "x", "");
-  HarvestFiles({dir.Write("b.txt", "045\n"), dir.File("missing.txt"), dir.Write("a.txt", "03\n")}, lookup);
+  HarvestFiles({dir.Write("b.txt", "045\n"), dir.File("missing.txt"), dir.Write("a.txt", "03\n")}, lookup, {});
   EXPECT_EQ(Rows(doc), (std::vector<std::string>{"0999|x||3", "045|横浜|045|3", "03|東京|03|3"}));
+}
+
+// The options the caller hands to Open and to a drop reach the harvester.
+TEST_F(HarvestTest, OpenAndDropHarvestByTheOptionsGiven) {
+  ScratchDir dir;
+  const std::string file = dir.Write("in.txt", "x,+81 45 222 3333\n");
+  for (const bool normalize : {false, true}) {
+    const CHarvestOptions options{.normalize = normalize};
+    const std::vector<std::string> found =
+        normalize ? std::vector<std::string>{"0452223333|横浜|x,+81 45 222 3333|3"} : std::vector<std::string>{};
+    doc.OnClearList();
+    OpenTextFile(file, doc, lookup, options);
+    EXPECT_EQ(Rows(doc), found) << normalize;
+    doc.OnClearList();
+    HarvestFiles({file}, lookup, options);
+    EXPECT_EQ(Rows(doc), found) << normalize;
+    CTextLines lines;
+    lines.AddLine("x,+81 45 222 3333");
+    doc.OnClearList();
+    HarvestLines(lines, lookup, options);
+    EXPECT_EQ(Rows(doc), found) << normalize;
+  }
 }
 
 TEST_F(HarvestTest, PasteTakesTheLeadingDigitsOnly) {

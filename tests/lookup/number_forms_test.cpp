@@ -79,8 +79,7 @@ class NormalizedHarvestTest : public ::testing::Test {
   std::vector<std::string> Harvest(std::string_view utf8, bool normalize) {
     CNumoraDoc doc{&dicts.forward.m_Carrier};
     CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
-    CHarvester harvester(lookup);
-    harvester.SetNormalize(normalize);
+    CHarvester harvester(lookup, {.normalize = normalize});
     harvester.HarvestLine(Sj(utf8));
     return Rows(doc);
   }
@@ -112,8 +111,7 @@ TEST_F(NormalizedHarvestTest, CandidatesAndTheRuleWithout) {
 TEST_F(NormalizedHarvestTest, TheObserverHearsEachFieldLookedUp) {
   CNumoraDoc doc{&dicts.forward.m_Carrier};
   CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
-  CHarvester harvester(lookup);
-  harvester.SetNormalize(true);
+  CHarvester harvester(lookup, {.normalize = true});
   std::vector<std::string> heard;
   harvester.SetFieldObserver([&](int32_t index, std::string_view field, std::string_view looked) {
     heard.push_back(std::to_string(index) + "|" + std::string(field) + "|" + std::string(looked));

@@ -25,6 +25,7 @@
 #include "list_text.h"
 #include "numora_view.h"
 #include "reverse_search_dlg.h"
+#include "settings_store.h"
 #include "string_table.h"
 #include "text_codec.h"
 #include "toolkit_texts.h"
@@ -50,6 +51,10 @@ CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelD
   m_actions.Connect(ID_REVERSE_SEARCH, mine, this, [this] { OnReverseSearch(); });
   m_actions.Connect(ID_VIEW_TOOLBAR, mine, this, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
   m_actions.Connect(ID_VIEW_STATUS_BAR, mine, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  m_actions.Connect(ID_VIEW_GROUP_HYPHENS, mine, this, [this] { OnViewGroupHyphens(); });
+  // The choice of the last run.
+  GetView()->GetModel().ShowWrittenNumbers(platform::ReadGroupHyphens());
+  GetAction(ID_VIEW_GROUP_HYPHENS)->setChecked(GetView()->GetModel().ShowsWrittenNumbers());
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -229,6 +234,13 @@ void CMainFrame::OnEditCopy() {
 void CMainFrame::OnEditPaste() {
   const std::optional<std::string> text = platform::GetClipboardText();
   if (text) PasteText(*text, m_lookup);
+}
+
+void CMainFrame::OnViewGroupHyphens() {
+  CResultModel& model = GetView()->GetModel();
+  model.ShowWrittenNumbers(!model.ShowsWrittenNumbers());
+  GetAction(ID_VIEW_GROUP_HYPHENS)->setChecked(model.ShowsWrittenNumbers());
+  platform::WriteGroupHyphens(model.ShowsWrittenNumbers());
 }
 
 void CMainFrame::OnReverseSearch() {

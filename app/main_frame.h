@@ -64,6 +64,8 @@ class CMainFrame : public QMainWindow {
   void OnEditCopy();
   void OnEditPaste();
   void OnReverseSearch();
+  // 表示 → ハイフン区切り: the number column in written form, or as stored.
+  void OnViewGroupHyphens();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -100,6 +100,10 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
     DestroyMainFrame();
     return false;
   }
+  // Optional, like user.txt: without it (or with a line it cannot read) the
+  // numbers simply keep their stored form.
+  m_writtenForms.LoadFile(kFormatFileName);
+  m_pMainFrame->GetView()->GetModel().SetWrittenForms(&m_writtenForms);
   return true;
 }
 

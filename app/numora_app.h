@@ -11,6 +11,7 @@
 #include "numora_doc.h"
 #include "settings_store.h"
 #include "tel_database.h"
+#include "written_form.h"
 
 class QApplication;
 
@@ -41,6 +42,8 @@ class CNumoraApp {
 
   CTelDataBase m_dbForward;
   CTelDataBase m_dbReverse;
+  // format.txt of the data directory: the written form of numbers.
+  CWrittenForms m_writtenForms;
 
  private:
   void DestroyMainFrame();

@@ -28,7 +28,16 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
   const CEntryView entry = m_doc.GetEntryView(index.row());
   if (role == Qt::DisplayRole) {
     switch (index.column()) {
-      case 0: return FromCp932(entry.m_strNumber);
+      case 0: {
+        if (m_bWritten && m_pForms != nullptr) {
+          char form[CWrittenForms::kMaxWritten];
+          std::size_t length = 0;
+          if (m_pForms->Write(entry.m_strNumber, form, length) == NumberShape::kComplete) {
+            return QString::fromLatin1(form, static_cast<qsizetype>(length));
+          }
+        }
+        return FromCp932(entry.m_strNumber);
+      }
       case 1: return FromCp932(entry.m_strName);
       case 2: return FromCp932(entry.m_strData);
       default: return {};
@@ -36,6 +45,21 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
   }
   if (role == Qt::DecorationRole && index.column() == 0) return RowIcon(entry.m_nKind);
   return {};
+}
+
+void CResultModel::SetWrittenForms(const CWrittenForms* forms) {
+  m_pForms = forms;
+  if (m_bWritten) NumbersChanged();
+}
+
+void CResultModel::ShowWrittenNumbers(bool on) {
+  if (on == m_bWritten) return;
+  m_bWritten = on;
+  NumbersChanged();
+}
+
+void CResultModel::NumbersChanged() {
+  if (m_nShown > 0) emit dataChanged(index(0, 0), index(m_nShown - 1, 0), {Qt::DisplayRole});
 }
 
 QVariant CResultModel::headerData(int section, Qt::Orientation orientation, int role) const {

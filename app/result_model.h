@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "numora_doc.h"
+#include "written_form.h"
 
 namespace numora {
 
@@ -30,6 +31,13 @@ class CResultModel : public QAbstractTableModel, public CEntryObserver {
 
   void OnEntryNotice(int32_t hint, const CEntryNotice* notice) override;
 
+  // The number column in written form (03-1234-5678) where a number has one,
+  // by `forms` (null: none has); the rows themselves keep their numbers, so
+  // saving and copying are unchanged.
+  void SetWrittenForms(const CWrittenForms* forms);
+  void ShowWrittenNumbers(bool on);
+  bool ShowsWrittenNumbers() const { return m_bWritten; }
+
   // Shows the rows appended since the last call at once.
   void ShowPendingRows();
   bool HasPendingRows() const { return m_nPending > 0; }
@@ -40,7 +48,11 @@ class CResultModel : public QAbstractTableModel, public CEntryObserver {
   std::function<void(int index)> m_onRowReplaced;
 
  private:
+  void NumbersChanged();
+
   CNumoraDoc& m_doc;
+  const CWrittenForms* m_pForms = nullptr;
+  bool m_bWritten = false;
   int m_nShown = 0;    // rows the table holds
   int m_nPending = 0;  // rows appended to the list, not yet to the table
   QTimer m_flush;      // zero-time: the burst is over when the loop runs again

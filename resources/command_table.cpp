@@ -30,6 +30,9 @@ constexpr Command kCommands[] = {
      true, Owner::kMainWindow},
     {ID_VIEW_STATUS_BAR, kViewMenu, false, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示切り替え",
      {kNone, kNone}, true, Owner::kMainWindow},
+    {ID_VIEW_GROUP_HYPHENS, kViewMenu, true, "ハイフン区切り(&H)",
+     "番号をハイフンで区切って表示 (保存とｺﾋﾟｰは元の番号のまま)\nハイフン区切り", {kNone, kNone}, true,
+     Owner::kMainWindow},
     {ID_APP_ABOUT, kHelpMenu, false, "バージョン情報とヘルプ(&A)...",
      "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {kNone, kNone}, false, Owner::kApplication},
     // Keys of the table that nothing answers: they do nothing anywhere in the

@@ -11,6 +11,7 @@
 namespace numora::commands {
 
 inline constexpr int ID_REVERSE_SEARCH = 32775;
+inline constexpr int ID_VIEW_GROUP_HYPHENS = 32776;  // the number column in written form
 inline constexpr int ID_FILE_NEW = 57600;  // clear the list
 inline constexpr int ID_FILE_OPEN = 57601;  // open a text file
 inline constexpr int ID_FILE_SAVE = 57603;
@@ -54,7 +55,7 @@ struct Command {
   std::string_view text;      // menu text: "\t" sets the key name apart, "&" marks the access key
   std::string_view prompt;    // the status-bar prompt, a line feed, the tooltip
   Key keys[2];                // the accelerator keys that run it
-  bool checkable;             // the item shows a check mark while its bar is shown
+  bool checkable;             // the item shows a check mark while its bar or view is on
   Owner owner;
 };
 

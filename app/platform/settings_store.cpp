@@ -58,6 +58,10 @@ void KeepToolkitSettingsOut() {
 
 int ReadPreviewPages() { return Store()->value("Settings/PreviewPages", 0).toInt(); }
 
+bool ReadGroupHyphens() { return Store()->value("Settings/GroupHyphens", 0).toInt() != 0; }
+
+void WriteGroupHyphens(bool on) { Store()->setValue("Settings/GroupHyphens", on ? 1 : 0); }
+
 void WritePreviewPages(int pages) {
   if (pages != 0) Store()->setValue("Settings/PreviewPages", pages);
 }

@@ -31,6 +31,12 @@ class CRecentFileList {
 int ReadPreviewPages();
 void WritePreviewPages(int pages);
 
+// "Settings"/"GroupHyphens": whether the number column shows numbers in
+// their written form (表示 → ハイフン区切り); off when never set. Written as
+// soon as the user switches it.
+bool ReadGroupHyphens();
+void WriteGroupHyphens(bool on);
+
 // Qt's own widgets keep state of their own in the user's settings (the file
 // dialog its history and last folder, in a "QtProject" file shared by every
 // Qt program). The store holds only the values above, so those writes go

@@ -29,6 +29,7 @@ void CCarrierIndex::Clear() {
   m_slots.clear();
   m_slots.shrink_to_fit();
   m_nCovered = 0;
+  m_lengths = 0;
 }
 
 void CCarrierIndex::Extend(const std::vector<CCarrierItem>& items) {
@@ -70,6 +71,7 @@ void CCarrierIndex::Insert(const std::vector<CCarrierItem>& items, uint32_t inde
     const uint64_t slot = m_slots[s];
     if (slot == 0) {
       m_slots[s] = TagOf(hash) | (static_cast<uint64_t>(index) + 1);
+      m_lengths |= LengthBit(text.size());
       return;
     }
     if (TagOf(slot) != TagOf(hash)) continue;
@@ -79,7 +81,7 @@ void CCarrierIndex::Insert(const std::vector<CCarrierItem>& items, uint32_t inde
 }
 
 int32_t CCarrierIndex::Find(const std::vector<CCarrierItem>& items, std::string_view text) const {
-  if (m_slots.empty()) return -1;
+  if ((m_lengths & LengthBit(text.size())) == 0) return -1;
   const uint64_t hash = Hash(text);
   const std::size_t mask = m_slots.size() - 1;
   for (std::size_t s = hash & mask;; s = (s + 1) & mask) {

@@ -48,6 +48,11 @@ class CCarrierIndex {
   // hash in its high half, so that most probes settle without reading a text.
   std::vector<uint64_t> m_slots;
   std::size_t m_nCovered = 0;
+  // Bit n set when a record's text is n bytes long (bit 63: 63 or more), so
+  // that a text of no such length (a region name asked for as a carrier
+  // code) is answered without hashing it.
+  uint64_t m_lengths = 0;
+  static uint64_t LengthBit(std::size_t length) { return uint64_t{1} << (length < 63 ? length : 63); }
 };
 
 }  // namespace numora

@@ -4,6 +4,7 @@
 // the program with its message. It answers the help and exit commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "tel_database.h"
 
 class QApplication;
+class QWidget;
 
 namespace numora {
 
@@ -23,9 +25,15 @@ class CNumoraApp {
   CNumoraApp();
   ~CNumoraApp();
 
-  // Start-up. `fileName` (absolute, or empty) is opened as the document.
-  // False when the program must end: the reason has been shown.
+  // Start-up. `fileName` (absolute, or empty) is opened as the document;
+  // false, after its message, when it cannot be. Otherwise the window is
+  // shown and the dictionaries load once it has been painted (from the event
+  // loop); a dictionary that cannot be started shows its message, closes the
+  // window and ends the event loop with status 1.
   bool InitInstance(const std::string& fileName);
+
+  enum class StartState { kNotStarted, kLoading, kRunning, kFailed };
+  StartState GetStartState() const { return m_state; }
   // Writes the settings store, as at every end of the program.
   void ExitInstance();
 
@@ -43,6 +51,7 @@ class CNumoraApp {
   CTelDataBase m_dbReverse;
 
  private:
+  void LoadDictionaries();
   void DestroyMainFrame();
 
   static CNumoraApp* s_pApp;
@@ -51,7 +60,11 @@ class CNumoraApp {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   platform::CRecentFileList m_recentFiles{4};
   int m_nPreviewPages = 0;
+  StartState m_state = StartState::kNotStarted;
 };
+
+// Runs `then` from a queued call once `window` (shown) has been painted.
+void RunWhenPainted(QWidget& window, std::function<void()> then);
 
 // Runs the application on `app` to its end: the exit status (non-zero when
 // start-up failed).

@@ -35,14 +35,12 @@ class CNumoraDoc : public CResultList {
   void SetCarrierTable(const CCarrier* forwardCarrier) { m_pCarrier = forwardCarrier; }
   void AddObserver(CEntryObserver* observer);
   void RemoveObserver(CEntryObserver* observer);
-  // Called with "Numora" when the list is cleared, to retitle the main window.
-  void SetTitleHandler(std::function<void(const std::string&)> handler) { m_setTitle = std::move(handler); }
 
   int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
   bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) override;
   int32_t ClassifyEntry(CResultEntry& entry) const { return ClassifyResultEntry(entry, m_pCarrier); }
-  // Removes every row, sends hintClear and retitles the window, also when the
-  // list was empty already.
+  // Removes every row and sends hintClear, also when the list was empty
+  // already.
   void OnClearList();
 
   // Rows harvested from one line share one stored copy of it.
@@ -69,7 +67,6 @@ class CNumoraDoc : public CResultList {
   const CCarrier* m_pCarrier;
   CResultEntry m_scratch;  // for classification, reused so its buffers are too
   std::vector<CEntryObserver*> m_observers;
-  std::function<void(const std::string&)> m_setTitle;
 };
 
 }  // namespace numora

@@ -64,16 +64,23 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
+// Records each notice with the row it names, read from the list while the
+// notice is being sent (so the row must be in place by then).
 class RecordingObserver : public CEntryObserver {
  public:
+  explicit RecordingObserver(const CNumoraDoc& doc) : m_doc(doc) {}
   void OnEntryNotice(int32_t hint, const CEntryNotice* notice) override {
     if (notice == nullptr) {
       notices.push_back({hint, {}, -2});
     } else {
-      notices.push_back({hint, notice->m_entry, notice->m_nIndex});
+      const bool inList = notice->m_nIndex >= 0 && notice->m_nIndex < m_doc.GetEntryCount();
+      notices.push_back({hint, inList ? m_doc.GetEntry(notice->m_nIndex) : CResultEntry{}, notice->m_nIndex});
     }
   }
   std::vector<Notice> notices;
+
+ private:
+  const CNumoraDoc& m_doc;
 };
 
 // The rows of a list as "number|name|data|kind" texts (UTF-8), for compact

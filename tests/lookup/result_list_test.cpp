@@ -58,15 +58,15 @@ TEST(ClassifyEntry, WithoutCarrierTableNoRowIsAMailLink) {
 TEST(NumoraDoc, AddEntryClassifiesAppendsAndNotifies) {
   const Dictionaries dicts(kCarriers, kPairs);
   CNumoraDoc doc(&dicts.forward.m_Carrier);
-  RecordingObserver observer;
+  RecordingObserver observer(doc);
   doc.AddObserver(&observer);
   EXPECT_EQ(doc.AddEntry("03", Sj("東京"), ""), 1);
   EXPECT_EQ(doc.AddEntry("09012345678", "au", Sj("携帯電話")), 2);
   ASSERT_EQ(doc.GetEntryCount(), 2);
   EXPECT_EQ(doc.GetEntry(1).m_strMailDomain, "au.com");
   ASSERT_EQ(observer.notices.size(), 2u);
-  EXPECT_EQ(observer.notices[0], (Notice{hintAppend, doc.GetEntry(0), -1}));
-  EXPECT_EQ(observer.notices[1], (Notice{hintAppend, doc.GetEntry(1), -1}));
+  EXPECT_EQ(observer.notices[0], (Notice{hintAppend, doc.GetEntry(0), 0}));
+  EXPECT_EQ(observer.notices[1], (Notice{hintAppend, doc.GetEntry(1), 1}));
   EXPECT_EQ(observer.notices[1].entry.m_nKind, kindMail);
 }
 
@@ -92,7 +92,7 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
   for (const UpdateCase& c : cases) {
     CNumoraDoc doc(&dicts.forward.m_Carrier);
     for (const std::string& n : c.numbers) doc.AddEntry(n, "au", "data");
-    RecordingObserver observer;
+    RecordingObserver observer(doc);
     doc.AddObserver(&observer);
     const std::vector<CResultEntry> before = doc.m_entries;
 
@@ -112,19 +112,16 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
   }
 }
 
-TEST(NumoraDoc, ClearSendsNoticeAndTitleEvenWhenEmpty) {
+TEST(NumoraDoc, ClearSendsItsNoticeEvenWhenEmpty) {
   CNumoraDoc doc;
-  RecordingObserver observer;
+  RecordingObserver observer(doc);
   doc.AddObserver(&observer);
-  std::vector<std::string> titles;
-  doc.SetTitleHandler([&](const std::string& t) { titles.push_back(t); });
 
   doc.OnClearList();
   doc.AddEntry("03", "x", "");
   doc.AddEntry("045", "y", "");
   doc.OnClearList();
   EXPECT_EQ(doc.GetEntryCount(), 0);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Numora", "Numora"}));
   ASSERT_EQ(observer.notices.size(), 4u);
   EXPECT_EQ(observer.notices[0].hint, hintClear);
   EXPECT_EQ(observer.notices[3].hint, hintClear);
@@ -137,7 +134,7 @@ TEST(NumoraDoc, ClearSendsNoticeAndTitleEvenWhenEmpty) {
 
 TEST(NumoraDoc, RemovedObserverHearsNothing) {
   CNumoraDoc doc;
-  RecordingObserver a, b;
+  RecordingObserver a(doc), b(doc);
   doc.AddObserver(&a);
   doc.AddObserver(&b);
   doc.AddObserver(&a);  // once only

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Completes a few numora-cli command lines with the shipped bash completion
 # and checks what is offered. Usage: check_completion.sh COMPLETION_FILE
+# With a command line as well, prints what is offered for it (sorted, one
+# line) and checks nothing: the CLI tests hold the offers to the CLI's own
+# tables that way.
 set -u
 framework=/usr/share/bash-completion/bash_completion
 if [ -r "$framework" ]; then
@@ -31,6 +34,12 @@ complete_line() {
   _numora_cli numora-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
+
+if [ $# -ge 2 ]; then
+  complete_line "$2"
+  echo
+  exit 0
+fi
 
 status=0
 expect() {

@@ -61,7 +61,6 @@ bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNum
 
 void CNumoraDoc::OnClearList() {
   m_entries.clear();
-  m_entries.shrink_to_fit();
   UpdateAllViews(hintClear, nullptr);
 }
 

@@ -32,7 +32,6 @@ class CNumoraDoc : public CResultList {
   // one, no row gets a mail domain.
   explicit CNumoraDoc(const CCarrier* forwardCarrier = nullptr) : m_pCarrier(forwardCarrier) {}
 
-  void SetCarrierTable(const CCarrier* forwardCarrier) { m_pCarrier = forwardCarrier; }
   void AddObserver(CEntryObserver* observer);
   void RemoveObserver(CEntryObserver* observer);
 
@@ -50,7 +49,7 @@ class CNumoraDoc : public CResultList {
   int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
   // The row at `index`, made as a value: rows are stored compactly, not as
   // entries. `const auto& e = GetEntry(i)` keeps it for the statement's scope.
-  CResultEntry GetEntry(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+  CResultEntry GetEntry(int32_t index) const { return GetEntryView(index).ToEntry(); }
   // The same row as views into the list, without copying its texts; valid
   // until the list changes.
   CEntryView GetEntryView(int32_t index) const { return m_entries.View(static_cast<std::size_t>(index)); }
@@ -59,11 +58,10 @@ class CNumoraDoc : public CResultList {
   // in `lines`. For a large list, WriteStoredForm streams the same lines.
   void ExportLines(CTextLines& lines) const;
 
-  CEntryStore m_entries;
-
  private:
   void UpdateAllViews(int32_t hint, const CEntryNotice* notice);
 
+  CEntryStore m_entries;
   const CCarrier* m_pCarrier;
   CResultEntry m_scratch;  // for classification, reused so its buffers are too
   std::vector<CEntryObserver*> m_observers;

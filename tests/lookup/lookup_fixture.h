@@ -83,11 +83,18 @@ class RecordingObserver : public CEntryObserver {
   const CNumoraDoc& m_doc;
 };
 
+// The rows of a list, as values.
+inline std::vector<CResultEntry> Entries(const CNumoraDoc& doc) {
+  std::vector<CResultEntry> rows;
+  for (int32_t i = 0; i < doc.GetEntryCount(); ++i) rows.push_back(doc.GetEntry(i));
+  return rows;
+}
+
 // The rows of a list as "number|name|data|kind" texts (UTF-8), for compact
 // expectations.
 inline std::vector<std::string> Rows(const CNumoraDoc& doc) {
   std::vector<std::string> out;
-  for (const CResultEntry& e : doc.m_entries) {
+  for (const CResultEntry& e : Entries(doc)) {
     out.push_back(Cp932ToUtf8(e.m_strNumber) + "|" + Cp932ToUtf8(e.m_strName) + "|" + Cp932ToUtf8(e.m_strData) +
                   "|" + std::to_string(e.m_nKind));
   }

@@ -94,11 +94,11 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
     for (const std::string& n : c.numbers) doc.AddEntry(n, "au", "data");
     RecordingObserver observer(doc);
     doc.AddObserver(&observer);
-    const std::vector<CResultEntry> before = doc.m_entries;
+    const std::vector<CResultEntry> before = Entries(doc);
 
     EXPECT_EQ(doc.UpdateEntry(c.oldNumber, "09012345678"), c.changed) << c.what;
     if (!c.changed) {
-      EXPECT_EQ(doc.m_entries, before) << c.what;
+      EXPECT_EQ(Entries(doc), before) << c.what;
       EXPECT_TRUE(observer.notices.empty()) << c.what;
       continue;
     }
@@ -106,7 +106,7 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
     expected[c.index].m_strNumber = "09012345678";
     expected[c.index].m_strMailDomain = "au.com";
     expected[c.index].m_nKind = kindMail;
-    EXPECT_EQ(doc.m_entries, expected) << c.what;
+    EXPECT_EQ(Entries(doc), expected) << c.what;
     ASSERT_EQ(observer.notices.size(), 1u) << c.what;
     EXPECT_EQ(observer.notices[0], (Notice{hintReplace, expected[c.index], c.index})) << c.what;
   }

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "reverse_search_dlg.h"
 #include "string_table.h"
 #include "text_codec.h"
+#include "toolkit_texts.h"
 #include "ui_font.h"
 
 namespace numora {
@@ -118,10 +120,16 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
   label->setBuddy(m_pNumberBox);
+  // The box's own context menu edits the box; it names no key that the
+  // window's accelerator table takes for a command of its own.
+  platform::UseContextMenuWithoutWindowKeys(m_pNumberBox->lineEdit(), [](const QKeySequence& key) {
+    return platform::CAcceleratorFilter::CommandForKey(key[0]) != 0;
+  });
   // Moving through the open drop-down list with the keys puts each item into
   // the edit field (and so into the next poll); the mouse only highlights.
   m_pNumberBox->view()->installEventFilter(this);
   m_pNumberBox->view()->viewport()->installEventFilter(this);
+  m_pNumberBox->view()->parentWidget()->installEventFilter(this);
   connect(m_pNumberBox, &QComboBox::highlighted, this, [this](int index) {
     if (!m_bKeyInList) return;
     m_bKeyInList = false;
@@ -233,8 +241,26 @@ void CMainFrame::OnReverseSearch() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) m_bKeyInList = true;
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Hide) m_bKeyInList = false;
+  // Only a key that moves through the list puts an item into the box, and
+  // only while it is being pressed: the list's own choice of the current
+  // item when it opens, and keys that close it, change nothing.
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      m_bKeyInList = key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter &&
+                     key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_F4 &&
+                     !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier);
+      break;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseMove:
+    case QEvent::Show:
+    case QEvent::Hide:
+      m_bKeyInList = false;
+      break;
+    default:
+      break;
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

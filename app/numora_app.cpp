@@ -12,7 +12,9 @@
 #include "message_box.h"
 #include "numora_view.h"
 #include "string_table.h"
+#include "settings_store.h"
 #include "text_codec.h"
+#include "toolkit_texts.h"
 
 namespace numora {
 
@@ -93,7 +95,11 @@ void CNumoraApp::DestroyMainFrame() {
 }
 
 bool CNumoraApp::InitInstance(const std::string& fileName) {
-  // The settings store and the recent-file list.
+  // Qt's own texts in Japanese, like the rest of the window.
+  platform::InstallToolkitTranslation();
+  // The settings store (holding nothing but its own values) and the
+  // recent-file list.
+  platform::KeepToolkitSettingsOut();
   m_recentFiles.ReadList();
   m_nPreviewPages = platform::ReadPreviewPages();
 

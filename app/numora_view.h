@@ -24,12 +24,14 @@ class CNumoraView : public QTableView {
   void OnClick();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void OnCreate();
   void SetHotRow(int row);
+  void FitColumnsToFont();
 
   CNumoraDoc& m_doc;
   CResultModel m_model;

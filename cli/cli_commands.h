@@ -32,6 +32,8 @@ std::string ReverseHelp();
 int RunReverse(const Args& args);
 std::string HarvestHelp();
 int RunHarvest(const Args& args);
+extern const char* const kFormatHelp;
+int RunFormat(const Args& args);
 extern const char* const kBuildHelp;
 int RunBuild(const Args& args);
 extern const char* const kDumpHelp;

@@ -26,6 +26,8 @@ const std::vector<Command>& Commands() {
        RunReverse},
       {"harvest", "look up every number in text files", HarvestHelp,
        RowFormatOptions({{"--stats", "--normalize"}, {"--input-encoding"}}), RunHarvest},
+      {"format", "write numbers in their hyphenated groups and check them", Fixed<kFormatHelp>,
+       {{"--normalize", "--header", "--crlf"}, {"--format", "--input-encoding"}}, RunFormat},
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},
       {"dump", "show what a dictionary file holds", Fixed<kDumpHelp>, {{}, {"--limit"}}, RunDump},

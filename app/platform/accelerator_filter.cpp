@@ -44,13 +44,15 @@ CAcceleratorFilter::~CAcceleratorFilter() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(this);
 }
 
-int CAcceleratorFilter::CommandForKey(const QKeyEvent& key) {
+int CAcceleratorFilter::CommandForKey(const QKeyEvent& key) { return CommandForKey(key.keyCombination()); }
+
+int CAcceleratorFilter::CommandForKey(QKeyCombination key) {
   const int vk = VirtualKey(key.key());
   if (vk == 0) return 0;
   // Ctrl+Shift+C is not Ctrl+C: the modifiers must be exactly the entry's.
   // Letters on a keypad or with Meta held are no entries either.
-  if (key.modifiers() & Qt::MetaModifier) return 0;
-  return numora::commands::CommandForKey(Flags(key.modifiers()), vk);
+  if (key.keyboardModifiers() & Qt::MetaModifier) return 0;
+  return numora::commands::CommandForKey(Flags(key.keyboardModifiers()), vk);
 }
 
 bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 // drop-down lists) pass.
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
 #include <functional>
 
@@ -23,6 +24,7 @@ class CAcceleratorFilter : public QObject {
 
   // The command of the key, or 0 when the table has none for it.
   static int CommandForKey(const QKeyEvent& key);
+  static int CommandForKey(QKeyCombination key);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -182,35 +182,60 @@ TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   EXPECT_EQ(m_messages.size(), m_buildMessages);
 }
 
-TEST_F(HelpTest, TheViewKeepsItsPlaceUntilTheFirstResizeThenFollowsTheDialogNeverBelowZero) {
+TEST_F(HelpTest, TheDialogFitsTheScreenKeepsTheTemplatesArrangementAndTheViewFillsItAfterEveryResize) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     CHelpView& view = *dlg.GetHelpView();
     const DialogUnits du(dlg.font());
-    EXPECT_EQ(view.geometry(), QRect(du.X(7), du.Y(69), du.X(288), du.Y(239)));
-    EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
-    const QPoint corner = view.pos();
-    const QRect back = dlg.GetBackButton()->geometry();
+    // The template's size where the screen has room for it, never more.
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE(dlg.width(), du.X(302));
+    EXPECT_LE(dlg.height(), du.Y(315));
+    EXPECT_TRUE(screen.contains(dlg.frameGeometry())) << dlg.frameGeometry().height() << " > " << screen.height();
+    if (du.Y(315) + 48 <= screen.height()) {
+      EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
+    }
 
+    auto widget = [&](const char* name) { return dlg.findChild<QLabel*>(name)->geometry(); };
+    const auto checkArrangement = [&] {
+      const QRect ok = dlg.GetOkButton()->geometry();
+      const QRect back = dlg.GetBackButton()->geometry();
+      const QRect forward = dlg.GetForwardButton()->geometry();
+      // The template's order: icon, version and OK across the top; back,
+      // forward and the two addresses below; the view below those.
+      EXPECT_LT(widget("Icon").right(), ok.left());
+      EXPECT_EQ(ok.right(), dlg.width() - du.X(7) - 1);
+      EXPECT_EQ(ok.top(), du.Y(7));
+      EXPECT_EQ(back.left(), du.X(7));
+      EXPECT_EQ(back.top() - ok.bottom() - 1, du.Y(10));
+      EXPECT_EQ(forward.left() - back.right() - 1, du.X(6));
+      EXPECT_EQ(forward.top(), back.top());
+      EXPECT_EQ(widget("Email").left() - forward.right() - 1, du.X(12));
+      EXPECT_LT(widget("Email").bottom(), widget("Homepage").top());
+      EXPECT_GE(back.width(), du.X(26));
+      EXPECT_GE(back.height(), du.Y(22));
+      // The view fills the dialog below the buttons, to the template's margins.
+      EXPECT_EQ(view.geometry().top() - back.bottom() - 1, du.Y(8));
+      EXPECT_EQ(view.geometry().left(), du.X(7));
+      EXPECT_EQ(view.geometry().right(), dlg.width() - du.X(7) - 1);
+      EXPECT_EQ(view.geometry().bottom(), dlg.height() - du.Y(7) - 1);
+    };
+    checkArrangement();
+
+    const QSize before = view.size();
     dlg.resize(dlg.width() + 100, dlg.height() + 100);
     Idle();
-    EXPECT_EQ(view.size(), QSize(dlg.width() - 16, dlg.height() - 120));
-    const QSize fitted = view.size();
-    dlg.resize(dlg.width() + 100, dlg.height() + 100);
+    EXPECT_EQ(view.size(), before + QSize(100, 100));
+    checkArrangement();
+    dlg.resize(dlg.width() - 150, dlg.height() - 130);
     Idle();
-    EXPECT_EQ(view.size(), fitted + QSize(100, 100));
-    dlg.resize(dlg.width() - 50, dlg.height() - 30);
+    EXPECT_EQ(view.size(), before - QSize(50, 30));
+    checkArrangement();
+    // Smaller than its controls need: the dialog stops at its least size.
+    dlg.resize(10, 10);
     Idle();
-    EXPECT_EQ(view.size(), fitted + QSize(50, 70));
-    EXPECT_EQ(view.pos(), corner);
-    EXPECT_EQ(dlg.GetBackButton()->geometry(), back);
-
-    dlg.resize(10, 100);
-    Idle();
-    EXPECT_EQ(view.size(), QSize(0, 0));
-    dlg.resize(200, 100);
-    Idle();
-    EXPECT_EQ(view.size(), QSize(184, 0));
+    EXPECT_GE(dlg.width(), dlg.GetOkButton()->geometry().right());
+    EXPECT_LE(view.geometry().bottom(), dlg.height());
   }));
 }
 

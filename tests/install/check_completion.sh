@@ -50,7 +50,7 @@ expect() {
     status=1
   fi
 }
-expect "numora-cli " "--help --version build dump get harvest keys live lookup reverse "
+expect "numora-cli " "--help --version build dump format get harvest keys live lookup reverse "
 expect "numora-cli har" "harvest "
 expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
 expect "numora-cli lookup --format " "csv export jsonl tsv "
@@ -58,4 +58,7 @@ expect "numora-cli lookup --n" "--normalize "
 expect "numora-cli live --n" " "
 expect "numora-cli harvest --s" "--stats "
 expect "numora-cli keys --r" "--reverse "
+expect "numora-cli fo" "format "
+expect "numora-cli format --format " "csv jsonl tsv "
+expect "numora-cli format --n" "--normalize "
 exit $status

@@ -20,7 +20,7 @@ TEST(LengthPrefix, SevenBitGroupsLowFirstWithTheHighBitOnAllButTheLast) {
   };
   for (const auto& c : cases) {
     char out[kMaxLengthPrefix + 1] = {};
-    const char* end = WriteLengthPrefix(out, c.length);
+    char* end = WriteLengthPrefix(out, c.length);
     EXPECT_EQ(std::string(out, end), c.bytes) << c.length;
     EXPECT_EQ(LengthPrefixSize(c.length), c.bytes.size()) << c.length;
     std::size_t read = 0;

@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   forward.m_Carrier.LoadText(sample + "/carrier.txt");
   forward.ImportText(sample + "/ntt.txt", false);
   forward.ImportText(sample + "/mobile.txt", false);
+  forward.m_Map.BuildPrefixIndex();  // as start-up does
 
   const std::string path = ScratchFile("numbers.txt");
   WriteFileBytes(path, MakeNumbers(count));

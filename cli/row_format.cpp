@@ -5,6 +5,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "cli_dictionaries.h"
 #include "cp932.h"
 #include "encoding.h"
 #include "text_scan.h"
@@ -202,8 +203,8 @@ void AppendDecimal(std::string& out, int64_t value) {
   out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
-const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
-                                "file",   "line",       "field"};
+const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kind", "key",
+                                "continuation", "file",  "line", "field", "written", "shape"};
 
 }  // namespace
 
@@ -278,6 +279,11 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   layout.kinds = args.Has("--kinds");
   layout.normalized = normalized;
   layout.harvest = harvest;
+  if (info->shape != RowShape::kExportLine) {
+    auto forms = std::make_shared<CWrittenForms>();
+    LoadWrittenForms(args.Dir(), *forms, false);
+    layout.forms = std::move(forms);
+  }
   if (layout.cp932 && !info->cp932) {
     throw UsageError("--format " + name + " cannot be combined with --cp932: " + std::string(info->title) +
                      " text is UTF-8");
@@ -461,6 +467,9 @@ void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool cont
     m_row += ",\"field\":"sv;
     AppendDecimal(m_row, row.field);
   }
+  Describe(number);
+  JsonField("written", m_written.m_strWritten);
+  JsonField("shape", ShapeName(m_written.m_nShape));
 }
 
 void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool continuation) {
@@ -478,6 +487,20 @@ void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool
     Number(row.line);
     Number(row.field);
   }
+  Describe(number);
+  Field(m_written.m_strWritten);
+  Field(ShapeName(m_written.m_nShape));
+}
+
+void CRowPrinter::Describe(std::string_view number) {
+  // The digits the row was found by: the normalized ones where the layout
+  // has them, so the number as written needs no second normalization.
+  if (m_layout.forms == nullptr) {
+    m_written.m_strWritten.clear();
+    m_written.m_nShape = NumberShape::kNone;
+    return;
+  }
+  m_layout.forms->Describe(number, false, m_written);
 }
 
 }  // namespace numora::cli

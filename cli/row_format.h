@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "cli_common.h"
 #include "encoding.h"
 #include "export_lines.h"
+#include "written_form.h"
 
 namespace numora::cli {
 
@@ -132,6 +134,9 @@ struct RowLayout {
   bool kinds = false;            // export: the row's kind and a tab first
   bool normalized = false;       // the number as written and its normalized digits
   bool harvest = false;          // the file, line number and field index of each row
+  // csv, tsv, jsonl: the group lengths that give each row's number its
+  // written form and shape (the last two fields); empty without format.txt.
+  std::shared_ptr<const CWrittenForms> forms;
 
   const RowFormatInfo& Info() const { return FormatInfo(format); }
   // True when rows go out exactly as Save writes the list.
@@ -179,6 +184,8 @@ class CRowPrinter {
   void Field(std::string_view cp932);
   void Number(int64_t value);
   void JsonField(std::string_view name, std::string_view cp932);
+  // The written form and the shape of the row's number.
+  void Describe(std::string_view number);
   // A text that many rows repeat (the data of the rows of one harvested
   // line, the file name), escaped and converted once.
   struct EscapeCache {
@@ -197,6 +204,7 @@ class CRowPrinter {
   std::string m_line;
   EscapeCache m_data;
   EscapeCache m_file;
+  CWrittenNumber m_written;
   bool m_firstField = true;
 };
 

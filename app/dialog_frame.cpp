@@ -13,8 +13,4 @@ void SetUpDialogFrame(QDialog& dialog, const dialogs::DialogTemplate& dialogTemp
   dialog.setFont(JapaneseGothicFont());
 }
 
-QRect PlaceOf(const DialogUnits& du, const dialogs::Control& control) {
-  return QRect(du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy));
-}
-
 }  // namespace numora

@@ -3,6 +3,7 @@
 #include "command_table.h"
 #include "file_dialogs.h"
 #include "harvest.h"
+#include "main_frame.h"
 
 namespace numora {
 
@@ -13,21 +14,27 @@ CDocumentCommands::CDocumentCommands(CNumoraDoc& doc, platform::CListFile::Callb
 
 void CDocumentCommands::ConnectActions(CCommandActions& actions, const QObject* context) {
   const Owner mine = Owner::kDocument;
-  actions.Connect(ID_FILE_NEW, mine, context, [this] { m_doc.OnClearList(); });
+  actions.Connect(ID_FILE_NEW, mine, context, [this] { OnClearList(); });
   actions.Connect(ID_FILE_OPEN, mine, context, [this] { OnOpenTextFile(); });
   actions.Connect(ID_FILE_SAVE, mine, context, [this] { m_file.OnFileSave(); });
   actions.Connect(ID_FILE_SAVE_AS, mine, context, [this] { m_file.OnFileSaveAs(); });
 }
 
-void CDocumentCommands::Attach(CNumberLookup* lookup, const CHarvestOptions* options, QWidget* owner) {
+void CDocumentCommands::Attach(CNumberLookup* lookup, const CHarvestOptions* options, CMainFrame* frame) {
   m_pLookup = lookup;
   m_pHarvestOptions = options;
-  m_pOwner = owner;
-  m_file.SetOwner(owner);
+  m_pFrame = frame;
+  m_file.SetOwner(frame);
+}
+
+void CDocumentCommands::OnClearList() {
+  m_doc.OnClearList();
+  // The title says the list is new; the document keeps its file.
+  if (m_pFrame != nullptr) m_pFrame->SetTitle();
 }
 
 void CDocumentCommands::OnOpenTextFile() {
-  const std::string name = platform::PromptOpenFileName(m_pOwner);
+  const std::string name = platform::PromptOpenFileName(m_pFrame);
   if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr) return;
   // Only read: the document's file and title stay as they are.
   OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions);

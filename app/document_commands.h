@@ -11,23 +11,26 @@
 #include "numora_doc.h"
 
 class QObject;
-class QWidget;
 
 namespace numora {
+
+class CMainFrame;
 
 class CDocumentCommands {
  public:
   CDocumentCommands(CNumoraDoc& doc, platform::CListFile::Callbacks callbacks);
 
   // The lookup the Open command harvests with and the options it harvests
-  // by (the main window's), and the window that owns the dialogs.
-  void Attach(CNumberLookup* lookup, const CHarvestOptions* options, QWidget* owner);
+  // by (the main window's), and the main window: it owns the dialogs and is
+  // titled anew when the list is cleared.
+  void Attach(CNumberLookup* lookup, const CHarvestOptions* options, CMainFrame* frame);
 
   // Connects the commands the document answers to their handlers.
   void ConnectActions(CCommandActions& actions, const QObject* context);
 
   platform::CListFile& GetFile() { return m_file; }
 
+  void OnClearList();
   void OnOpenTextFile();
 
  private:
@@ -35,7 +38,7 @@ class CDocumentCommands {
   platform::CListFile m_file;
   CNumberLookup* m_pLookup = nullptr;
   const CHarvestOptions* m_pHarvestOptions = nullptr;
-  QWidget* m_pOwner = nullptr;
+  CMainFrame* m_pFrame = nullptr;
 };
 
 }  // namespace numora

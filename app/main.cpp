@@ -12,6 +12,7 @@
 #include "command_line.h"
 #include "data_dir.h"
 #include "numora_app.h"
+#include "string_table.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     }
   }
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Numora");
+  QApplication::setApplicationName(QString::fromUtf8(numora::strings::LoadString(numora::strings::AFX_IDS_APP_TITLE)));
   QApplication::setApplicationVersion(NUMORA_VERSION);
   return numora::RunNumora(app, line.strFileName);
 }

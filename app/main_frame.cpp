@@ -85,7 +85,7 @@ void CMainFrame::OnCreate() {
 }
 
 void CMainFrame::CreateToolBar() {
-  m_pToolBar = new QToolBar(FromUtf8("ﾂｰﾙ ﾊﾞｰ"), this);
+  m_pToolBar = new QToolBar(FromUtf8(strings::LoadString(strings::IDS_TOOLBAR)), this);
   m_pToolBar->setObjectName("ToolBar");
   m_pToolBar->setIconSize(QSize(16, 15));
   m_pToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -98,7 +98,8 @@ void CMainFrame::CreateToolBar() {
 }
 
 void CMainFrame::CreateNumberBand() {
-  m_pDlgBar = new QToolBar(FromUtf8("番号"), this);
+  const QString numberText = FromUtf8(strings::LoadString(strings::IDS_NUMBER_BOX));
+  m_pDlgBar = new QToolBar(numberText, this);
   m_pDlgBar->setObjectName("NumberBand");
   m_pDlgBar->setMovable(true);
   m_pDlgBar->setFloatable(false);
@@ -109,7 +110,7 @@ void CMainFrame::CreateNumberBand() {
   auto* panel = new QWidget(m_pDlgBar);
   panel->setFont(JapaneseGothicFont());
   const DialogUnits du(panel->font());
-  auto* label = new QLabel(FromUtf8("番号"), panel);
+  auto* label = new QLabel(numberText, panel);
   m_pNumberBox = new QComboBox(panel);
   m_pNumberBox->setObjectName("NumberBox");
   m_pNumberBox->setEditable(true);
@@ -119,7 +120,7 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setInsertPolicy(QComboBox::NoInsert);
   m_pNumberBox->setDuplicatesEnabled(false);
   m_pNumberBox->setMaxVisibleItems(qMax(1, (du.Y(105) - m_pNumberBox->sizeHint().height()) / qMax(1, du.Y(8))));
-  m_pNumberBox->setAccessibleName(FromUtf8("番号"));
+  m_pNumberBox->setAccessibleName(numberText);
   // Dropped files belong to the window, not to the box's text.
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
@@ -184,8 +185,9 @@ void CMainFrame::UpdateLockKeys() {
   }
 }
 
-void CMainFrame::OnUpdateFrameTitle(const QString& documentTitle) {
-  setWindowTitle(FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)) + " - " + documentTitle);
+void CMainFrame::SetTitle(const QString& documentTitle) {
+  const QString application = FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE));
+  setWindowTitle(documentTitle.isEmpty() ? application : application + " - " + documentTitle);
 }
 
 void CMainFrame::OnIdle() {
@@ -222,7 +224,7 @@ void CMainFrame::AddToHistory(const std::string& text) {
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
   HarvestFiles(fileNames, m_lookup, m_harvestOptions);
-  SetWindowText("Numora");
+  SetTitle();
   raise();
   activateWindow();
 }

@@ -52,11 +52,11 @@ class CMainFrame : public QMainWindow {
   CCommandActions& GetActions() { return m_actions; }
   QAction* GetAction(int command) const { return m_actions.Get(command); }
 
-  // The title as the framework composes it: "Numora - " and the document's
-  // title.
-  void OnUpdateFrameTitle(const QString& documentTitle);
-  // Sets the title text as it stands (the document keeps its file).
-  void SetWindowText(const QString& text) { setWindowTitle(text); }
+  // The one place the window title is made: the application title, then,
+  // when one is given, " - " and the document's title. The plain
+  // application title (at the end of start-up, after the list is cleared and
+  // after a drop) leaves the document its file and title.
+  void SetTitle(const QString& documentTitle = QString());
 
   // The idle poll of the number box.
   void OnUpdateNumberBox();

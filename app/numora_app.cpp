@@ -1,7 +1,8 @@
 #include "numora_app.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include "command_table.h"
@@ -23,19 +24,64 @@ using platform::FromUtf8;
 
 CNumoraApp* CNumoraApp::s_pApp = nullptr;
 
+namespace {
+
+// Watches a window until it is first exposed (and so painted), then runs
+// `then` from a queued call. A window that is never exposed (started
+// minimized, say) runs it after two seconds all the same.
+class CFirstPaintWatch : public QObject {
+ public:
+  CFirstPaintWatch(QWidget& window, std::function<void()> then)
+      : QObject(&window), m_pWindow(&window), m_then(std::move(then)) {
+    QWindow* handle = window.windowHandle();
+    if (handle != nullptr && handle->isExposed()) {
+      Queue();
+      return;
+    }
+    if (handle != nullptr) handle->installEventFilter(this);
+    QTimer::singleShot(2000, this, [this] { Queue(); });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Seen before the window handles it: the queued call runs after the
+    // window has painted what the expose showed.
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) Queue();
+    return false;
+  }
+
+ private:
+  void Queue() {
+    if (!m_then) return;
+    // Queued on the application, not on the window: `then` may destroy the
+    // window (and this watch with it).
+    QMetaObject::invokeMethod(
+        qApp, [window = m_pWindow, then = std::move(m_then)] {
+          if (!window.isNull()) then();
+        },
+        Qt::QueuedConnection);
+    m_then = nullptr;
+    deleteLater();
+  }
+
+  QPointer<QWidget> m_pWindow;
+  std::function<void()> m_then;
+};
+
+}  // namespace
+
+void RunWhenPainted(QWidget& window, std::function<void()> then) { new CFirstPaintWatch(window, std::move(then)); }
+
 CNumoraApp::CNumoraApp()
     : m_doc(&m_dbForward.m_Carrier),
       m_docCommands(m_doc, {
                                [this](int fd) { return WriteSavedList(m_doc, fd); },
                                [this] {
-                                 if (m_pMainFrame) m_pMainFrame->OnUpdateFrameTitle(m_docCommands.GetFile().GetTitle());
+                                 if (m_pMainFrame) m_pMainFrame->SetTitle(m_docCommands.GetFile().GetTitle());
                                },
                                [this](const std::string& path) { m_recentFiles.Add(path); },
                            }) {
   s_pApp = this;
-  m_doc.SetTitleHandler([this](const std::string& title) {
-    if (m_pMainFrame) m_pMainFrame->SetWindowText(FromCp932(title));
-  });
 }
 
 CNumoraApp::~CNumoraApp() {
@@ -77,34 +123,36 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
   }
   m_docCommands.Attach(&m_pMainFrame->GetLookup(), &m_pMainFrame->GetHarvestOptions(), m_pMainFrame.get());
 
-  // On the screen, painted, before the dictionaries load.
+  // On the screen and painted before the dictionaries load: they load from
+  // a queued call once the window has been exposed, so that their messages
+  // show over the painted window.
   m_pMainFrame->show();
-  QElapsedTimer waited;
-  waited.start();
-  while (!(m_pMainFrame->windowHandle() != nullptr && m_pMainFrame->windowHandle()->isExposed()) &&
-         waited.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-  }
-  m_pMainFrame->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  m_pMainFrame->SetWindowText("Numora");
-
-  platform::CMessageBoxSink sink(m_pMainFrame.get());
-  if (m_dbForward.InitForward(sink) == 0) {
-    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_FORWARD_LOAD_FAILED)));
-    DestroyMainFrame();
-    return false;
-  }
-  if (m_dbReverse.InitReverse(sink) == 0) {
-    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_REVERSE_LOAD_FAILED)));
-    DestroyMainFrame();
-    return false;
-  }
-  // Optional, like user.txt: without it (or with a line it cannot read) the
-  // numbers simply keep their stored form.
-  m_writtenForms.LoadFile(kFormatFileName);
-  m_pMainFrame->GetView()->GetModel().SetWrittenForms(&m_writtenForms);
+  m_pMainFrame->SetTitle();
+  m_state = StartState::kLoading;
+  RunWhenPainted(*m_pMainFrame, [this] { LoadDictionaries(); });
   return true;
+}
+
+void CNumoraApp::LoadDictionaries() {
+  platform::CMessageBoxSink sink(m_pMainFrame.get());
+  int failed = 0;
+  if (m_dbForward.InitForward(sink) == 0) {
+    failed = strings::IDS_FORWARD_LOAD_FAILED;
+  } else if (m_dbReverse.InitReverse(sink) == 0) {
+    failed = strings::IDS_REVERSE_LOAD_FAILED;
+  }
+  if (failed == 0) {
+    // Optional, like user.txt: without it (or with a line it cannot read) the
+    // numbers simply keep their stored form.
+    m_writtenForms.LoadFile(kFormatFileName);
+    m_pMainFrame->GetView()->GetModel().SetWrittenForms(&m_writtenForms);
+    m_state = StartState::kRunning;
+    return;
+  }
+  platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(failed)));
+  DestroyMainFrame();
+  m_state = StartState::kFailed;
+  QCoreApplication::exit(1);
 }
 
 void CNumoraApp::ExitInstance() {
@@ -126,7 +174,7 @@ int RunNumora(QApplication& app, const std::string& fileName) {
   app.setQuitOnLastWindowClosed(true);
   const int status = app.exec();
   theApp.ExitInstance();
-  return status;
+  return theApp.GetStartState() == CNumoraApp::StartState::kFailed ? 1 : status;
 }
 
 }  // namespace numora

@@ -4,6 +4,7 @@
 // the program with its message. It answers the help and exit commands.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "written_form.h"
 
 class QApplication;
+class QWidget;
 
 namespace numora {
 
@@ -24,9 +26,15 @@ class CNumoraApp {
   CNumoraApp();
   ~CNumoraApp();
 
-  // Start-up. `fileName` (absolute, or empty) is opened as the document.
-  // False when the program must end: the reason has been shown.
+  // Start-up. `fileName` (absolute, or empty) is opened as the document;
+  // false, after its message, when it cannot be. Otherwise the window is
+  // shown and the dictionaries load once it has been painted (from the event
+  // loop); a dictionary that cannot be started shows its message, closes the
+  // window and ends the event loop with status 1.
   bool InitInstance(const std::string& fileName);
+
+  enum class StartState { kNotStarted, kLoading, kRunning, kFailed };
+  StartState GetStartState() const { return m_state; }
   // Writes the settings store, as at every end of the program.
   void ExitInstance();
 
@@ -46,6 +54,7 @@ class CNumoraApp {
   CWrittenForms m_writtenForms;
 
  private:
+  void LoadDictionaries();
   void DestroyMainFrame();
 
   static CNumoraApp* s_pApp;
@@ -54,7 +63,11 @@ class CNumoraApp {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   platform::CRecentFileList m_recentFiles{4};
   int m_nPreviewPages = 0;
+  StartState m_state = StartState::kNotStarted;
 };
+
+// Runs `then` from a queued call once `window` (shown) has been painted.
+void RunWhenPainted(QWidget& window, std::function<void()> then);
 
 // Runs the application on `app` to its end: the exit status (non-zero when
 // start-up failed).

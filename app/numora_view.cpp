@@ -31,12 +31,13 @@ class CHotRowDelegate : public QStyledItemDelegate {
 CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent), m_doc(doc), m_model(doc) {
   setModel(&m_model);
   OnCreate();
-  m_model.m_onRowsAppended = [this] { scrollToBottom(); };
-  m_model.m_onRowReplaced = [this](int row) {
-    // The replaced row is a new row: it loses its selection.
-    selectionModel()->select(m_model.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  // Every appended or replaced row brings the end of the list into view.
+  connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { scrollToBottom(); });
+  connect(&m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& first, const QModelIndex& last) {
+    // A replaced row is a new row: it loses its selection.
+    selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     scrollToBottom();
-  };
+  });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { OnClick(); });
 }
 

@@ -1,6 +1,7 @@
 #include "result_model.h"
 
 #include "row_icons.h"
+#include "string_table.h"
 #include "text_codec.h"
 
 namespace numora {
@@ -66,9 +67,9 @@ QVariant CResultModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
     switch (section) {
-      case 0: return FromUtf8("番号");
-      case 1: return FromUtf8("キャリア名 / 地域");
-      case 2: return FromUtf8("地域 / データ");
+      case 0: return FromUtf8(strings::LoadString(strings::IDS_COLUMN_NUMBER));
+      case 1: return FromUtf8(strings::LoadString(strings::IDS_COLUMN_NAME));
+      case 2: return FromUtf8(strings::LoadString(strings::IDS_COLUMN_DATA));
       default: return {};
     }
   }
@@ -88,7 +89,6 @@ void CResultModel::OnEntryNotice(int32_t hint, const CEntryNotice* notice) {
       const int row = notice->m_nIndex;
       if (row < 0 || row >= m_nShown) break;
       emit dataChanged(index(row, 0), index(row, 2));
-      if (m_onRowReplaced) m_onRowReplaced(row);
       break;
     }
     case hintClear:
@@ -109,7 +109,6 @@ void CResultModel::ShowPendingRows() {
   m_nShown += m_nPending;
   m_nPending = 0;
   endInsertRows();
-  if (m_onRowsAppended) m_onRowsAppended();
 }
 
 }  // namespace numora

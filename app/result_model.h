@@ -11,7 +11,6 @@
 
 #include <QAbstractTableModel>
 #include <QTimer>
-#include <functional>
 
 #include "numora_doc.h"
 #include "written_form.h"
@@ -41,11 +40,6 @@ class CResultModel : public QAbstractTableModel, public CEntryObserver {
   // Shows the rows appended since the last call at once.
   void ShowPendingRows();
   bool HasPendingRows() const { return m_nPending > 0; }
-
-  // The view's part: called after rows were appended to the table, and after
-  // row `index` was replaced.
-  std::function<void()> m_onRowsAppended;
-  std::function<void(int index)> m_onRowReplaced;
 
  private:
   void NumbersChanged();

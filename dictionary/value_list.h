@@ -1,7 +1,7 @@
 // The values of one dictionary key, packed into one block of bytes.
 //
 // A dictionary of a million keys holds a million value lists, nearly all of
-// one or two short texts. Each value is stored as its length (LEB128) and
+// one or two short texts. Each value is stored as its length prefix and
 // its bytes, one after the other, so a list needs at most one heap block.
 // The list object itself is 24 bytes: up to 16 bytes of values live inside
 // it, which holds the usual list of one or two place names without any heap
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "length_prefix.h"
 #include "short_bytes.h"
 
 namespace numora {
@@ -56,14 +57,7 @@ class CValueList {
     void Decode() {
       if (m_pos == m_end) return;
       std::size_t length = 0;
-      int shift = 0;
-      const char* p = m_pos;
-      for (;;) {
-        const auto b = static_cast<unsigned char>(*p++);
-        length |= static_cast<std::size_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0) break;
-        shift += 7;
-      }
+      const char* p = ReadLengthPrefix(m_pos, length);
       m_value = std::string_view(p, length);
     }
 
@@ -207,23 +201,15 @@ class CValueList {
       // The usual value: a one-byte length, and room left in the storage.
       const std::size_t total = m_size + 1 + length;
       if (total <= (OnHeap() ? m_store.far.capacity : kInline)) {
-        char* out = Data() + m_size;
-        *out++ = static_cast<char>(length);
+        char* out = WriteLengthPrefix(Data() + m_size, length);
         if (from != nullptr) CopyShort(out, from, length);
         m_size = static_cast<uint32_t>(total);
         ++m_count;
         return out;
       }
     }
-    unsigned char prefix[10];
-    std::size_t prefixLength = 0;
-    for (std::size_t n = length;; n >>= 7) {
-      if (n < 0x80) {
-        prefix[prefixLength++] = static_cast<unsigned char>(n);
-        break;
-      }
-      prefix[prefixLength++] = static_cast<unsigned char>((n & 0x7F) | 0x80);
-    }
+    char prefix[kMaxLengthPrefix];
+    const auto prefixLength = static_cast<std::size_t>(WriteLengthPrefix(prefix, length) - prefix);
     const std::size_t total = m_size + prefixLength + length;
     const std::size_t capacity = OnHeap() ? m_store.far.capacity : kInline;
     if (total <= capacity) {

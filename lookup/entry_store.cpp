@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "length_prefix.h"
+
 namespace numora {
 
 namespace {
@@ -11,30 +13,7 @@ namespace {
 constexpr std::size_t kFirstBlock = 4 << 10;
 constexpr std::size_t kLargestBlock = 1 << 20;
 
-// A length as 7-bit groups, low first, the high bit set on all but the last.
-std::size_t LengthBytes(std::size_t length) {
-  std::size_t bytes = 1;
-  while (length >= 0x80) {
-    length >>= 7;
-    ++bytes;
-  }
-  return bytes;
-}
-
 }  // namespace
-
-CEntryStore& CEntryStore::operator=(const std::vector<CResultEntry>& rows) {
-  clear();
-  for (const CResultEntry& entry : rows) push_back(entry);
-  return *this;
-}
-
-CEntryStore::operator std::vector<CResultEntry>() const {
-  std::vector<CResultEntry> rows;
-  rows.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) rows.push_back((*this)[i]);
-  return rows;
-}
 
 void CEntryStore::clear() {
   std::deque<Row>().swap(m_rows);
@@ -100,7 +79,7 @@ void CEntryStore::EndSharedData() {
 
 CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
   if (text.empty()) return kNoText;
-  const std::size_t need = LengthBytes(text.size()) + text.size();
+  const std::size_t need = LengthPrefixSize(text.size()) + text.size();
   if (m_blocks.empty() || m_blocks.back().size() - m_nUsed < need) {
     const std::size_t last = m_blocks.empty() ? 0 : m_blocks.back().size();
     const std::size_t grown = std::clamp(last * 2, kFirstBlock, kLargestBlock);
@@ -108,14 +87,8 @@ CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
     m_blocks.emplace_back(std::max(grown, need), '\0');
     m_nUsed = 0;
   }
-  char* at = m_blocks.back().data() + m_nUsed;
   const TextRef ref = (static_cast<TextRef>(m_blocks.size() - 1) << kPlaceBits) | m_nUsed;
-  std::size_t length = text.size();
-  while (length >= 0x80) {
-    *at++ = static_cast<char>((length & 0x7F) | 0x80);
-    length >>= 7;
-  }
-  *at++ = static_cast<char>(length);
+  char* at = WriteLengthPrefix(m_blocks.back().data() + m_nUsed, text.size());
   std::memcpy(at, text.data(), text.size());
   m_nUsed += need;
   return ref;
@@ -124,13 +97,8 @@ CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
 std::string_view CEntryStore::Text(TextRef ref) const {
   if (ref == kNoText) return {};
   const std::string& block = m_blocks[static_cast<std::size_t>(ref >> kPlaceBits)];
-  const char* at = block.data() + (ref & ((TextRef{1} << kPlaceBits) - 1));
   std::size_t length = 0;
-  for (int shift = 0;; shift += 7) {
-    const auto byte = static_cast<unsigned char>(*at++);
-    length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
+  const char* at = ReadLengthPrefix(block.data() + (ref & ((TextRef{1} << kPlaceBits) - 1)), length);
   return std::string_view(at, length);
 }
 

@@ -5,14 +5,13 @@
 // data of the row before). So a line of many numbers costs its bytes once,
 // not once per number.
 //
-// Reading a row gives a CResultEntry made on the spot (a value, not a
-// reference into the store) or, without copying, a CEntryView.
+// A row is read as a CEntryView (views into the store, no copy), which makes
+// a CResultEntry on request.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,55 +37,12 @@ struct CEntryView {
 
 class CEntryStore {
  public:
-  // Reads rows by value, in order (for range-for and comparisons).
-  class const_iterator {
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = CResultEntry;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = CResultEntry;
-
-    const_iterator() = default;
-    const_iterator(const CEntryStore* store, std::size_t index) : m_store(store), m_index(index) {}
-    CResultEntry operator*() const { return (*m_store)[m_index]; }
-    const_iterator& operator++() {
-      ++m_index;
-      return *this;
-    }
-    const_iterator operator++(int) {
-      const_iterator before = *this;
-      ++m_index;
-      return before;
-    }
-    bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
-
-   private:
-    const CEntryStore* m_store = nullptr;
-    std::size_t m_index = 0;
-  };
-  using value_type = CResultEntry;
-
   CEntryStore() = default;
-  // Rows taken as they are (texts, mail domain and kind unchanged).
-  CEntryStore& operator=(const std::vector<CResultEntry>& rows);
-  operator std::vector<CResultEntry>() const;
-  friend bool operator==(const CEntryStore& store, const std::vector<CResultEntry>& rows) {
-    return static_cast<std::vector<CResultEntry>>(store) == rows;
-  }
 
   std::size_t size() const { return m_rows.size(); }
   bool empty() const { return m_rows.empty(); }
-  CResultEntry operator[](std::size_t index) const { return View(index).ToEntry(); }
-  CResultEntry back() const { return (*this)[size() - 1]; }
-  const_iterator begin() const { return const_iterator(this, 0); }
-  const_iterator end() const { return const_iterator(this, size()); }
-  void push_back(const CResultEntry& entry) {
-    Append(entry.m_strNumber, entry.m_strName, entry.m_strData, entry.m_strMailDomain, entry.m_nKind);
-  }
   // Removes every row and gives the memory back.
   void clear();
-  void shrink_to_fit() {}
 
   CEntryView View(std::size_t index) const;
   std::string_view Number(std::size_t index) const { return Text(m_rows[index].number); }

@@ -41,7 +41,7 @@ int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std
   try {
     m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
     CEntryNotice notice;
-    notice.m_entry = m_entries.back();
+    notice.m_nIndex = GetEntryCount() - 1;
     UpdateAllViews(hintAppend, &notice);
   } catch (...) {
     m_entries.RollBack(before);
@@ -63,7 +63,6 @@ bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNum
     m_entries.Change(i, entry.m_strNumber, entry.m_strMailDomain, entry.m_nKind);
     if (!m_observers.empty()) {
       CEntryNotice notice;
-      notice.m_entry = m_entries[i];
       notice.m_nIndex = static_cast<int32_t>(i);
       UpdateAllViews(hintReplace, &notice);
     }
@@ -74,9 +73,7 @@ bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNum
 
 void CNumoraDoc::OnClearList() {
   m_entries.clear();
-  m_entries.shrink_to_fit();
   UpdateAllViews(hintClear, nullptr);
-  if (m_setTitle) m_setTitle("Numora");
 }
 
 void CNumoraDoc::ExportLines(CTextLines& lines) const {

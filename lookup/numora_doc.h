@@ -32,17 +32,14 @@ class CNumoraDoc : public CResultList {
   // one, no row gets a mail domain.
   explicit CNumoraDoc(const CCarrier* forwardCarrier = nullptr) : m_pCarrier(forwardCarrier) {}
 
-  void SetCarrierTable(const CCarrier* forwardCarrier) { m_pCarrier = forwardCarrier; }
   void AddObserver(CEntryObserver* observer);
   void RemoveObserver(CEntryObserver* observer);
-  // Called with "Numora" when the list is cleared, to retitle the main window.
-  void SetTitleHandler(std::function<void(const std::string&)> handler) { m_setTitle = std::move(handler); }
 
   int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
   bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) override;
   int32_t ClassifyEntry(CResultEntry& entry) const { return ClassifyResultEntry(entry, m_pCarrier); }
-  // Removes every row, sends hintClear and retitles the window, also when the
-  // list was empty already.
+  // Removes every row and sends hintClear, also when the list was empty
+  // already.
   void OnClearList();
 
   // A command that adds rows may run out of memory part-way (std::bad_alloc).
@@ -63,7 +60,7 @@ class CNumoraDoc : public CResultList {
   int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
   // The row at `index`, made as a value: rows are stored compactly, not as
   // entries. `const auto& e = GetEntry(i)` keeps it for the statement's scope.
-  CResultEntry GetEntry(int32_t index) const { return m_entries[static_cast<std::size_t>(index)]; }
+  CResultEntry GetEntry(int32_t index) const { return GetEntryView(index).ToEntry(); }
   // The same row as views into the list, without copying its texts; valid
   // until the list changes.
   CEntryView GetEntryView(int32_t index) const { return m_entries.View(static_cast<std::size_t>(index)); }
@@ -72,15 +69,13 @@ class CNumoraDoc : public CResultList {
   // in `lines`. For a large list, WriteStoredForm streams the same lines.
   void ExportLines(CTextLines& lines) const;
 
-  CEntryStore m_entries;
-
  private:
   void UpdateAllViews(int32_t hint, const CEntryNotice* notice);
 
+  CEntryStore m_entries;
   const CCarrier* m_pCarrier;
   CResultEntry m_scratch;  // for classification, reused so its buffers are too
   std::vector<CEntryObserver*> m_observers;
-  std::function<void(const std::string&)> m_setTitle;
 };
 
 }  // namespace numora

@@ -23,8 +23,8 @@ enum : int32_t {
 // Notice numbers sent to the list's observers.
 enum : int32_t {
   hintClear = 1,    // every row removed; no notice object
-  hintAppend = 2,   // one row appended; the notice holds it
-  hintReplace = 3,  // one row changed in place; the notice holds it and its index
+  hintAppend = 2,   // one row appended; the notice holds its index
+  hintReplace = 3,  // one row changed in place; the notice holds its index
 };
 
 // A plain value record, copied whole wherever it is passed on. Texts are CP932
@@ -45,12 +45,12 @@ struct CResultEntry {
 // and its kind, starting from the kind it has; returns the kind.
 int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
 
-// What an observer receives with hintAppend and hintReplace. It lives only for
-// the duration of the notice; a receiver copies what it keeps.
+// What an observer receives with hintAppend and hintReplace: which row. The
+// row itself is read from the list (it is in place when the notice is sent);
+// the notice lives only for the duration of the call.
 class CEntryNotice : public CObject {
  public:
-  CResultEntry m_entry;
-  int32_t m_nIndex = -1;  // set for hintReplace only
+  int32_t m_nIndex = -1;
 };
 
 }  // namespace numora

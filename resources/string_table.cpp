@@ -17,6 +17,11 @@ struct Entry {
 constexpr Entry kTable[] = {
     {IDS_FORWARD_LOAD_FAILED, "辞書ファイルの読み込みに失敗したので起動できません。"},
     {IDS_REVERSE_LOAD_FAILED, "逆引き辞書ファイルの読み込みに失敗したので起動できません。"},
+    {IDS_NUMBER_BOX, "番号"},
+    {IDS_COLUMN_NUMBER, "番号"},
+    {IDS_COLUMN_NAME, "キャリア名 / 地域"},
+    {IDS_COLUMN_DATA, "地域 / データ"},
+    {IDS_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
     {AFX_IDS_APP_TITLE, "Numora"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},

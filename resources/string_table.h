@@ -22,6 +22,11 @@ inline constexpr int IDS_INDICATOR_NUM = 59138;
 inline constexpr int IDS_INDICATOR_SCRL = 59139;
 inline constexpr int IDS_FORWARD_LOAD_FAILED = 1;   // the forward dictionary could not be started
 inline constexpr int IDS_REVERSE_LOAD_FAILED = 2;   // the reverse dictionary could not be started
+inline constexpr int IDS_NUMBER_BOX = 3;            // "番号": the number box's label and band
+inline constexpr int IDS_COLUMN_NUMBER = 4;         // the result list's column headers
+inline constexpr int IDS_COLUMN_NAME = 5;
+inline constexpr int IDS_COLUMN_DATA = 6;
+inline constexpr int IDS_TOOLBAR = 7;               // "ﾂｰﾙ ﾊﾞｰ": the toolbar's band
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

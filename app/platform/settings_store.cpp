@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "string_table.h"
 #include "text_codec.h"
 
 namespace numora::platform {
@@ -12,7 +13,8 @@ namespace {
 
 std::unique_ptr<QSettings> Store() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     "Local AppWizard-Generated Applications", "Numora");
+                                     "Local AppWizard-Generated Applications",
+                                     FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)));
 }
 
 }  // namespace

@@ -88,11 +88,15 @@ class AppTest : public ::testing::Test {
   }
   std::string WorkPath(std::string_view name) const { return m_dir.File(std::string("work/") + std::string(name)); }
 
+  // Starts the application and lets the event loop run until the
+  // dictionaries have loaded (or failed to). False when the program ends.
   bool Start(const std::string& fileName = {}) {
     m_app = std::make_unique<CNumoraApp>();
-    const bool started = m_app->InitInstance(fileName);
+    if (!m_app->InitInstance(fileName)) return false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return m_app->GetStartState() != CNumoraApp::StartState::kLoading; }, 10000));
     Idle();
-    return started;
+    return m_app->GetStartState() == CNumoraApp::StartState::kRunning;
   }
   // Ends the program as at exit: the settings store is written.
   void Stop() {

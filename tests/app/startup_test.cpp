@@ -5,6 +5,7 @@
 
 #include <QSettings>
 #include <QStatusBar>
+#include <QWindow>
 
 #include "app_fixture.h"
 #include "command_line.h"
@@ -50,7 +51,10 @@ TEST_F(AppTest, StartsWithTheBuildMessagesOverTheVisibleWindowAndTitleNumora) {
   // The window must be on the screen when the first message shows.
   bool visibleAtFirstMessage = false;
   platform::SetMessageBoxSeam([&](const QString& text) {
-    if (m_messages.empty()) visibleAtFirstMessage = m_app->GetMainFrame()->isVisible();
+    if (m_messages.empty()) {
+      const CMainFrame& frame = *m_app->GetMainFrame();
+      visibleAtFirstMessage = frame.isVisible() && frame.windowHandle() != nullptr && frame.windowHandle()->isExposed();
+    }
     m_messages.push_back(text);
   });
   ASSERT_TRUE(Start());
@@ -107,8 +111,7 @@ TEST_P(StartupFailure, ShowsItsMessageAndEndsWithNonZeroStatus) {
   }
   m_messages.clear();
 
-  m_app = std::make_unique<CNumoraApp>();
-  EXPECT_FALSE(m_app->InitInstance({}));
+  EXPECT_FALSE(Start());
   ASSERT_FALSE(m_messages.empty());
   EXPECT_EQ(m_messages.back(), U(c.lastMessage));
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);  // no window stays

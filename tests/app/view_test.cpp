@@ -100,7 +100,6 @@ TEST_F(ViewTest, ABurstOfAppendsEntersTheTableInOrderAndScrollsToTheEnd) {
   View().resize(400, 200);
   View().verticalScrollBar()->setValue(0);
   Frame().OnDropFiles({file});
-  // A clear and a replace in the same burst: pending rows come first.
   Idle();
   ExpectViewMatchesList();
   EXPECT_EQ(View().model()->rowCount(), 3000);

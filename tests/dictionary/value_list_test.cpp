@@ -10,6 +10,33 @@ namespace {
 
 using Values = std::vector<std::string>;
 
+TEST(LengthPrefix, SevenBitGroupsLowFirstWithTheHighBitOnAllButTheLast) {
+  const struct {
+    std::size_t length;
+    std::string bytes;
+  } cases[] = {
+      {0, "\x00"},          {1, "\x01"},          {0x7F, "\x7F"},           {0x80, "\x80\x01"},
+      {300, "\xAC\x02"},   {0x3FFF, "\xFF\x7F"}, {0x4000, "\x80\x80\x01"}, {SIZE_MAX, std::string(9, '\xFF') + "\x01"},
+  };
+  for (const auto& c : cases) {
+    char out[kMaxLengthPrefix + 1] = {};
+    char* end = WriteLengthPrefix(out, c.length);
+    EXPECT_EQ(std::string(out, end), c.bytes) << c.length;
+    EXPECT_EQ(LengthPrefixSize(c.length), c.bytes.size()) << c.length;
+    std::size_t read = 0;
+    EXPECT_EQ(ReadLengthPrefix(c.bytes.data(), read), c.bytes.data() + c.bytes.size()) << c.length;
+    EXPECT_EQ(read, c.length);
+  }
+  // A value list keeps each value behind its prefix.
+  const std::string longValue(300, 'x');
+  CValueList list{"ab", longValue};
+  std::vector<std::string_view> values(list.begin(), list.end());
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0], "ab");
+  EXPECT_EQ(values[1], longValue);
+  EXPECT_EQ(values[1].data() - values[0].data(), 2 + 2);  // "ab", then the two-byte prefix of 300
+}
+
 TEST(ValueList, EmptyListAndEmptyValues) {
   CValueList list;
   EXPECT_TRUE(list.empty());

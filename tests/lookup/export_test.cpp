@@ -31,7 +31,7 @@ TEST(ExportLines, Table) {
   };
   for (const ExportCase& c : cases) {
     CNumoraDoc doc;
-    doc.m_entries = c.rows;
+    for (const CResultEntry& row : c.rows) doc.AddEntry(row.m_strNumber, row.m_strName, row.m_strData);
     CTextLines lines;
     lines.AddLine("kept in front");
     doc.ExportLines(lines);

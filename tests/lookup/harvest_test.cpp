@@ -182,7 +182,7 @@ TEST_F(HarvestTest, BadInputGivesExactlyTheRowsOfTheRules) {
     lines.LoadBytes(c.bytes);
     HarvestLines(lines, lookup);
     std::vector<std::string> numbers;
-    for (const CResultEntry& e : doc.m_entries) numbers.push_back(e.m_strNumber);
+    for (const CResultEntry& e : Entries(doc)) numbers.push_back(e.m_strNumber);
     EXPECT_EQ(numbers, c.numbers) << c.what;
   }
 }

@@ -64,23 +64,37 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
+// Records each notice with the row it names, read from the list while the
+// notice is being sent (so the row must be in place by then).
 class RecordingObserver : public CEntryObserver {
  public:
+  explicit RecordingObserver(const CNumoraDoc& doc) : m_doc(doc) {}
   void OnEntryNotice(int32_t hint, const CEntryNotice* notice) override {
     if (notice == nullptr) {
       notices.push_back({hint, {}, -2});
     } else {
-      notices.push_back({hint, notice->m_entry, notice->m_nIndex});
+      const bool inList = notice->m_nIndex >= 0 && notice->m_nIndex < m_doc.GetEntryCount();
+      notices.push_back({hint, inList ? m_doc.GetEntry(notice->m_nIndex) : CResultEntry{}, notice->m_nIndex});
     }
   }
   std::vector<Notice> notices;
+
+ private:
+  const CNumoraDoc& m_doc;
 };
+
+// The rows of a list, as values.
+inline std::vector<CResultEntry> Entries(const CNumoraDoc& doc) {
+  std::vector<CResultEntry> rows;
+  for (int32_t i = 0; i < doc.GetEntryCount(); ++i) rows.push_back(doc.GetEntry(i));
+  return rows;
+}
 
 // The rows of a list as "number|name|data|kind" texts (UTF-8), for compact
 // expectations.
 inline std::vector<std::string> Rows(const CNumoraDoc& doc) {
   std::vector<std::string> out;
-  for (const CResultEntry& e : doc.m_entries) {
+  for (const CResultEntry& e : Entries(doc)) {
     out.push_back(Cp932ToUtf8(e.m_strNumber) + "|" + Cp932ToUtf8(e.m_strName) + "|" + Cp932ToUtf8(e.m_strData) +
                   "|" + std::to_string(e.m_nKind));
   }

@@ -58,15 +58,15 @@ TEST(ClassifyEntry, WithoutCarrierTableNoRowIsAMailLink) {
 TEST(NumoraDoc, AddEntryClassifiesAppendsAndNotifies) {
   const Dictionaries dicts(kCarriers, kPairs);
   CNumoraDoc doc(&dicts.forward.m_Carrier);
-  RecordingObserver observer;
+  RecordingObserver observer(doc);
   doc.AddObserver(&observer);
   EXPECT_EQ(doc.AddEntry("03", Sj("東京"), ""), 1);
   EXPECT_EQ(doc.AddEntry("09012345678", "au", Sj("携帯電話")), 2);
   ASSERT_EQ(doc.GetEntryCount(), 2);
   EXPECT_EQ(doc.GetEntry(1).m_strMailDomain, "au.com");
   ASSERT_EQ(observer.notices.size(), 2u);
-  EXPECT_EQ(observer.notices[0], (Notice{hintAppend, doc.GetEntry(0), -1}));
-  EXPECT_EQ(observer.notices[1], (Notice{hintAppend, doc.GetEntry(1), -1}));
+  EXPECT_EQ(observer.notices[0], (Notice{hintAppend, doc.GetEntry(0), 0}));
+  EXPECT_EQ(observer.notices[1], (Notice{hintAppend, doc.GetEntry(1), 1}));
   EXPECT_EQ(observer.notices[1].entry.m_nKind, kindMail);
 }
 
@@ -92,13 +92,13 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
   for (const UpdateCase& c : cases) {
     CNumoraDoc doc(&dicts.forward.m_Carrier);
     for (const std::string& n : c.numbers) doc.AddEntry(n, "au", "data");
-    RecordingObserver observer;
+    RecordingObserver observer(doc);
     doc.AddObserver(&observer);
-    const std::vector<CResultEntry> before = doc.m_entries;
+    const std::vector<CResultEntry> before = Entries(doc);
 
     EXPECT_EQ(doc.UpdateEntry(c.oldNumber, "09012345678"), c.changed) << c.what;
     if (!c.changed) {
-      EXPECT_EQ(doc.m_entries, before) << c.what;
+      EXPECT_EQ(Entries(doc), before) << c.what;
       EXPECT_TRUE(observer.notices.empty()) << c.what;
       continue;
     }
@@ -106,25 +106,22 @@ TEST(NumoraDoc, UpdateEntrySearchesFromTheBottom) {
     expected[c.index].m_strNumber = "09012345678";
     expected[c.index].m_strMailDomain = "au.com";
     expected[c.index].m_nKind = kindMail;
-    EXPECT_EQ(doc.m_entries, expected) << c.what;
+    EXPECT_EQ(Entries(doc), expected) << c.what;
     ASSERT_EQ(observer.notices.size(), 1u) << c.what;
     EXPECT_EQ(observer.notices[0], (Notice{hintReplace, expected[c.index], c.index})) << c.what;
   }
 }
 
-TEST(NumoraDoc, ClearSendsNoticeAndTitleEvenWhenEmpty) {
+TEST(NumoraDoc, ClearSendsItsNoticeEvenWhenEmpty) {
   CNumoraDoc doc;
-  RecordingObserver observer;
+  RecordingObserver observer(doc);
   doc.AddObserver(&observer);
-  std::vector<std::string> titles;
-  doc.SetTitleHandler([&](const std::string& t) { titles.push_back(t); });
 
   doc.OnClearList();
   doc.AddEntry("03", "x", "");
   doc.AddEntry("045", "y", "");
   doc.OnClearList();
   EXPECT_EQ(doc.GetEntryCount(), 0);
-  EXPECT_EQ(titles, (std::vector<std::string>{"Numora", "Numora"}));
   ASSERT_EQ(observer.notices.size(), 4u);
   EXPECT_EQ(observer.notices[0].hint, hintClear);
   EXPECT_EQ(observer.notices[3].hint, hintClear);
@@ -137,7 +134,7 @@ TEST(NumoraDoc, ClearSendsNoticeAndTitleEvenWhenEmpty) {
 
 TEST(NumoraDoc, RemovedObserverHearsNothing) {
   CNumoraDoc doc;
-  RecordingObserver a, b;
+  RecordingObserver a(doc), b(doc);
   doc.AddObserver(&a);
   doc.AddObserver(&b);
   doc.AddObserver(&a);  // once only

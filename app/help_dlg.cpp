@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include "data_dir.h"
 #include "dialog_templates.h"
 #include "dictionary_file.h"
 #include "text_codec.h"
@@ -17,6 +18,7 @@ namespace numora {
 
 using namespace numora::dialogs;
 using platform::FromCp932;
+using platform::FromFileName;
 using platform::FromUtf8;
 
 namespace {
@@ -87,7 +89,9 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
 
 void CHelpDlg::OnInitDialog() {
   // Below the current directory, wherever the program itself lies. A missing
-  // page is the view's own empty page; the dialog says nothing.
+  // page shows the view's text that names it and the installed pages; the
+  // dialog shows no message.
+  m_browser->SetInstalledFolder(FromFileName(InstalledHelpDir()));
   m_browser->Navigate(QDir::current().absoluteFilePath("help/index.html"));
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
+#include "command_guard.h"
 #include "command_table.h"
 #include "help_dlg.h"
 #include "list_text.h"
@@ -51,6 +52,12 @@ void CNumoraApp::DestroyMainFrame() {
   m_pMainFrame.reset();
 }
 
+bool CNumoraApp::OnCmdMsg(int command) {
+  bool taken = false;
+  RunCommand(m_doc, m_pMainFrame.get(), [&] { taken = m_router.Execute(command); });
+  return taken;
+}
+
 bool CNumoraApp::InitInstance(const std::string& fileName) {
   // The settings store and the recent-file list.
   m_recentFiles.ReadList();
@@ -90,13 +97,21 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
   m_pMainFrame->SetWindowText("Numora");
 
   platform::CMessageBoxSink sink(m_pMainFrame.get());
-  if (m_dbForward.InitForward(sink) == 0) {
-    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_FORWARD_LOAD_FAILED)));
-    DestroyMainFrame();
-    return false;
-  }
-  if (m_dbReverse.InitReverse(sink) == 0) {
-    platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_REVERSE_LOAD_FAILED)));
+  try {
+    if (m_dbForward.InitForward(sink) == 0) {
+      platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_FORWARD_LOAD_FAILED)));
+      DestroyMainFrame();
+      return false;
+    }
+    if (m_dbReverse.InitReverse(sink) == 0) {
+      platform::ShowMessageBox(m_pMainFrame.get(), FromUtf8(strings::LoadString(strings::IDS_REVERSE_LOAD_FAILED)));
+      DestroyMainFrame();
+      return false;
+    }
+  } catch (const std::bad_alloc&) {
+    // Sources too large for this machine: the program cannot run, and ends
+    // as after any failed start.
+    ShowNotEnoughMemory(m_pMainFrame.get());
     DestroyMainFrame();
     return false;
   }

@@ -31,8 +31,9 @@ class CNumoraApp : public platform::CCmdTarget {
   void ExitInstance();
 
   // Offers `command` to the view, the document, the main window and the
-  // application, in this order. False when nobody took it.
-  bool OnCmdMsg(int command) { return m_router.Execute(command); }
+  // application, in this order. False when nobody took it. A command that
+  // runs out of memory ends with its message and leaves the list as it was.
+  bool OnCmdMsg(int command);
 
   CNumoraDoc& GetDocument() { return m_doc; }
   CDocumentCommands& GetDocumentCommands() { return m_docCommands; }

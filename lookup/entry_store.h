@@ -98,6 +98,21 @@ class CEntryStore {
   // Gives row `index` a new number, mail domain and kind; name and data stay.
   void Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind);
 
+  // Where the store stands: what RollBack returns it to.
+  struct Mark {
+    std::size_t rows = 0;
+    std::size_t blocks = 0;
+    std::size_t used = 0;
+    std::size_t labels = 0;
+    uint64_t changes = 0;
+    uint64_t clears = 0;
+  };
+  Mark GetMark() const;
+  // Drops the rows appended since `mark` and, unless a row was changed
+  // since, the bytes and labels they brought, so that their memory is free
+  // again. Allocates nothing: it is what runs when memory ran out.
+  void RollBack(const Mark& mark);
+
   // Until EndSharedData, a data text that is `text` itself (the same bytes at
   // the same place) is stored once for every row, without comparing bytes.
   // `text` must stay in place and unchanged until then.
@@ -146,6 +161,8 @@ class CEntryStore {
   std::string_view m_sharedText;
   TextRef m_sharedData = kNoText;
   bool m_bSharing = false;
+  uint64_t m_nChanges = 0;  // rows changed in place, ever
+  uint64_t m_nClears = 0;
 };
 
 }  // namespace numora

@@ -17,8 +17,9 @@
 
 namespace numora {
 
-// Receives the list's notices: hintClear without a notice object, hintAppend
-// and hintReplace with one. A receiver must not change the list from inside.
+// Receives the list's notices: hintClear without a notice object, hintAppend,
+// hintReplace and hintRollBack with one. A receiver must not change the list
+// from inside.
 class CEntryObserver {
  public:
   virtual ~CEntryObserver() = default;
@@ -44,6 +45,13 @@ class CNumoraDoc : public CResultList {
   // Removes every row, sends hintClear and retitles the window, also when the
   // list was empty already.
   void OnClearList();
+
+  // Where the list stands before a command, and the way back to it when the
+  // command fails part-way (memory ran out): the rows it added are removed
+  // and their memory freed, and the observers hear hintRollBack with the
+  // row count left. Allocates nothing. A list cleared since stays as it is.
+  CEntryStore::Mark MarkRows() const { return m_entries.GetMark(); }
+  void RollBack(const CEntryStore::Mark& mark);
 
   // Rows harvested from one line share one stored copy of it.
   void BeginSharedData(std::string_view text) override { m_entries.BeginSharedData(text); }

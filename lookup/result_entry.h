@@ -25,6 +25,7 @@ enum : int32_t {
   hintClear = 1,    // every row removed; no notice object
   hintAppend = 2,   // one row appended; the notice holds it
   hintReplace = 3,  // one row changed in place; the notice holds it and its index
+  hintRollBack = 4,  // the rows from m_nIndex on removed (a command that failed); no entry
 };
 
 // A plain value record, copied whole wherever it is passed on. Texts are CP932
@@ -45,12 +46,12 @@ struct CResultEntry {
 // and its kind, starting from the kind it has; returns the kind.
 int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
 
-// What an observer receives with hintAppend and hintReplace. It lives only for
+// What an observer receives with hintAppend, hintReplace and hintRollBack. It lives only for
 // the duration of the notice; a receiver copies what it keeps.
 class CEntryNotice : public CObject {
  public:
   CResultEntry m_entry;
-  int32_t m_nIndex = -1;  // set for hintReplace only
+  int32_t m_nIndex = -1;  // set for hintReplace and hintRollBack only
 };
 
 }  // namespace numora

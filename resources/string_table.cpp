@@ -17,6 +17,14 @@ struct Entry {
 constexpr Entry kTable[] = {
     {IDS_FORWARD_LOAD_FAILED, "辞書ファイルの読み込みに失敗したので起動できません。"},
     {IDS_REVERSE_LOAD_FAILED, "逆引き辞書ファイルの読み込みに失敗したので起動できません。"},
+    {IDS_NOT_ENOUGH_MEMORY, "メモリが不足しています。"},
+    {IDS_HELP_PAGE_UNAVAILABLE, "ヘルプのページ %1 を表示できません。"},
+    {IDS_HELP_PAGES_INSTALLED,
+     "ヘルプのページはプログラムに付いています。インストールされたものが %1 にあります。"
+     "データディレクトリの help フォルダーにコピーしてください。"},
+    {IDS_HELP_PAGES_COME_WITH_PROGRAM,
+     "ヘルプのページはプログラムに付いています (インストール先の share/numora/help)。"
+     "データディレクトリの help フォルダーにコピーしてください。"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
     {32775, "地名やキャリア名から電話番号を検索します\n逆引き検索"},
     {AFX_IDS_APP_TITLE, "Numora"},

@@ -23,6 +23,10 @@ inline constexpr int IDS_INDICATOR_NUM = 59138;
 inline constexpr int IDS_INDICATOR_SCRL = 59139;
 inline constexpr int IDS_FORWARD_LOAD_FAILED = 1;   // the forward dictionary could not be started
 inline constexpr int IDS_REVERSE_LOAD_FAILED = 2;   // the reverse dictionary could not be started
+inline constexpr int IDS_NOT_ENOUGH_MEMORY = 3;     // a command or the start-up ran out of memory
+inline constexpr int IDS_HELP_PAGE_UNAVAILABLE = 4;  // a help page missing or refused; "%1" its path
+inline constexpr int IDS_HELP_PAGES_INSTALLED = 5;  // where the installed help pages are: "%1"
+inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 6;  // the same, without an installed copy
 
 // The messages for a fault of a file, with "%1" standing for its path.
 inline constexpr int AFX_IDP_FILE_GENERIC = 61856;

@@ -1,7 +1,11 @@
 #include "settings_store.h"
 
+#include <sys/stat.h>
+
 #include <QSettings>
+#include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "text_codec.h"
@@ -10,12 +14,42 @@ namespace numora::platform {
 
 namespace {
 
+QString& FolderOverride() {
+  static QString folder;
+  return folder;
+}
+
+// The INI file itself: only this one is read, not Qt's fallback files for
+// the organisation or the system.
+QString SettingsPath() {
+  const QString folder = FolderOverride().isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             : FolderOverride();
+  return folder + "/Local AppWizard-Generated Applications/Numora.ini";
+}
+
+// The store, or none when its file is there but is no regular file: opening
+// a FIFO would block the start until someone writes to it, and replacing a
+// device or a folder is not ours to do. Said once on stderr, since the
+// window has no place for it yet.
 std::unique_ptr<QSettings> Store() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     "Local AppWizard-Generated Applications", "Numora");
+  const QString path = SettingsPath();
+  struct stat st {};
+  if (::stat(ToFileName(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    static bool warned = false;
+    if (!warned) {
+      std::fprintf(stderr, "numora: the settings file %s is not a regular file; it is ignored\n",
+                   ToFileName(path).c_str());
+      warned = true;
+    }
+    return nullptr;
+  }
+  return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 }  // namespace
+
+void SetSettingsFolder(const QString& folder) { FolderOverride() = folder; }
 
 void CRecentFileList::Add(const std::string& path) {
   if (path.empty()) return;
@@ -25,9 +59,10 @@ void CRecentFileList::Add(const std::string& path) {
 }
 
 void CRecentFileList::ReadList() {
-  const std::unique_ptr<QSettings> store = Store();
-  store->beginGroup("Recent File List");
   m_paths.clear();
+  const std::unique_ptr<QSettings> store = Store();
+  if (!store) return;
+  store->beginGroup("Recent File List");
   for (std::size_t i = 1; i <= m_nSize; ++i) {
     const QString path = store->value(QString("File%1").arg(i)).toString();
     if (!path.isEmpty()) m_paths.push_back(ToFileName(path));
@@ -36,6 +71,7 @@ void CRecentFileList::ReadList() {
 
 void CRecentFileList::WriteList() const {
   const std::unique_ptr<QSettings> store = Store();
+  if (!store) return;
   store->beginGroup("Recent File List");
   for (std::size_t i = 1; i <= m_nSize; ++i) {
     const QString key = QString("File%1").arg(i);
@@ -48,10 +84,14 @@ void CRecentFileList::WriteList() const {
   }
 }
 
-int ReadPreviewPages() { return Store()->value("Settings/PreviewPages", 0).toInt(); }
+int ReadPreviewPages() {
+  const std::unique_ptr<QSettings> store = Store();
+  return store ? store->value("Settings/PreviewPages", 0).toInt() : 0;
+}
 
 void WritePreviewPages(int pages) {
-  if (pages != 0) Store()->setValue("Settings/PreviewPages", pages);
+  if (pages == 0) return;
+  if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/PreviewPages", pages);
 }
 
 }  // namespace numora::platform

@@ -119,8 +119,9 @@ inline int RunInChild(const std::function<int()>& work, unsigned seconds = 60) {
 // 65534) when the tests run as root, for root may write anything. Returns
 // the child's exit status (as RunInChild); 77 when the user could not be
 // changed. Whatever the child must reach has to be open to that user.
-inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60) {
-  return RunInChild(
+inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60,
+                             const std::function<int(const std::function<int()>&, unsigned)>& run = RunInChild) {
+  return run(
       [&] {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
           return 77;

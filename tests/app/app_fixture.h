@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <condition_variable>
@@ -99,6 +100,15 @@ class CFifoRescue {
   bool m_bRescued = false;
   std::thread m_thread;
 };
+
+// RunInChild for a test that drives the window: Qt paints large areas with
+// the help of its global thread pool, and a child process has none of its
+// parent's threads, so the pool is emptied first (its threads end) and the
+// child starts threads of its own when it paints.
+inline int RunInWindowChild(const std::function<int()>& work, unsigned seconds = 60) {
+  QThreadPool::globalInstance()->waitForDone();
+  return RunInChild(work, seconds);
+}
 
 class AppTest : public ::testing::Test {
  protected:

@@ -31,11 +31,13 @@ class SaveTest : public AppTest {
   bool AsOrdinaryUser(const std::function<void()>& steps) {
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
     std::filesystem::permissions(m_dir.Path() / "work", std::filesystem::perms::all);
-    const int status = RunAsOrdinaryUser([&] {
-      steps();
-      std::fflush(stdout);
-      return ::testing::Test::HasFailure() ? 1 : 0;
-    });
+    const int status = RunAsOrdinaryUser(
+        [&] {
+          steps();
+          std::fflush(stdout);
+          return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        60, RunInWindowChild);
     if (status == 77) return false;
     EXPECT_EQ(status, 0) << "the child's expectations failed (above)";
     return true;

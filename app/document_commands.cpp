@@ -8,12 +8,15 @@ namespace numora {
 
 using namespace numora::commands;
 
-CDocumentCommands::CDocumentCommands(CNumoraDoc& doc, platform::CDocumentFile::Callbacks callbacks)
-    : m_doc(doc), m_file(std::move(callbacks)) {
-  OnCommand(ID_FILE_NEW, [this] { m_doc.OnClearList(); });
-  OnCommand(ID_FILE_OPEN, [this] { OnOpenTextFile(); });
-  OnCommand(ID_FILE_SAVE, [this] { m_file.OnFileSave(); });
-  OnCommand(ID_FILE_SAVE_AS, [this] { m_file.OnFileSaveAs(); });
+CDocumentCommands::CDocumentCommands(CNumoraDoc& doc, platform::CListFile::Callbacks callbacks)
+    : m_doc(doc), m_file(std::move(callbacks)) {}
+
+void CDocumentCommands::ConnectActions(CCommandActions& actions, const QObject* context) {
+  const Owner mine = Owner::kDocument;
+  actions.Connect(ID_FILE_NEW, mine, context, [this] { m_doc.OnClearList(); });
+  actions.Connect(ID_FILE_OPEN, mine, context, [this] { OnOpenTextFile(); });
+  actions.Connect(ID_FILE_SAVE, mine, context, [this] { m_file.OnFileSave(); });
+  actions.Connect(ID_FILE_SAVE_AS, mine, context, [this] { m_file.OnFileSaveAs(); });
 }
 
 void CDocumentCommands::Attach(CNumberLookup* lookup, QWidget* owner) {

@@ -4,15 +4,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QShowEvent>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include "data_dir.h"
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "dictionary_file.h"
 #include "text_codec.h"
 #include "ui_font.h"
-#include "web_browser.h"
+#include "help_view.h"
 
 namespace numora {
 
@@ -23,25 +23,17 @@ using platform::FromUtf8;
 
 namespace {
 
-QRect Place(const DialogUnits& du, const Control& control) {
-  return QRect(du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy));
-}
-
-// A one-line label at its template place, widened when its text is longer,
-// so that an address is never cut off.
+// A one-line label of plain text, at least as large as its template place.
 QLabel* MakeLabel(QWidget* parent, const DialogUnits& du, const Control& control, const QString& text) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
-  QRect rect = Place(du, control);
-  rect.setWidth(qMax(rect.width(), label->sizeHint().width()));
-  rect.setHeight(qMax(rect.height(), label->sizeHint().height()));
-  label->setGeometry(rect);
+  label->setMinimumSize(du.X(control.cx), du.Y(control.cy));
   return label;
 }
 
 QPushButton* MakeButton(QWidget* parent, const DialogUnits& du, const Control& control) {
   auto* button = new QPushButton(FromUtf8(control.text), parent);
-  button->setGeometry(Place(du, control));
+  button->setMinimumSize(du.X(control.cx), du.Y(control.cy));
   return button;
 }
 
@@ -49,74 +41,112 @@ QPushButton* MakeButton(QWidget* parent, const DialogUnits& du, const Control& c
 
 CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const DialogTemplate& dialog = HelpTemplate();
-  // A caption with the close box and a sizing border; no minimize, maximize
-  // or help button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame, with a sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
   const CFileSettings settings;
+  const Control& version = ControlOf(dialog, IDC_VERSION);
+  const Control& ok = ControlOf(dialog, IDOK);
+  const Control& view = ControlOf(dialog, IDC_BROWSER);
+  const Control& back = ControlOf(dialog, IDC_BACK);
+  const Control& forward = ControlOf(dialog, IDC_FORWARD);
+  const Control& email = ControlOf(dialog, IDC_EMAIL);
+  const Control& homepage = ControlOf(dialog, IDC_HOMEPAGE);
+  const Control& iconPlace = ControlOf(dialog, IDC_ICON);
 
   // Created in tab order: OK, the view, "戻る", "進む".
-  MakeLabel(this, du, ControlOf(dialog, IDC_VERSION), FromUtf8(ControlOf(dialog, IDC_VERSION).text));
-  m_pOk = MakeButton(this, du, ControlOf(dialog, IDOK));
+  auto* versionLabel = MakeLabel(this, du, version, FromUtf8(version.text));
+  m_pOk = MakeButton(this, du, ok);
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
 
-  m_browser = new platform::CWebBrowser2(this);
-  m_browser->setObjectName("HelpView");
-  m_browser->setGeometry(Place(du, ControlOf(dialog, IDC_BROWSER)));
+  m_pHelpView = new platform::CHelpView(this);
+  m_pHelpView->setObjectName("HelpView");
+  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
 
-  m_pBack = MakeButton(this, du, ControlOf(dialog, IDC_BACK));
+  m_pBack = MakeButton(this, du, back);
   connect(m_pBack, &QPushButton::clicked, this, [this] { OnBack(); });
-  m_pForward = MakeButton(this, du, ControlOf(dialog, IDC_FORWARD));
+  m_pForward = MakeButton(this, du, forward);
   connect(m_pForward, &QPushButton::clicked, this, [this] { OnForward(); });
 
-  MakeLabel(this, du, ControlOf(dialog, IDC_EMAIL), FromCp932(settings.m_strEmail))->setObjectName("Email");
-  MakeLabel(this, du, ControlOf(dialog, IDC_HOMEPAGE), FromCp932(settings.m_strHomepage))->setObjectName("Homepage");
+  auto* emailLabel = MakeLabel(this, du, email, FromCp932(settings.m_strEmail));
+  emailLabel->setObjectName("Email");
+  auto* homepageLabel = MakeLabel(this, du, homepage, FromCp932(settings.m_strHomepage));
+  homepageLabel->setObjectName("Homepage");
 
   auto* icon = new QLabel(this);
   icon->setObjectName("Icon");
-  const QRect iconRect = Place(du, ControlOf(dialog, IDC_ICON));
   icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-  icon->setGeometry(iconRect.x(), iconRect.y(), qMax(iconRect.width(), 32), qMax(iconRect.height(), 32));
+  icon->setMinimumSize(qMax(du.X(iconPlace.cx), 32), qMax(du.Y(iconPlace.cy), 32));
+  icon->setAlignment(Qt::AlignCenter);
 
-  resize(du.X(dialog.cx), du.Y(dialog.cy));
+  // The template's arrangement in dialog units of this font: the icon, the
+  // version line and OK across the top; "戻る", "進む" and the two addresses
+  // below them; the view below those, taking all the room that is left.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(du.X(view.x), du.Y(ok.y), du.X(dialog.cx - (view.x + view.cx)),
+                             du.Y(dialog.cy - (view.y + view.cy)));
+  layout->setSpacing(0);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  top->addSpacing(du.X(iconPlace.x - view.x));
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addSpacing(du.X(version.x - (iconPlace.x + iconPlace.cx)));
+  top->addWidget(versionLabel, 0, Qt::AlignVCenter);
+  top->addStretch(1);
+  top->addWidget(m_pOk, 0, Qt::AlignTop);
+  layout->addLayout(top);
+  layout->addSpacing(du.Y(back.y - (ok.y + ok.cy)));
+  auto* second = new QHBoxLayout;
+  second->setSpacing(0);
+  second->addWidget(m_pBack);
+  second->addSpacing(du.X(forward.x - (back.x + back.cx)));
+  second->addWidget(m_pForward);
+  second->addSpacing(du.X(email.x - (forward.x + forward.cx)));
+  auto* addresses = new QVBoxLayout;
+  addresses->setSpacing(du.Y(homepage.y - (email.y + email.cy)));
+  addresses->addWidget(emailLabel);
+  addresses->addWidget(homepageLabel);
+  second->addLayout(addresses);
+  second->addStretch(1);
+  layout->addLayout(second);
+  layout->addSpacing(du.Y(view.y - (back.y + back.cy)));
+  layout->addWidget(m_pHelpView, 1);
+
+  // The template's size, as far as the screen has room for it.
+  resize(FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy))));
   OnInitDialog();
   m_pOk->setFocus();
+}
+
+QSize CHelpDlg::FitOnScreen(QSize size) const {
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+  if (screen == nullptr) return size;
+  // Room for the title bar and borders the window manager adds: as much as
+  // it gives the owner, or a guess before it is shown.
+  QSize frame(16, 48);
+  if (owner != nullptr && owner->isVisible()) {
+    const QSize extra = owner->frameGeometry().size() - owner->geometry().size();
+    if (extra.height() > 0) frame = extra;
+  }
+  const QSize room = screen->availableGeometry().size() - frame;
+  return size.boundedTo(room).expandedTo(minimumSizeHint());
 }
 
 void CHelpDlg::OnInitDialog() {
   // Below the current directory, wherever the program itself lies. A missing
   // page shows the view's text that names it and the installed pages; the
   // dialog shows no message.
-  m_browser->SetInstalledFolder(FromFileName(InstalledHelpDir()));
-  m_browser->Navigate(QDir::current().absoluteFilePath("help/index.html"));
-}
-
-void CHelpDlg::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  m_bShown = true;
-}
-
-void CHelpDlg::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  OnSize(event->size().width(), event->size().height());
-}
-
-void CHelpDlg::OnSize(int clientWidth, int clientHeight) {
-  if (!m_bShown) return;
-  // The view's corner stays where it is; nothing else moves.
-  m_browser->SetWidth(clientWidth - 16);
-  m_browser->SetHeight(clientHeight - 120);
+  m_pHelpView->SetInstalledFolder(FromFileName(InstalledHelpDir()));
+  m_pHelpView->Navigate(QDir::current().absoluteFilePath("help/index.html"));
 }
 
 void CHelpDlg::OnBack() {
   // With no page to go back to, nothing happens and nothing is shown.
-  m_browser->GoBack();
+  m_pHelpView->GoBack();
 }
 
-void CHelpDlg::OnForward() { m_browser->GoForward(); }
+void CHelpDlg::OnForward() { m_pHelpView->GoForward(); }
 
 }  // namespace numora

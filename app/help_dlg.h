@@ -2,8 +2,8 @@
 // homepage addresses (the settings every dictionary file names), the
 // application icon, and the local help page "help/index.html" below the
 // current directory in an HTML view with back and forward. The dialog is
-// resizable; after the first resize the view fills it but for a margin of 16
-// pixels across and 120 down.
+// laid out as its template arranges it, in units of its font; it is
+// resizable, and the view takes all the room below the buttons.
 #pragma once
 
 #include <QDialog>
@@ -14,35 +14,29 @@ class QPushButton;
 namespace numora {
 
 namespace platform {
-class CWebBrowser2;
+class CHelpView;
 }
 
 class CHelpDlg : public QDialog {
  public:
   explicit CHelpDlg(QWidget* owner);
 
-  platform::CWebBrowser2* GetBrowser() const { return m_browser; }
+  platform::CHelpView* GetHelpView() const { return m_pHelpView; }
   QPushButton* GetBackButton() const { return m_pBack; }
   QPushButton* GetForwardButton() const { return m_pForward; }
   QPushButton* GetOkButton() const { return m_pOk; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   void OnInitDialog();
-  void OnSize(int clientWidth, int clientHeight);
+  // `size` made to fit the owner's screen with the window manager's frame.
+  QSize FitOnScreen(QSize size) const;
   void OnBack();
   void OnForward();
 
-  platform::CWebBrowser2* m_browser = nullptr;
+  platform::CHelpView* m_pHelpView = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pBack = nullptr;
   QPushButton* m_pForward = nullptr;
-  // The view keeps its template size until the dialog is resized once it is
-  // on the screen; the resizes made while it is being shown do not count.
-  bool m_bShown = false;
 };
 
 }  // namespace numora

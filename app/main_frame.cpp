@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -25,9 +26,9 @@
 #include "list_text.h"
 #include "numora_view.h"
 #include "reverse_search_dlg.h"
-#include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
+#include "toolkit_texts.h"
 #include "ui_font.h"
 
 namespace numora {
@@ -37,19 +38,22 @@ using platform::FromCp932;
 using platform::FromUtf8;
 using platform::ToCp932;
 
-CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
-                       std::function<void(int)> execute)
-    : m_doc(doc), m_dbReverse(reverse), m_lookup(forward, reverse, &doc), m_execute(std::move(execute)) {
+CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse)
+    : m_doc(doc), m_dbReverse(reverse), m_lookup(forward, reverse, &doc), m_actions(this) {
   // A caption with the window menu, a sizing border and a minimize button:
   // no maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // Every command ends where it started when memory runs out, with its
+  // message and the list as it was.
+  m_actions.SetCommandGuard([this](const std::function<void()>& command) { RunCommand(m_doc, this, command); });
   OnCreate();
-  OnCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
-  OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
-  OnCommand(ID_REVERSE_SEARCH, [this] { OnReverseSearch(); });
-  OnCommand(ID_VIEW_TOOLBAR, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
-  OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  const Owner mine = Owner::kMainWindow;
+  m_actions.Connect(ID_EDIT_COPY, mine, this, [this] { OnEditCopy(); });
+  m_actions.Connect(ID_EDIT_PASTE, mine, this, [this] { OnEditPaste(); });
+  m_actions.Connect(ID_REVERSE_SEARCH, mine, this, [this] { OnReverseSearch(); });
+  m_actions.Connect(ID_VIEW_TOOLBAR, mine, this, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
+  m_actions.Connect(ID_VIEW_STATUS_BAR, mine, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -65,49 +69,18 @@ void CMainFrame::OnCreate() {
 
   m_pView = new CNumoraView(m_doc, this);
   setCentralWidget(m_pView);
-  CreateMenu();
+  m_actions.FillMenuBar(menuBar());
   CreateToolBar();
   CreateNumberBand();
   CreateStatusBar();
   UpdateCheckMarks();
   setAcceptDrops(true);
 
-  m_pAccelerators = new platform::CAcceleratorFilter(this, m_execute);
+  m_pAccelerators = new platform::CAcceleratorFilter(this, [this](int command) { return GetAction(command); });
   m_pIdle = std::make_unique<platform::CIdlePoller>([this] { OnIdle(); });
   // A text that changes without a key (the box's own context menu, a
   // history item chosen) is polled too.
   connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
-}
-
-QAction* CMainFrame::GetAction(int command) const {
-  const auto it = m_actions.find(command);
-  return it == m_actions.end() ? nullptr : it->second;
-}
-
-void CMainFrame::CreateMenu() {
-  for (const Menu& menu : MainMenu()) {
-    QMenu* popup = menuBar()->addMenu(FromUtf8(menu.title));
-    // A highlighted menu title shows no prompt.
-    popup->menuAction()->setStatusTip(" ");
-    for (const MenuItem& item : menu.items) {
-      if (item.command == 0) {
-        popup->addSeparator();
-        continue;
-      }
-      // The text after the tab is the key name the menu sets at the right;
-      // the keys themselves are the accelerator table's, not the menu's.
-      auto* action = new QAction(FromUtf8(item.text), this);
-      action->setStatusTip(FromUtf8(strings::PromptOf(item.command)));
-      action->setToolTip(FromUtf8(strings::TooltipOf(item.command)));
-      action->setIconVisibleInMenu(false);
-      const int command = item.command;
-      connect(action, &QAction::triggered, this, [this, command] { m_execute(command); });
-      popup->addAction(action);
-      m_actions[command] = action;
-    }
-  }
-  GetAction(ID_VIEW_TOOLBAR)->setCheckable(true);
-  GetAction(ID_VIEW_STATUS_BAR)->setCheckable(true);
 }
 
 void CMainFrame::CreateToolBar() {
@@ -118,15 +91,7 @@ void CMainFrame::CreateToolBar() {
   m_pToolBar->setMovable(true);
   m_pToolBar->setFloatable(false);
   m_pToolBar->setAllowedAreas(Qt::TopToolBarArea);
-  for (const int command : ToolbarButtons()) {
-    if (command == 0) {
-      m_pToolBar->addSeparator();
-      continue;
-    }
-    QAction* action = GetAction(command);
-    action->setIcon(ToolbarImage(command));
-    m_pToolBar->addAction(action);
-  }
+  m_actions.FillToolBar(m_pToolBar);
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
   connect(m_pToolBar, &QToolBar::visibilityChanged, this, [this] { UpdateCheckMarks(); });
 }
@@ -158,10 +123,16 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
   label->setBuddy(m_pNumberBox);
+  // The box's own context menu edits the box; it names no key that the
+  // window's accelerator table takes for a command of its own.
+  platform::UseContextMenuWithoutWindowKeys(m_pNumberBox->lineEdit(), [](const QKeySequence& key) {
+    return platform::CAcceleratorFilter::CommandForKey(key[0]) != 0;
+  });
   // Moving through the open drop-down list with the keys puts each item into
   // the edit field (and so into the next poll); the mouse only highlights.
   m_pNumberBox->view()->installEventFilter(this);
   m_pNumberBox->view()->viewport()->installEventFilter(this);
+  m_pNumberBox->view()->parentWidget()->installEventFilter(this);
   connect(m_pNumberBox, &QComboBox::highlighted, this, [this](int index) {
     if (!m_bKeyInList) return;
     m_bKeyInList = false;
@@ -275,8 +246,26 @@ void CMainFrame::OnReverseSearch() {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) m_bKeyInList = true;
-  if (event->type() == QEvent::MouseMove || event->type() == QEvent::Hide) m_bKeyInList = false;
+  // Only a key that moves through the list puts an item into the box, and
+  // only while it is being pressed: the list's own choice of the current
+  // item when it opens, and keys that close it, change nothing.
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      m_bKeyInList = key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter &&
+                     key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_F4 &&
+                     !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier);
+      break;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseMove:
+    case QEvent::Show:
+    case QEvent::Hide:
+      m_bKeyInList = false;
+      break;
+    default:
+      break;
+  }
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -6,14 +6,12 @@
 #pragma once
 
 #include <QMainWindow>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "command_router.h"
+#include "command_actions.h"
 #include "number_lookup.h"
 #include "numora_doc.h"
 #include "tel_database.h"
@@ -32,18 +30,13 @@ class CIdlePoller;
 
 class CNumoraView;
 
-class CMainFrame : public QMainWindow, public platform::CCmdTarget {
+class CMainFrame : public QMainWindow {
  public:
-  // `execute` routes a command number to every command target in order.
-  CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse,
-             std::function<void(int command)> execute);
+  CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelDataBase& reverse);
   ~CMainFrame() override;
 
   // The lookups of the main window, on its document.
   bool LiveLookup(std::string_view text) { return m_lookup.LiveLookup(text); }
-  bool PrefixLookup(std::string_view text, std::optional<std::string_view> data = std::nullopt) {
-    return m_lookup.PrefixLookup(text, data);
-  }
   bool ReverseLookup(std::string_view text) { return m_lookup.ReverseLookup(text); }
   CNumberLookup& GetLookup() { return m_lookup; }
 
@@ -51,7 +44,10 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
   QComboBox* GetNumberBox() const { return m_pNumberBox; }
   QToolBar* GetToolBar() const { return m_pToolBar; }
   QToolBar* GetNumberBand() const { return m_pDlgBar; }
-  QAction* GetAction(int command) const;
+  // The actions of the commands, shared by the menu, the toolbar and the
+  // keys; the application and the document connect theirs.
+  CCommandActions& GetActions() { return m_actions; }
+  QAction* GetAction(int command) const { return m_actions.Get(command); }
 
   // The title as the framework composes it: "Numora - " and the document's
   // title.
@@ -74,7 +70,6 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
 
  private:
   void OnCreate();
-  void CreateMenu();
   void CreateToolBar();
   void CreateNumberBand();
   void CreateStatusBar();
@@ -86,8 +81,7 @@ class CMainFrame : public QMainWindow, public platform::CCmdTarget {
   CNumoraDoc& m_doc;
   const CTelDataBase& m_dbReverse;
   CNumberLookup m_lookup;  // holds the live lookup's remembered texts
-  std::function<void(int)> m_execute;
-  std::map<int, QAction*> m_actions;
+  CCommandActions m_actions;
   CNumoraView* m_pView = nullptr;
   QToolBar* m_pToolBar = nullptr;
   QToolBar* m_pDlgBar = nullptr;  // the number-box band

@@ -12,7 +12,9 @@
 #include "message_box.h"
 #include "numora_view.h"
 #include "string_table.h"
+#include "settings_store.h"
 #include "text_codec.h"
+#include "toolkit_texts.h"
 
 namespace numora {
 
@@ -32,10 +34,6 @@ CNumoraApp::CNumoraApp()
                                [this](const std::string& path) { m_recentFiles.Add(path); },
                            }) {
   s_pApp = this;
-  OnCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-  OnCommand(ID_APP_EXIT, [this] {
-    if (m_pMainFrame) m_pMainFrame->close();
-  });
   m_doc.SetTitleHandler([this](const std::string& title) {
     if (m_pMainFrame) m_pMainFrame->SetWindowText(FromCp932(title));
   });
@@ -47,35 +45,31 @@ CNumoraApp::~CNumoraApp() {
 }
 
 void CNumoraApp::DestroyMainFrame() {
-  m_router.Clear();
   m_docCommands.Attach(nullptr, nullptr);
   m_pMainFrame.reset();
 }
 
-bool CNumoraApp::OnCmdMsg(int command) {
-  bool taken = false;
-  RunCommand(m_doc, m_pMainFrame.get(), [&] { taken = m_router.Execute(command); });
-  return taken;
-}
-
 bool CNumoraApp::InitInstance(const std::string& fileName) {
-  // The settings store and the recent-file list.
+  // Qt's own texts in Japanese, like the rest of the window.
+  platform::InstallToolkitTranslation();
+  // The settings store (holding nothing but its own values) and the
+  // recent-file list.
+  platform::KeepToolkitSettingsOut();
   m_recentFiles.ReadList();
   m_nPreviewPages = platform::ReadPreviewPages();
 
-  // One document, one main window, one view; commands go to the view, the
-  // document, the main window and the application, in this order.
-  m_pMainFrame = std::make_unique<CMainFrame>(m_doc, m_dbForward, m_dbReverse,
-                                              [this](int command) { OnCmdMsg(command); });
-  m_router.AddTarget(m_pMainFrame->GetView());
-  m_router.AddTarget(&m_docCommands);
-  m_router.AddTarget(m_pMainFrame.get());
-  m_router.AddTarget(this);
+  // One document, one main window, one view. Each command has one handler;
+  // the main window connects its own, the document and the application theirs.
+  m_pMainFrame = std::make_unique<CMainFrame>(m_doc, m_dbForward, m_dbReverse);
+  CCommandActions& actions = m_pMainFrame->GetActions();
+  m_docCommands.ConnectActions(actions, m_pMainFrame.get());
+  actions.Connect(ID_APP_ABOUT, Owner::kApplication, m_pMainFrame.get(), [this] { OnAppAbout(); });
+  actions.Connect(ID_APP_EXIT, Owner::kApplication, m_pMainFrame.get(), [this] { m_pMainFrame->close(); });
 
   // The command line: a file opens as the document (nothing is read from
   // it); one that cannot be opened ends the program before the dictionaries
   // are touched.
-  platform::CDocumentFile& file = m_docCommands.GetFile();
+  platform::CListFile& file = m_docCommands.GetFile();
   if (fileName.empty()) {
     file.OnNewDocument();
   } else if (!file.OnOpenDocument(fileName)) {

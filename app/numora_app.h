@@ -1,13 +1,12 @@
 // The application object: it owns the two dictionaries for the whole run,
 // makes the one document, main window and view, shows the window and only
 // then starts the dictionaries; a dictionary that cannot be started ends
-// the program with its message. It is the last command target.
+// the program with its message. It answers the help and exit commands.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "command_router.h"
 #include "document_commands.h"
 #include "numora_doc.h"
 #include "settings_store.h"
@@ -19,21 +18,16 @@ namespace numora {
 
 class CMainFrame;
 
-class CNumoraApp : public platform::CCmdTarget {
+class CNumoraApp {
  public:
   CNumoraApp();
-  ~CNumoraApp() override;
+  ~CNumoraApp();
 
   // Start-up. `fileName` (absolute, or empty) is opened as the document.
   // False when the program must end: the reason has been shown.
   bool InitInstance(const std::string& fileName);
   // Writes the settings store, as at every end of the program.
   void ExitInstance();
-
-  // Offers `command` to the view, the document, the main window and the
-  // application, in this order. False when nobody took it. A command that
-  // runs out of memory ends with its message and leaves the list as it was.
-  bool OnCmdMsg(int command);
 
   CNumoraDoc& GetDocument() { return m_doc; }
   CDocumentCommands& GetDocumentCommands() { return m_docCommands; }
@@ -55,7 +49,6 @@ class CNumoraApp : public platform::CCmdTarget {
   CNumoraDoc m_doc;
   CDocumentCommands m_docCommands;
   std::unique_ptr<CMainFrame> m_pMainFrame;
-  platform::CCommandRouter m_router;
   platform::CRecentFileList m_recentFiles{4};
   int m_nPreviewPages = 0;
 };

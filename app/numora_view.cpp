@@ -61,15 +61,45 @@ void CNumoraView::OnCreate() {
   // Fixed row heights let the table place any of hundreds of thousands of
   // rows without measuring the others.
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
   QHeaderView* header = horizontalHeader();
   header->setSectionsMovable(true);
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  setColumnWidth(0, 100);
-  setColumnWidth(1, 200);
-  setColumnWidth(2, 400);
+  FitColumnsToFont();
+}
+
+void CNumoraView::FitColumnsToFont() {
+  verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
+  // The widths the list was drawn with are the least; a larger font widens
+  // the columns until an eleven-digit number with its icon, and a carrier
+  // name or region of sixteen full-width characters, show whole.
+  const QFontMetrics metrics(font());
+  int digit = 0;
+  for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
+  QStyleOptionViewItem item;
+  initViewItemOption(&item);
+  item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+  item.decorationSize = iconSize();
+  item.text = QString(11, QChar('0'));
+  const auto cellWidth = [&](int textWidth) {
+    // The style's own measure of a cell, with the text's width taken from
+    // the widest digit rather than from "0".
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() -
+           metrics.horizontalAdvance(item.text) + textWidth;
+  };
+  const int number = cellWidth(11 * digit);
+  item.features = QStyleOptionViewItem::HasDisplay;
+  item.text = QString(16, QChar(0x6771));  // 東
+  const int name = cellWidth(metrics.horizontalAdvance(item.text));
+  setColumnWidth(0, qMax(100, number));
+  setColumnWidth(1, qMax(200, name));
+  setColumnWidth(2, qMax(400, 2 * name));
+}
+
+void CNumoraView::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) FitColumnsToFont();
 }
 
 void CNumoraView::OnClick() {

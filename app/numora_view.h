@@ -7,13 +7,12 @@
 
 #include <QTableView>
 
-#include "command_router.h"
 #include "numora_doc.h"
 #include "result_model.h"
 
 namespace numora {
 
-class CNumoraView : public QTableView, public platform::CCmdTarget {
+class CNumoraView : public QTableView {
  public:
   CNumoraView(CNumoraDoc& doc, QWidget* parent = nullptr);
 
@@ -25,12 +24,14 @@ class CNumoraView : public QTableView, public platform::CCmdTarget {
   void OnClick();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   void OnCreate();
   void SetHotRow(int row);
+  void FitColumnsToFont();
 
   CNumoraDoc& m_doc;
   CResultModel m_model;

@@ -4,8 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-#include "dialog_templates.h"
+#include "dialog_frame.h"
 #include "text_codec.h"
 #include "ui_font.h"
 
@@ -20,26 +21,21 @@ namespace {
 
 constexpr int kBytesRole = Qt::UserRole;  // a list item's name as the table holds it
 
-QRect Place(const DialogUnits& du, const Control& control) {
-  return QRect(du.X(control.x), du.Y(control.y), du.X(control.cx), du.Y(control.cy));
-}
-
 }  // namespace
 
 CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
                                      std::function<void(std::string_view)> reverseLookup)
     : QDialog(owner), m_reverseLookup(std::move(reverseLookup)) {
   const DialogTemplate& dialog = ReverseSearchTemplate();
-  // A caption with the close box and a modal frame: no sizing, no help
-  // button.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(JapaneseGothicFont());
+  // The shared frame; its fixed size leaves no sizing border.
+  SetUpDialogFrame(*this, dialog);
   const DialogUnits du(font());
 
   // Created in tab order: the box, "検索", "終了"; the label takes no focus.
+  const Control& guide = ControlOf(dialog, IDC_GUIDE);
   const Control& name = ControlOf(dialog, IDC_NAME);
+  const Control& search = ControlOf(dialog, IDOK);
+  const Control& close = ControlOf(dialog, IDCANCEL);
   m_comboName = new QComboBox(this);
   m_comboName->setObjectName("NameBox");
   m_comboName->setEditable(true);
@@ -48,37 +44,55 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
   m_comboName->setCompleter(nullptr);
   m_comboName->setInsertPolicy(QComboBox::NoInsert);
   const int boxHeight = m_comboName->sizeHint().height();
-  m_comboName->setGeometry(du.X(name.x), du.Y(name.y), du.X(name.cx), boxHeight);
+  m_comboName->setMinimumWidth(du.X(name.cx));
   m_comboName->setMaxVisibleItems(
       qMax(1, (du.Y(name.cy) - boxHeight) / qMax(1, m_comboName->fontMetrics().height() + 2)));
 
   // Neither button is drawn as the default: Enter searches unless the focus
   // is on a button, which Enter then presses (keyPressEvent).
-  const Control& search = ControlOf(dialog, IDOK);
-  m_pSearch = new QPushButton(FromUtf8(search.text), this);
-  m_pSearch->setAutoDefault(false);
-  m_pSearch->setGeometry(Place(du, search));
+  const auto makeButton = [&](const Control& control) {
+    auto* button = new QPushButton(FromUtf8(control.text), this);
+    button->setAutoDefault(false);
+    button->setMinimumSize(du.X(control.cx), du.Y(control.cy));
+    return button;
+  };
+  m_pSearch = makeButton(search);
   connect(m_pSearch, &QPushButton::clicked, this, [this] { OnOK(); });
-
-  const Control& close = ControlOf(dialog, IDCANCEL);
-  m_pClose = new QPushButton(FromUtf8(close.text), this);
-  m_pClose->setAutoDefault(false);
-  m_pClose->setGeometry(Place(du, close));
+  m_pClose = makeButton(close);
   connect(m_pClose, &QPushButton::clicked, this, &QDialog::reject);
 
-  const Control& guide = ControlOf(dialog, IDC_GUIDE);
+  // The guide's lines break where the template breaks them, never inside a
+  // line: a font wider than the template's widens the dialog instead.
   m_pGuide = new QLabel(FromUtf8(guide.text), this);
   m_pGuide->setTextFormat(Qt::PlainText);
-  m_pGuide->setWordWrap(true);
+  m_pGuide->setWordWrap(false);
   m_pGuide->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  QRect guideRect = Place(du, guide);
-  // A line wider than the label wraps; the label may then reach down to the
-  // box, so that no line is cut off.
-  guideRect.setHeight(
-      qMax(guideRect.height(), qMin(m_pGuide->heightForWidth(guideRect.width()), m_comboName->y() - guideRect.y())));
-  m_pGuide->setGeometry(guideRect);
+  m_pGuide->setMinimumSize(du.X(guide.cx), du.Y(guide.cy));
 
-  setFixedSize(du.X(dialog.cx), du.Y(dialog.cy));
+  // The template's arrangement in dialog units of this font: the guide at
+  // the top, the box below it, the two buttons below the box with the
+  // template's gaps on either side of them.
+  const int right = dialog.cx - (guide.x + guide.cx);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(du.X(guide.x), du.Y(guide.y), du.X(right), du.Y(dialog.cy - (search.y + search.cy)));
+  layout->setSpacing(0);
+  layout->addWidget(m_pGuide);
+  layout->addSpacing(du.Y(name.y - (guide.y + guide.cy)));
+  auto* boxRow = new QHBoxLayout;
+  boxRow->addWidget(m_comboName, 1);
+  boxRow->addSpacing(du.X((guide.x + guide.cx) - (name.x + name.cx)));
+  layout->addLayout(boxRow);
+  layout->addSpacing(qMax(du.Y(2), du.Y(search.y - name.y) - boxHeight));
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(0);
+  buttons->addStretch(search.x - guide.x);
+  buttons->addWidget(m_pSearch);
+  buttons->addStretch(close.x - (search.x + search.cx));
+  buttons->addWidget(m_pClose);
+  buttons->addStretch((guide.x + guide.cx) - (close.x + close.cx));
+  layout->addLayout(buttons);
+  // Not resizable: the size the font gives.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   OnInitDialog(carriers);
   m_comboName->setFocus();
 }

@@ -7,7 +7,12 @@
 // start-up runs; "warm" repeats it inside one process, where the heap
 // already holds the pages freed by the run before.
 //
-//   build/bench/build_bench [max-pairs]
+// Then keys written against the index hash (each ends in a word that once
+// cancelled its multiplier, so that all of them shared one hash) against
+// ordinary keys of the same length and count: the crafted build must cost at
+// most twice the ordinary one.
+//
+//   build/bench/build_bench [max-pairs]   (0: the crafted keys alone)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,41 @@ Figures Run(const char* self, const std::string& path, int repeats, bool fresh) 
   return best;
 }
 
+// `pairs` lines "key,X" with 16-byte keys: eight digits, then either eight
+// more digits or the eight bytes 2f 64 bd 78 64 1d 76 a0.
+std::string MakeKeySource(std::size_t pairs, bool crafted) {
+  static const char kCancelling[] = "\x2f\x64\xbd\x78\x64\x1d\x76\xa0";
+  std::string out;
+  char digits[32];
+  for (std::size_t i = 0; i < pairs; ++i) {
+    std::snprintf(digits, sizeof digits, "%08zu", i);
+    out += digits;
+    if (crafted) {
+      out.append(kCancelling, 8);
+    } else {
+      std::snprintf(digits, sizeof digits, "%08zu", (i * 7919) % 100000000);
+      out += digits;
+    }
+    out += ",X\n";
+  }
+  return out;
+}
+
+void CompareCraftedKeys(const char* self, std::size_t pairs) {
+  const std::string ordinary = ScratchFile("ordinary-keys.txt");
+  const std::string crafted = ScratchFile("crafted-keys.txt");
+  WriteFileBytes(ordinary, MakeKeySource(pairs, false));
+  WriteFileBytes(crafted, MakeKeySource(pairs, true));
+  double bestOrdinary = 1e300, bestCrafted = 1e300;
+  for (int i = 0; i < 7; ++i) {
+    bestOrdinary = std::min(bestOrdinary, BestSecondsInChild(1, self, {"--child", "forward", ordinary}));
+    bestCrafted = std::min(bestCrafted, BestSecondsInChild(1, self, {"--child", "forward", crafted}));
+  }
+  std::printf("\n%9s %13s %12s %15s\n", "keys", "ordinary ms", "crafted ms", "crafted/ordin.");
+  std::printf("%9zu %13.2f %12.2f %15.2f (must be <= 2)\n", pairs, bestOrdinary * 1e3, bestCrafted * 1e3,
+              bestCrafted / bestOrdinary);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,5 +111,6 @@ int main(int argc, char** argv) {
                   f.forward / f.read, f.reverse / f.read, f.forward * 1e9 / static_cast<double>(pairs));
     }
   }
+  CompareCraftedKeys(argv[0], 160000);
   return 0;
 }

@@ -82,6 +82,7 @@ int main(int argc, char** argv) {
     FillCarriers(forward.m_Carrier, c.records, c.indexed);
     forward.ImportText(sample + "/ntt.txt", false);
     forward.ImportText(sample + "/mobile.txt", false);
+    forward.m_Map.BuildPrefixIndex();  // as start-up does
     int64_t rows = 0;
     const double seconds = Harvest(forward, c.numbers, rows);
     std::printf("%-24s %7d carriers, %6zu numbers, %6lld rows: %.4f s, %.2f us per row\n", c.what,

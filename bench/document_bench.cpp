@@ -50,6 +50,7 @@ int main() {
   forward.m_Carrier.LoadText(sample + "/carrier.txt");
   forward.ImportText(sample + "/ntt.txt", false);
   forward.ImportText(sample + "/mobile.txt", false);
+  forward.m_Map.BuildPrefixIndex();  // as start-up does
 
   CTextLines lines;
   Random rng(300000);

@@ -5,7 +5,9 @@
 //    same streaming path as `numora-cli harvest` without the terminal output,
 //    in MB/s and as a ratio to `grep -c` over the same file in the same run.
 // 2. Longest-prefix lookup of 1M numbers against a 1M-key dictionary, in ns
-//    per lookup: the search alone, and with the rows built.
+//    per lookup: the search alone (through the prefix index that start-up
+//    builds, and by whole-key probes alone), and with the rows built; also
+//    in processor time, which a busy machine disturbs less.
 // 3. `numora-cli harvest` itself on a 50 MB address book (output to
 //    /dev/null): --format csv, tsv and jsonl against the export lines, and
 //    --normalize against the plain harvest, as ratios of time.
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
   forward.m_Carrier.LoadText(sample + "/carrier.txt");
   forward.ImportText(sample + "/ntt.txt", false);
   forward.ImportText(sample + "/mobile.txt", false);
+  forward.m_Map.BuildPrefixIndex();  // as start-up does
 
   const std::string path = ScratchFile("harvest.txt");
   {
@@ -253,10 +256,24 @@ int main(int argc, char** argv) {
     for (int d = 1; d < digits; ++d) n.push_back(static_cast<char>('0' + rng.Below(10)));
   }
   std::size_t found = 0;
+  const double byHash = BestSeconds(5, [&] {
+    found = 0;
+    for (const std::string& n : numbers) found += big.m_Map.LookupLongestPrefixByHash(n) != nullptr;
+  });
+  // As start-up leaves the forward dictionary.
+  const double indexBuild = BestSeconds(1, [&] { big.m_Map.BuildPrefixIndex(); });
   const double search = BestSeconds(5, [&] {
     found = 0;
     for (const std::string& n : numbers) found += FindLongestPrefix(big, n) != nullptr;
   });
+  std::size_t again = 0;
+  const double searchCpu = BestCpuSeconds(5, [&] {
+    for (const std::string& n : numbers) again += FindLongestPrefix(big, n) != nullptr;
+  });
+  const double byHashCpu = BestCpuSeconds(5, [&] {
+    for (const std::string& n : numbers) again += big.m_Map.LookupLongestPrefixByHash(n) != nullptr;
+  });
+  if (again != 10 * found) std::printf("prefix lookup: the searches disagree\n");
   CExportStream sinkless(&big.m_Carrier, nullptr);
   CNumberLookup lookup(big, reverse, &sinkless);
   const double withRows = BestSeconds(5, [&] {
@@ -264,7 +281,12 @@ int main(int argc, char** argv) {
   });
   std::printf("prefix lookup: %zu keys (longest %zu bytes), %zu numbers, %zu found\n", big.m_Map.GetCount(),
               big.m_Map.GetMaxKeyLength(), numbers.size(), found);
-  std::printf("prefix lookup: %.1f ns per lookup (search), %.1f ns per lookup (with rows)\n",
-              search * 1e9 / static_cast<double>(numbers.size()), withRows * 1e9 / static_cast<double>(numbers.size()));
+  const double perNumber = 1e9 / static_cast<double>(numbers.size());
+  std::printf("prefix lookup: %.1f ns per lookup (search, must be <= 40), %.1f ns per lookup (with rows)\n",
+              search * perNumber, withRows * perNumber);
+  std::printf("prefix lookup: %.1f ns per lookup by whole-key probes alone; index built in %.1f ms\n",
+              byHash * perNumber, indexBuild * 1e3);
+  std::printf("prefix lookup, processor time: %.1f ns per lookup (search), %.1f ns by whole-key probes alone\n",
+              searchCpu * perNumber, byHashCpu * perNumber);
   return 0;
 }

@@ -74,13 +74,14 @@ int main(int argc, char** argv) {
   forward.m_Carrier.LoadText(sample + "/carrier.txt");
   forward.ImportText(sample + "/ntt.txt", false);
   forward.ImportText(sample + "/mobile.txt", false);
+  forward.m_Map.BuildPrefixIndex();  // as start-up does
 
   const std::string path = ScratchFile("numbers.txt");
   WriteFileBytes(path, MakeNumbers(count));
 
   // Best of three each; making and freeing the lists is outside the time.
   CNumoraDoc doc(&forward.m_Carrier);
-  CMainFrame frame(doc, forward, reverse, [](int) {});
+  CMainFrame frame(doc, forward, reverse);
   frame.show();
   Settle(frame);
   int windowRows = 0;

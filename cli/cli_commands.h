@@ -2,6 +2,9 @@
 // exit status; usage and file errors are thrown as UsageError.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "cli_common.h"
 
 namespace numora::cli {
@@ -9,7 +12,7 @@ namespace numora::cli {
 struct Command {
   const char* name;
   const char* summary;
-  const char* const* help;
+  std::string (*help)();
   OptionSpec options;  // the command's own, without the common ones
   int (*run)(const Args&);
 };
@@ -21,14 +24,16 @@ extern const char* const kKeysHelp;
 int RunKeys(const Args& args);
 extern const char* const kGetHelp;
 int RunGet(const Args& args);
-extern const char* const kLookupHelp;
+std::string LookupHelp();
 int RunLookup(const Args& args);
-extern const char* const kLiveHelp;
+std::string LiveHelp();
 int RunLive(const Args& args);
-extern const char* const kReverseHelp;
+std::string ReverseHelp();
 int RunReverse(const Args& args);
-extern const char* const kHarvestHelp;
+std::string HarvestHelp();
 int RunHarvest(const Args& args);
+extern const char* const kFormatHelp;
+int RunFormat(const Args& args);
 extern const char* const kBuildHelp;
 int RunBuild(const Args& args);
 extern const char* const kDumpHelp;

@@ -49,6 +49,31 @@ void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBas
   if (ready == 0 || report.m_bRejected) throw UsageError(StartupFailure(report));
 }
 
+void LoadWrittenForms(const std::string& dir, CWrittenForms& forms, bool required) {
+  RequireReadableDir(dir);
+  const std::string path = JoinPath(dir, kFormatFileName);
+  FileFault fault = FileFault::kNone;
+  std::vector<CFormatLineFault> skipped;
+  if (!forms.LoadFile(path, &fault, &skipped)) {
+    if (required) throw UsageError("'" + path + "' " + DescribeFault(fault) + ": numbers have no written form");
+    if (fault != FileFault::kMissing) {
+      std::fprintf(stderr, "numora-cli: warning: '%s' %s; numbers have no written form\n", path.c_str(),
+                   DescribeFault(fault));
+    }
+    return;
+  }
+  constexpr std::size_t kNamed = 5;
+  for (std::size_t i = 0; i < skipped.size() && i < kNamed; ++i) {
+    const std::string reason(skipped[i].m_strReason);
+    std::fprintf(stderr, "numora-cli: warning: '%s' line %lld skipped: %s\n", path.c_str(),
+                 static_cast<long long>(skipped[i].m_nLine), reason.c_str());
+  }
+  if (skipped.size() > kNamed) {
+    std::fprintf(stderr, "numora-cli: warning: '%s': %zu more lines skipped\n", path.c_str(), skipped.size() - kNamed);
+  }
+  if (required && forms.IsEmpty()) throw UsageError("'" + path + "' lists no prefix: numbers have no written form");
+}
+
 LookupSession::LookupSession(const std::string& dir, bool withReverse) {
   OpenDictionary(dir, Orientation::kForward, forward);
   if (withReverse) OpenDictionary(dir, Orientation::kReverse, reverse);

@@ -8,6 +8,7 @@
 #include "number_lookup.h"
 #include "numora_doc.h"
 #include "tel_database.h"
+#include "written_form.h"
 
 namespace numora::cli {
 
@@ -37,6 +38,13 @@ void OpenDictionary(const std::string& dir, Orientation orientation, CTelDataBas
 void WarnAboutStartup(const CStartupReport& report, const std::string& dir);
 // "'<file>' <cause>" for a start-up that fell short.
 std::string StartupFailure(const CStartupReport& report);
+
+// Reads format.txt from `dir` into `forms`, naming each skipped line on
+// stderr (the first few one by one, then how many more). Without the file
+// the table stays empty: with `required` that ends the command (UsageError),
+// otherwise numbers simply have no written form. A file that is there but
+// cannot be read is a UsageError when `required`, a warning otherwise.
+void LoadWrittenForms(const std::string& dir, CWrittenForms& forms, bool required);
 
 // What the lookup commands work on: the dictionaries opened from `dir` (the
 // reverse one only when `withReverse`; an empty one stands in otherwise), the

@@ -25,7 +25,7 @@ int PrintRows(Output& out, const CNumoraDoc& doc, const RowLayout& layout, const
   }
   CRowPrinter printer(out, layout);
   printer.Header();
-  const bool needKey = layout.format != RowFormat::kExport;
+  const bool needKey = layout.Info().shape != RowShape::kExportLine;
   std::string lastNumber;
   std::string key;
   std::size_t span = 0;

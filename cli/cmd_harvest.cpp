@@ -19,11 +19,11 @@
 
 namespace numora::cli {
 
-const char* const kHarvestHelp =
-    "usage: numora-cli harvest [--dir DIR] [--cp932] [--kinds] [--stats] [--normalize]\n"
-    "                          [--input-encoding auto|cp932|utf-8]\n"
-    "                          [--format export|csv|tsv|jsonl] [--header] [--crlf]\n"
-    "                          [FILE...]\n"
+std::string HarvestHelp() {
+  return "usage: numora-cli harvest [--dir DIR] [--cp932] [--stats] [--normalize]\n"
+         "                          [--input-encoding auto|cp932|utf-8]\n"
+         "                          " + RowFormatUsage() + "\n"
+         "                          [FILE...]\n"
     "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
     "line and looks up every comma field that begins with a digit by its\n"
     "longest leading part that is a dictionary key. Prints the rows found as\n"
@@ -38,13 +38,12 @@ const char* const kHarvestHelp =
     "                    as its bytes unchanged and reported on stderr.\n"
     "  --normalize       a field that begins with a digit, a full-width digit,\n"
     "                    + or ( is looked up as lookup --normalize does.\n"
-    "  --format          export (default), csv, tsv or jsonl; csv, tsv and jsonl\n"
-    "                    add the file, line number and field index of each row.\n"
-    "  --header, --crlf  as for lookup.\n"
-    "  --stats           lines read, numbers looked up, rows and time on stderr.\n"
-    "  --kinds           the row's kind (0-4) and a tab before each line.\n"
-    "A progress display appears on stderr for large input when it is a\n"
-    "terminal. Exit status 1 when nothing was found, 2 when a FILE cannot be read.\n";
+    "  --stats           lines read, numbers looked up, rows and time on stderr.\n" +
+         RowFormatHelp() +
+         "csv, tsv and jsonl add the file, line number and field index of each row.\n"
+         "A progress display appears on stderr for large input when it is a\n"
+         "terminal. Exit status 1 when nothing was found, 2 when a FILE cannot be read.\n";
+}
 
 namespace {
 

@@ -6,17 +6,18 @@
 
 namespace numora::cli {
 
-const char* const kLiveHelp =
-    "usage: numora-cli live [--dir DIR] [--cp932] [--kinds]\n"
-    "                       [--format export|csv|tsv|jsonl] [--header] [--crlf] TEXT...\n"
+std::string LiveHelp() {
+  return "usage: numora-cli live [--dir DIR] [--cp932]\n"
+         "                       " + RowFormatUsage() + "\n"
+         "                       TEXT...\n"
     "Feeds each TEXT to the live lookup in turn, as the number box would see\n"
     "it while a number is typed (for example: live 0 09 090 0901 09012\n"
     "... 09012345678), and prints the resulting list as export lines. A text\n"
     "that is a dictionary key adds its rows (once, until another key has been\n"
     "found); eleven digits beginning 090 or 070 complete the row added last.\n"
-    "--kinds puts the row's kind (0-4; 4 is a mail link) and a tab first.\n"
-    "--format, --header and --crlf choose the output as for lookup.\n"
-    "Exit status 1 when the list stays empty.\n";
+    "Kind 4 is a mail link.\n" +
+         RowFormatHelp() + "Exit status 1 when the list stays empty.\n";
+}
 
 int RunLive(const Args& args) {
   if (args.positional.empty()) throw UsageError("live needs at least one TEXT");

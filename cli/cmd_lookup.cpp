@@ -5,23 +5,21 @@
 
 namespace numora::cli {
 
-const char* const kLookupHelp =
-    "usage: numora-cli lookup [--dir DIR] [--cp932] [--kinds] [--normalize]\n"
-    "                         [--format export|csv|tsv|jsonl] [--header] [--crlf]\n"
-    "                         NUMBER...\n"
+std::string LookupHelp() {
+  return "usage: numora-cli lookup [--dir DIR] [--cp932] [--normalize]\n"
+         "                         " + RowFormatUsage() + "\n"
+         "                         NUMBER...\n"
     "Looks each NUMBER up by its longest leading part that is a dictionary key\n"
     "and prints the rows it adds as export lines: number, name (carrier or\n"
     "region) and data, separated by commas; a second value of the same key\n"
-    "repeats the number. --kinds puts the row's kind (0-4) and a tab first.\n"
+    "repeats the number.\n"
     "  --normalize  looks up the number as people write it: separators\n"
     "               (hyphens, spaces, dots, parentheses, their full-width\n"
     "               forms, \xE3\x83\xBC and \xEF\xBC\x8D) dropped, full-width digits made ASCII,\n"
     "               +81, +81 (0) and 0081 made a leading 0. Each row shows the\n"
-    "               number as written, then the digits looked up.\n"
-    "  --format     export (default), csv, tsv or jsonl; see numora-cli(1).\n"
-    "  --header     csv, tsv: a line of column names first.\n"
-    "  --crlf       csv, tsv, jsonl: CR LF line ends.\n"
-    "Exit status 1 when no number was found.\n";
+    "               number as written, then the digits looked up.\n" +
+         RowFormatHelp() + "Exit status 1 when no number was found.\n";
+}
 
 int RunLookup(const Args& args) {
   if (args.positional.empty()) throw UsageError("lookup needs at least one NUMBER");

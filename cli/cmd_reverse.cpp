@@ -5,15 +5,16 @@
 
 namespace numora::cli {
 
-const char* const kReverseHelp =
-    "usage: numora-cli reverse [--dir DIR] [--cp932] [--kinds]\n"
-    "                          [--format export|csv|tsv|jsonl] [--header] [--crlf] NAME...\n"
+std::string ReverseHelp() {
+  return "usage: numora-cli reverse [--dir DIR] [--cp932]\n"
+         "                          " + RowFormatUsage() + "\n"
+         "                          NAME...\n"
     "Lists the number prefixes of each NAME: a carrier's name gives its\n"
     "carrier code's prefixes (with the carrier's data text), any other text\n"
     "the prefixes of its longest leading part that is a region name. Prints\n"
-    "one export line per prefix: prefix, NAME and data. --kinds puts the\n"
-    "row's kind (0-4) and a tab first. --format, --header and --crlf choose\n"
-    "the output as for lookup. Exit status 1 when nothing was found.\n";
+    "one export line per prefix: prefix, NAME and data.\n" +
+         RowFormatHelp() + "Exit status 1 when nothing was found.\n";
+}
 
 int RunReverse(const Args& args) {
   if (args.positional.empty()) throw UsageError("reverse needs at least one NAME");

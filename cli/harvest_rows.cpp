@@ -8,7 +8,7 @@ CHarvestRows::CHarvestRows(Output& out, const RowLayout& layout, const CNumberLo
     : m_out(out),
       m_printer(out, layout),
       m_lookup(lookup),
-      m_fast(layout.format == RowFormat::kExport && !layout.normalized) {
+      m_fast(layout.Info().shape == RowShape::kExportLine && !layout.normalized) {
   m_printer.Header();
 }
 

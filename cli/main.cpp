@@ -6,26 +6,8 @@
 #include <new>
 
 #include "cli_commands.h"
-#include "row_format.h"
 
 namespace numora::cli {
-
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"keys", "count the keys and carriers of a dictionary", &kKeysHelp, {{"--reverse"}, {}}, RunKeys},
-      {"get", "look keys up as whole keys", &kGetHelp, {{"--reverse"}, {}}, RunGet},
-      {"lookup", "look numbers up by their longest known prefix", &kLookupHelp,
-       RowFormatOptions({{"--normalize"}, {}}), RunLookup},
-      {"live", "feed texts to the live lookup as typing would", &kLiveHelp, RowFormatOptions({}), RunLive},
-      {"reverse", "list the number prefixes of a region or carrier", &kReverseHelp, RowFormatOptions({}),
-       RunReverse},
-      {"harvest", "look up every number in text files", &kHarvestHelp,
-       RowFormatOptions({{"--stats", "--normalize"}, {"--input-encoding"}}), RunHarvest},
-      {"build", "start both dictionaries, writing database.dat and reverse.dat", &kBuildHelp, {}, RunBuild},
-      {"dump", "show what a dictionary file holds", &kDumpHelp, {{}, {"--limit"}}, RunDump},
-  };
-  return commands;
-}
 
 namespace {
 
@@ -63,7 +45,7 @@ int Main(int argc, char** argv) {
     try {
       const Args args = ParseArgs(name, std::vector<std::string>(argv + 2, argv + argc), CommonOptions(c.options));
       if (args.Has("--help")) {
-        std::fputs(*c.help, stdout);
+        std::fputs(c.help().c_str(), stdout);
         return kExitOk;
       }
       SetRawMessages(args.Has("--cp932"));

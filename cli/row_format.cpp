@@ -5,6 +5,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "cli_dictionaries.h"
 #include "cp932.h"
 #include "encoding.h"
 #include "text_scan.h"
@@ -31,23 +32,32 @@ constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
   return classes;
 }
 
-constexpr ByteClasses kTsvClasses = MakeClasses("\t\n\r\\", false);
-constexpr ByteClasses kJsonClasses = MakeClasses("\"\\", true);
+constexpr ByteClasses ClassesOf(const RowFormatInfo& info) { return MakeClasses(info.escaped, info.escapesControls); }
+
+constexpr ByteClasses kTsvClasses = ClassesOf(FormatInfo(RowFormat::kTsv));
+constexpr ByteClasses kJsonClasses = ClassesOf(FormatInfo(RowFormat::kJsonl));
+constexpr ByteClasses kPlainClasses = ClassesOf(FormatInfo(RowFormat::kExport));
 
 // Bytes that need a look: the plain ones are ASCII and not escaped. The
 // ScanGroup form finds them a group at a time; NoGroup makes the escapers
 // take every byte one at a time, the plain form the test holds them to.
 struct NoGroup {};
 
-uint32_t TsvMarks(const text_scan::ScanGroup& g) {
-  return g.NonAscii() | g.Match('\t') | g.Match('\n') | g.Match('\r') | g.Match('\\');
-}
-uint32_t JsonMarks(const text_scan::ScanGroup& g) {
-  return g.NonAscii() | g.Below(0x20) | g.Match('"') | g.Match('\\') | g.Match('\x7F');
+template <RowFormat F>
+uint32_t EscapeMarks(const text_scan::ScanGroup& g) {
+  constexpr const RowFormatInfo& info = FormatInfo(F);
+  uint32_t marks = g.NonAscii();
+  if constexpr (info.escapesControls) marks |= g.Below(0x20) | g.Match('\x7F');
+  for (const char c : info.escaped) marks |= g.Match(c);
+  return marks;
 }
 uint32_t CsvMarks(const text_scan::ScanGroup& g) {
-  return g.Match('"') | g.Match(',') | g.Match('\r') | g.Match('\n');
+  uint32_t marks = 0;
+  for (const char c : FormatInfo(RowFormat::kCsv).quotedWhen) marks |= g.Match(c);
+  return marks;
 }
+constexpr auto TsvMarks = EscapeMarks<RowFormat::kTsv>;
+constexpr auto JsonMarks = EscapeMarks<RowFormat::kJsonl>;
 
 template <class Group>
 std::size_t SkipPlain(std::string_view text, std::size_t from, uint32_t (*marks)(const text_scan::ScanGroup&)) {
@@ -103,7 +113,7 @@ bool NeedsCsvQuotes(std::string_view text) {
   // None of these bytes can be the second byte of a character.
   static constexpr ByteClasses kQuoted = [] {
     ByteClasses classes{};
-    for (char c : std::string_view("\",\r\n")) classes[static_cast<unsigned char>(c)] = kEscaped;
+    for (char c : FormatInfo(RowFormat::kCsv).quotedWhen) classes[static_cast<unsigned char>(c)] = kEscaped;
     return classes;
   }();
   for (std::size_t i = SkipPlain<Group>(text, 0, CsvMarks); i < text.size(); ++i) {
@@ -175,51 +185,114 @@ const CAsciiEscapes kCsvEscapes([](unsigned char c) { return c == '"' ? std::str
 const CAsciiEscapes kTsvEscapes = EscapesOfClasses(kTsvClasses, TsvEscape);
 const CAsciiEscapes kJsonEscapes = EscapesOfClasses(kJsonClasses, JsonEscape);
 
+// The classes a format's short-field check goes by: what its quoting
+// escapes.
+const ByteClasses& ClassesOf(RowFormat format) {
+  switch (format) {
+    case RowFormat::kTsv: return kTsvClasses;
+    case RowFormat::kJsonl: return kJsonClasses;
+    case RowFormat::kCsv:
+    case RowFormat::kExport: return kPlainClasses;
+  }
+  return kPlainClasses;
+}
+
 void AppendDecimal(std::string& out, int64_t value) {
   char digits[24];
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
-const char* const kColumns[] = {"number", "normalized", "name", "data", "kind", "key", "continuation",
-                                "file",   "line",       "field"};
+const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kind", "key",
+                                "continuation", "file",  "line", "field", "written", "shape"};
+
+}  // namespace
+
+namespace {
+
+// "a, b or c"
+std::string ListOf(const std::vector<std::string_view>& names, std::string_view last) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? last : ", "sv;
+    list += names[i];
+  }
+  return list;
+}
+
+std::vector<std::string_view> FormatNames(bool RowFormatInfo::*applies = nullptr) {
+  std::vector<std::string_view> names;
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (applies == nullptr || info.*applies) names.push_back(info.name);
+  }
+  return names;
+}
 
 }  // namespace
 
 OptionSpec RowFormatOptions(OptionSpec own) {
-  own.flags.insert({"--kinds", "--header", "--crlf"});
+  for (const FormatOption& option : kFormatOptions) own.flags.insert(std::string(option.flag));
   own.valued.insert("--format");
   return own;
 }
 
+std::string RowFormatUsage() {
+  std::string usage = "[--format ";
+  for (const std::string_view name : FormatNames()) {
+    if (usage.back() != ' ') usage += '|';
+    usage += name;
+  }
+  usage += ']';
+  for (const FormatOption& option : kFormatOptions) {
+    usage += " [";
+    usage += option.flag;
+    usage += ']';
+  }
+  return usage;
+}
+
+std::string RowFormatHelp() {
+  std::vector<std::string_view> names = FormatNames();
+  std::string help = "  --format          " + std::string(names.front()) + " (default), ";
+  names.erase(names.begin());
+  help += ListOf(names, " or ") + "; see numora-cli(1).\n";
+  for (const FormatOption& option : kFormatOptions) {
+    std::string line = "  " + std::string(option.flag);
+    line.resize(20, ' ');
+    help += line + ListOf(FormatNames(option.applies), " and ") + ": " + std::string(option.help) + ".\n";
+  }
+  return help;
+}
+
 RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   RowLayout layout;
-  const std::string format = args.Value("--format", "export");
-  if (format == "export") {
-    layout.format = RowFormat::kExport;
-  } else if (format == "csv") {
-    layout.format = RowFormat::kCsv;
-  } else if (format == "tsv") {
-    layout.format = RowFormat::kTsv;
-  } else if (format == "jsonl") {
-    layout.format = RowFormat::kJsonl;
-  } else {
-    throw UsageError("--format must be export, csv, tsv or jsonl, not '" + format + "'");
+  const std::string name = args.Value("--format", std::string(kRowFormats.front().name));
+  const auto* info = std::find_if(kRowFormats.begin(), kRowFormats.end(),
+                                  [&name](const RowFormatInfo& f) { return f.name == name; });
+  if (info == kRowFormats.end()) {
+    throw UsageError("--format must be " + ListOf(FormatNames(), " or ") + ", not '" + name + "'");
   }
+  layout.format = info->format;
   layout.header = args.Has("--header");
   layout.crlf = args.Has("--crlf");
   layout.cp932 = args.Has("--cp932");
   layout.kinds = args.Has("--kinds");
   layout.normalized = normalized;
   layout.harvest = harvest;
-  if (layout.format == RowFormat::kJsonl && layout.cp932) {
-    throw UsageError("--format jsonl cannot be combined with --cp932: JSON text is UTF-8");
+  if (info->shape != RowShape::kExportLine) {
+    auto forms = std::make_shared<CWrittenForms>();
+    LoadWrittenForms(args.Dir(), *forms, false);
+    layout.forms = std::move(forms);
   }
-  if (layout.header && layout.format != RowFormat::kCsv && layout.format != RowFormat::kTsv) {
-    throw UsageError("--header goes with --format csv or tsv");
+  if (layout.cp932 && !info->cp932) {
+    throw UsageError("--format " + name + " cannot be combined with --cp932: " + std::string(info->title) +
+                     " text is UTF-8");
   }
-  if (layout.crlf && layout.format == RowFormat::kExport) {
-    throw UsageError("--crlf goes with --format csv, tsv or jsonl");
+  for (const FormatOption& option : kFormatOptions) {
+    if (option.refusedElsewhere && !(*info.*option.applies) && args.Has(std::string(option.flag))) {
+      throw UsageError(std::string(option.flag) + " goes with --format " +
+                       ListOf(FormatNames(option.applies), " or "));
+    }
   }
   return layout;
 }
@@ -237,8 +310,8 @@ void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
 }
 
 void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932) {
-  switch (format) {
-    case RowFormat::kCsv:
+  switch (FormatInfo(format).quoting) {
+    case FieldQuoting::kCsvQuotes:
       if (!NeedsCsvQuotes<text_scan::ScanGroup>(cp932)) {
         AppendCp932AsUtf8(out, cp932);
         return;
@@ -247,18 +320,18 @@ void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp93
       AppendCp932AsUtf8Escaped(out, cp932, kCsvEscapes);
       out.push_back('"');
       return;
-    case RowFormat::kTsv: AppendCp932AsUtf8Escaped(out, cp932, kTsvEscapes); return;
-    case RowFormat::kJsonl: AppendCp932AsUtf8Escaped(out, cp932, kJsonEscapes); return;
-    case RowFormat::kExport: AppendCp932AsUtf8(out, cp932); return;
+    case FieldQuoting::kBackslashEscapes: AppendCp932AsUtf8Escaped(out, cp932, kTsvEscapes); return;
+    case FieldQuoting::kJsonString: AppendCp932AsUtf8Escaped(out, cp932, kJsonEscapes); return;
+    case FieldQuoting::kNone: AppendCp932AsUtf8(out, cp932); return;
   }
 }
 
 void AppendFieldBytewise(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8) {
-  switch (format) {
-    case RowFormat::kCsv: AppendCsv<NoGroup>(out, cp932); break;
-    case RowFormat::kTsv: AppendTsv<NoGroup>(out, cp932, forUtf8); break;
-    case RowFormat::kJsonl: AppendJson<NoGroup>(out, cp932, forUtf8); break;
-    case RowFormat::kExport: out.append(cp932); break;
+  switch (FormatInfo(format).quoting) {
+    case FieldQuoting::kCsvQuotes: AppendCsv<NoGroup>(out, cp932); return;
+    case FieldQuoting::kBackslashEscapes: AppendTsv<NoGroup>(out, cp932, forUtf8); return;
+    case FieldQuoting::kJsonString: AppendJson<NoGroup>(out, cp932, forUtf8); return;
+    case FieldQuoting::kNone: out.append(cp932); return;
   }
 }
 
@@ -276,17 +349,17 @@ void CRowPrinter::Header() {
 }
 
 void CRowPrinter::Separator() {
-  if (!m_firstField) m_row.push_back(m_layout.format == RowFormat::kTsv ? '\t' : ',');
+  if (!m_firstField) m_row.push_back(m_info.separator);
   m_firstField = false;
 }
 
 void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
   // Rows bound for UTF-8 are built in UTF-8, each text escaped as it is
   // converted, so the format's own ASCII never goes through the conversion.
-  if (m_layout.format != RowFormat::kCsv && cp932.size() < text_scan::ScanGroup::kWidth) {
+  if (m_info.quoting != FieldQuoting::kCsvQuotes && cp932.size() < text_scan::ScanGroup::kWidth) {
     // Most texts of a row are short numbers and keys that need no escape
-    // and no conversion.
-    const ByteClasses& classes = m_layout.format == RowFormat::kTsv ? kTsvClasses : kJsonClasses;
+    // and no conversion. (A CSV field may need quotes for what it holds.)
+    const ByteClasses& classes = ClassesOf(m_info.format);
     const auto plain = [&classes](char c) {
       const auto b = static_cast<unsigned char>(c);
       return b < 0x80 && classes[b] == kPlain;
@@ -297,14 +370,15 @@ void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
     }
   }
   if (!m_layout.cp932 && !IsAscii(cp932)) {
-    AppendFieldAsUtf8(m_layout.format, out, cp932);
+    AppendFieldAsUtf8(m_info.format, out, cp932);
     return;
   }
   // ASCII (numbers, keys) escapes to ASCII, which needs no conversion.
-  switch (m_layout.format) {
-    case RowFormat::kCsv: AppendCsvField(out, cp932, !m_layout.cp932); break;
-    case RowFormat::kTsv: AppendTsvField(out, cp932, !m_layout.cp932); break;
-    default: AppendJsonString(out, cp932, true); break;
+  switch (m_info.quoting) {
+    case FieldQuoting::kCsvQuotes: AppendCsvField(out, cp932, !m_layout.cp932); return;
+    case FieldQuoting::kBackslashEscapes: AppendTsvField(out, cp932, !m_layout.cp932); return;
+    case FieldQuoting::kJsonString: AppendJsonString(out, cp932, !m_layout.cp932); return;
+    case FieldQuoting::kNone: out.append(cp932); return;
   }
 }
 
@@ -336,7 +410,7 @@ void CRowPrinter::JsonField(std::string_view name, std::string_view cp932) {
 }
 
 void CRowPrinter::EndRow() {
-  if (m_layout.format == RowFormat::kJsonl) m_row.push_back('}');
+  if (m_info.shape == RowShape::kJsonObject) m_row.push_back('}');
   m_row += m_layout.crlf ? "\r\n"sv : "\n"sv;
   if (m_layout.cp932) {
     m_out.Text(m_row);
@@ -347,41 +421,58 @@ void CRowPrinter::EndRow() {
 
 void CRowPrinter::Row(const RowText& row) {
   const bool continuation = row.number.empty();
-  if (m_layout.format == RowFormat::kExport) {
-    m_builder.Line(row.number, row.name, row.data, m_line);
-    if (m_layout.kinds) m_out.Plain(std::to_string(row.kind) + "\t");
-    if (m_layout.normalized) {
-      m_out.Text(row.written);
-      m_out.Plain("\t");
-    }
-    m_out.Line(m_line);
-    return;
+  switch (m_info.shape) {
+    case RowShape::kExportLine: ExportRow(row); return;
+    case RowShape::kDelimited:
+    case RowShape::kJsonObject:
+      break;
   }
   if (!continuation) m_lastNumber.assign(row.number);
   const std::string_view number = m_lastNumber;
   m_row.clear();
   m_firstField = true;
-  if (m_layout.format == RowFormat::kJsonl) {
-    JsonField("number", m_layout.normalized ? row.written : number);
-    if (m_layout.normalized) JsonField("normalized", number);
-    JsonField("name", row.name);
-    m_row += ",\"data\":\""sv;
-    m_row += Escaped(m_data, row.data);
-    m_row += "\",\"kind\":"sv;
-    AppendDecimal(m_row, row.kind);
-    JsonField("key", row.key);
-    m_row += continuation ? ",\"continuation\":true"sv : ",\"continuation\":false"sv;
-    if (m_layout.harvest) {
-      m_row += ",\"file\":\""sv;
-      m_row += Escaped(m_file, row.file);
-      m_row += "\",\"line\":"sv;
-      AppendDecimal(m_row, row.line);
-      m_row += ",\"field\":"sv;
-      AppendDecimal(m_row, row.field);
-    }
-    EndRow();
-    return;
+  switch (m_info.shape) {
+    case RowShape::kDelimited: DelimitedRow(row, number, continuation); break;
+    case RowShape::kJsonObject: JsonRow(row, number, continuation); break;
+    case RowShape::kExportLine: break;
   }
+  EndRow();
+}
+
+void CRowPrinter::ExportRow(const RowText& row) {
+  m_builder.Line(row.number, row.name, row.data, m_line);
+  if (m_layout.kinds) m_out.Plain(std::to_string(row.kind) + "\t");
+  if (m_layout.normalized) {
+    m_out.Text(row.written);
+    m_out.Plain("\t");
+  }
+  m_out.Line(m_line);
+}
+
+void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool continuation) {
+  JsonField("number", m_layout.normalized ? row.written : number);
+  if (m_layout.normalized) JsonField("normalized", number);
+  JsonField("name", row.name);
+  m_row += ",\"data\":\""sv;
+  m_row += Escaped(m_data, row.data);
+  m_row += "\",\"kind\":"sv;
+  AppendDecimal(m_row, row.kind);
+  JsonField("key", row.key);
+  m_row += continuation ? ",\"continuation\":true"sv : ",\"continuation\":false"sv;
+  if (m_layout.harvest) {
+    m_row += ",\"file\":\""sv;
+    m_row += Escaped(m_file, row.file);
+    m_row += "\",\"line\":"sv;
+    AppendDecimal(m_row, row.line);
+    m_row += ",\"field\":"sv;
+    AppendDecimal(m_row, row.field);
+  }
+  Describe(number);
+  JsonField("written", m_written.m_strWritten);
+  JsonField("shape", ShapeName(m_written.m_nShape));
+}
+
+void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool continuation) {
   Field(m_layout.normalized ? row.written : number);
   if (m_layout.normalized) Field(number);
   Field(row.name);
@@ -396,7 +487,20 @@ void CRowPrinter::Row(const RowText& row) {
     Number(row.line);
     Number(row.field);
   }
-  EndRow();
+  Describe(number);
+  Field(m_written.m_strWritten);
+  Field(ShapeName(m_written.m_nShape));
+}
+
+void CRowPrinter::Describe(std::string_view number) {
+  // The digits the row was found by: the normalized ones where the layout
+  // has them, so the number as written needs no second normalization.
+  if (m_layout.forms == nullptr) {
+    m_written.m_strWritten.clear();
+    m_written.m_nShape = NumberShape::kNone;
+    return;
+  }
+  m_layout.forms->Describe(number, false, m_written);
 }
 
 }  // namespace numora::cli

@@ -1,40 +1,151 @@
 // The output formats of the commands that print result rows (lookup, live,
 // reverse, harvest): export lines, as Save writes them (the default), CSV
-// (RFC 4180), TSV with backslash escapes, and JSON Lines. Every command
-// prints its rows through one CRowPrinter, so the formats and their escaping
-// live here alone.
+// (RFC 4180), TSV with backslash escapes, and JSON Lines. Each format is one
+// entry of kRowFormats; the option parser, --help, the error messages and the
+// row printer all read it, and every command prints its rows through one
+// CRowPrinter, so the formats and their escaping live here alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "cli_common.h"
+#include "encoding.h"
 #include "export_lines.h"
+#include "written_form.h"
 
 namespace numora::cli {
 
 enum class RowFormat { kExport, kCsv, kTsv, kJsonl };
 
-struct RowLayout {
-  RowFormat format = RowFormat::kExport;
-  bool header = false;      // csv, tsv: a line of column names first
-  bool crlf = false;        // csv, tsv, jsonl: CR LF after each row
-  bool cp932 = false;       // the stored bytes rather than UTF-8
-  bool kinds = false;       // export: the row's kind and a tab first
-  bool normalized = false;  // the number as written and its normalized digits
-  bool harvest = false;     // the file, line number and field index of each row
-
-  // True when rows go out exactly as Save writes the list.
-  bool IsStoredForm() const { return format == RowFormat::kExport && !kinds && !normalized; }
+// How a format lays out one row.
+enum class RowShape {
+  kExportLine,  // number, name and data joined by commas, nothing escaped
+  kDelimited,   // the columns joined by the format's separator
+  kJsonObject,  // one object of named members
 };
+
+// How a format writes a text inside a field.
+enum class FieldQuoting {
+  kNone,              // the bytes as they are
+  kCsvQuotes,         // in double quotes when needed, inner quotes doubled
+  kBackslashEscapes,  // the escaped bytes as \t, \n, \r, \\ and the like
+  kJsonString,        // the contents of a JSON string
+};
+
+struct RowFormatInfo {
+  RowFormat format;
+  std::string_view name;   // as --format takes it
+  std::string_view title;  // the format's own name, for messages
+  RowShape shape;
+  char separator;  // between the fields of a delimited row
+  FieldQuoting quoting;
+  std::string_view escaped;  // the ASCII bytes the quoting escapes,
+  bool escapesControls;      // and the control bytes 00-1F and 7F
+  std::string_view quotedWhen;  // csv: a field holding one of these is quoted
+  // Which of the options that only some formats take apply.
+  bool header;           // a line of column names first
+  bool crlf;             // CR LF after each row
+  bool cp932;            // the stored Shift-JIS bytes rather than UTF-8
+  bool kinds;            // the kind and a tab before each line
+};
+
+inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
+    {RowFormat::kExport, "export", "export line", RowShape::kExportLine, ',', FieldQuoting::kNone, "", false, "",
+     false, false, true, true},
+    {RowFormat::kCsv, "csv", "CSV", RowShape::kDelimited, ',', FieldQuoting::kCsvQuotes, "\"", false, "\",\r\n",
+     true, true, true, false},
+    {RowFormat::kTsv, "tsv", "TSV", RowShape::kDelimited, '\t', FieldQuoting::kBackslashEscapes, "\t\n\r\\", false, "",
+     true, true, true, false},
+    {RowFormat::kJsonl, "jsonl", "JSON", RowShape::kJsonObject, ',', FieldQuoting::kJsonString, "\"\\", true, "",
+     false, true, false, false},
+}};
+
+// The entry of `format`.
+constexpr const RowFormatInfo& FormatInfo(RowFormat format) {
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (info.format == format) return info;
+  }
+  return kRowFormats[0];  // every enumerator has its entry (checked below)
+}
+
+namespace detail {
+
+// The escaped bytes the one-pass conversion to UTF-8 must look for one by
+// one: all but a leading run of control bytes, which it finds by range.
+constexpr std::size_t SingleEscapedBytes(const RowFormatInfo& info) {
+  std::size_t count = info.escapesControls ? 1 : 0;  // DEL, above the control run
+  for (char c : info.escaped) {
+    if (!info.escapesControls || static_cast<unsigned char>(c) >= 0x20) ++count;
+  }
+  return count;
+}
+
+constexpr bool EveryFormatHasItsEntry() {
+  std::size_t i = 0;
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (static_cast<std::size_t>(info.format) != i++) return false;
+  }
+  return true;
+}
+
+}  // namespace detail
+
+static_assert(detail::EveryFormatHasItsEntry(), "kRowFormats lists the formats in the order of RowFormat");
+static_assert([] {
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (detail::SingleEscapedBytes(info) > CAsciiEscapes::kMostSingleBytes) return false;
+  }
+  return true;
+}(), "a format escapes more single bytes than the one-pass conversion looks for a group at a time");
+
+// An option that only some formats take.
+struct FormatOption {
+  std::string_view flag;
+  bool RowFormatInfo::*applies;
+  bool refusedElsewhere;  // an error with the other formats (else no effect there)
+  std::string_view help;  // what it does, for --help
+};
+
+inline constexpr std::array<FormatOption, 3> kFormatOptions = {{
+    {"--header", &RowFormatInfo::header, true, "a line of column names first"},
+    {"--crlf", &RowFormatInfo::crlf, true, "CR LF line ends"},
+    {"--kinds", &RowFormatInfo::kinds, false, "the row's kind (0-4) and a tab first"},
+}};
 
 // The options of the row-printing commands, added to a command's own.
 OptionSpec RowFormatOptions(OptionSpec own);
 
+// "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--kinds]"
+// for a command's usage line.
+std::string RowFormatUsage();
+// The lines of --help that explain --format and the options above, each
+// saying which formats it goes with.
+std::string RowFormatHelp();
+
+struct RowLayout {
+  RowFormat format = RowFormat::kExport;
+  bool header = false;           // csv, tsv: a line of column names first
+  bool crlf = false;             // csv, tsv, jsonl: CR LF after each row
+  bool cp932 = false;            // the stored bytes rather than UTF-8
+  bool kinds = false;            // export: the row's kind and a tab first
+  bool normalized = false;       // the number as written and its normalized digits
+  bool harvest = false;          // the file, line number and field index of each row
+  // csv, tsv, jsonl: the group lengths that give each row's number its
+  // written form and shape (the last two fields); empty without format.txt.
+  std::shared_ptr<const CWrittenForms> forms;
+
+  const RowFormatInfo& Info() const { return FormatInfo(format); }
+  // True when rows go out exactly as Save writes the list.
+  bool IsStoredForm() const { return format == RowFormat::kExport && !kinds && !normalized; }
+};
+
 // The layout the command line asks for. Throws UsageError for an unknown
-// format, for jsonl with --cp932 (JSON is UTF-8), and for --header or
-// --crlf where the format has no use for them.
+// format, for --cp932 with a format that is UTF-8 text, and for an option
+// that the format has no use for.
 RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest);
 
 // One result row and what is known about how it was found. Texts are CP932.
@@ -52,7 +163,7 @@ struct RowText {
 
 class CRowPrinter {
  public:
-  CRowPrinter(Output& out, const RowLayout& layout) : m_out(out), m_layout(layout) {}
+  CRowPrinter(Output& out, const RowLayout& layout) : m_out(out), m_layout(layout), m_info(layout.Info()) {}
 
   // The header line, when the layout has one; call once before any row.
   void Header();
@@ -64,12 +175,17 @@ class CRowPrinter {
   const RowLayout& Layout() const { return m_layout; }
 
  private:
+  void ExportRow(const RowText& row);
+  void DelimitedRow(const RowText& row, std::string_view number, bool continuation);
+  void JsonRow(const RowText& row, std::string_view number, bool continuation);
   void Separator();
   // `cp932` escaped in the row's format onto `out`, in the row's encoding.
   void AppendText(std::string& out, std::string_view cp932);
   void Field(std::string_view cp932);
   void Number(int64_t value);
   void JsonField(std::string_view name, std::string_view cp932);
+  // The written form and the shape of the row's number.
+  void Describe(std::string_view number);
   // A text that many rows repeat (the data of the rows of one harvested
   // line, the file name), escaped and converted once.
   struct EscapeCache {
@@ -81,12 +197,14 @@ class CRowPrinter {
 
   Output& m_out;
   RowLayout m_layout;
+  const RowFormatInfo& m_info;
   CExportLineBuilder m_builder;
   std::string m_lastNumber;  // for continuation rows
   std::string m_row;         // the row being built, in the output's encoding
   std::string m_line;
   EscapeCache m_data;
   EscapeCache m_file;
+  CWrittenNumber m_written;
   bool m_firstField = true;
 };
 

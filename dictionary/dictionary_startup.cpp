@@ -51,6 +51,9 @@ int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sin
   }
   // After the save, so that the user's pairs never reach the file.
   db.ImportText(JoinPath(dir, "user.txt"), kind.bReverse, &report.m_userFault);
+  // Numbers are looked up by their longest prefix in the forward dictionary
+  // only; the reverse one is searched by names.
+  if (!kind.bReverse) db.m_Map.BuildPrefixIndex();
   return result;
 }
 

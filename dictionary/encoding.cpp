@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <stdexcept>
 
 #include "cp932.h"
 #include "text_scan.h"
@@ -331,12 +332,8 @@ CAsciiEscapes::CAsciiEscapes(const std::function<std::string(unsigned char)>& fo
   while (m_below < 0x80 && !m_forms[m_below].empty()) ++m_below;
   for (int b = m_below; b < 0x80; ++b) {
     if (m_forms[b].empty()) continue;
-    if (m_others.size() == 4) {
-      // Too many to look for a group at a time: every ASCII byte is
-      // looked at.
-      m_below = 0x80;
-      m_others.clear();
-      break;
+    if (m_others.size() == kMostSingleBytes) {
+      throw std::invalid_argument("more escaped ASCII bytes than a group scan looks for");
     }
     m_others.push_back(static_cast<char>(b));
   }

@@ -37,6 +37,11 @@ class CAsciiEscapes {
  public:
   // `form(b)` is what the ASCII character b is written as; an empty text
   // keeps it as it is.
+  // Besides a run of escaped bytes from 00 up, a group scan looks for this
+  // many escaped bytes at most; more is a programming error
+  // (std::invalid_argument), never a slower scan.
+  static constexpr std::size_t kMostSingleBytes = 4;
+
   explicit CAsciiEscapes(const std::function<std::string(unsigned char)>& form);
 
   std::string_view Form(unsigned char b) const { return b < 0x80 ? std::string_view(m_forms[b]) : std::string_view(); }
@@ -48,7 +53,7 @@ class CAsciiEscapes {
   std::array<std::string, 0x80> m_forms;
   std::size_t m_longest = 0;
   unsigned char m_below = 0;  // every byte below this is escaped
-  std::vector<char> m_others;  // and these, at most four
+  std::vector<char> m_others;  // and these, at most kMostSingleBytes
 };
 
 // CP932 to UTF-8 as AppendCp932AsUtf8, with the ASCII characters `escapes`

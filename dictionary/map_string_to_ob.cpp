@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <stdexcept>
 
 #include "short_bytes.h"
@@ -17,23 +18,26 @@ namespace {
 // folded by one wide multiply. Every byte reaches both the low bits (the
 // slot) and the high bits (the tag). The hashes of several prefixes of one
 // text do not depend on each other, so they are worked out side by side.
-constexpr uint64_t kMix0 = 0xa0761d6478bd642full;
-constexpr uint64_t kMix1 = 0xe7037ed1a0b428dbull;
-
+//
+// The keys come from files anyone can write, so the hash is keyed with
+// secrets drawn once per process, and each fold hands on both of its
+// operands besides their product: a word that cancels a secret (which only
+// luck can find) zeroes the product but still leaves the other word in the
+// hash, so no family of keys can share one hash in every process.
 inline uint64_t Fold(uint64_t a, uint64_t b) {
   const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64) ^ a ^ b;
 }
 
-inline uint64_t IndexHash(const char* p, std::size_t n) {
-  uint64_t seed = kMix0;
+inline uint64_t IndexHash(const char* p, std::size_t n, const CMapStringToOb::HashKeys& keys) {
+  uint64_t seed = keys.seed;
   uint64_t a = 0;
   uint64_t b = 0;
   if (n > 16) {
     // 16 bytes a round while more than 16 are left, then the key's last 16
     // bytes, which may overlap the last round.
     const char* end = p + n;
-    for (; end - p > 16; p += 16) seed = Fold(Load8(p) ^ kMix1, Load8(p + 8) ^ seed);
+    for (; end - p > 16; p += 16) seed = Fold(Load8(p) ^ keys.first, Load8(p + 8) ^ seed);
     a = Load8(end - 16);
     b = Load8(end - 8);
   } else if (n >= 8) {
@@ -46,12 +50,27 @@ inline uint64_t IndexHash(const char* p, std::size_t n) {
     const auto byte = [p](std::size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
     a = byte(0) << 16 | byte(n >> 1) << 8 | byte(n - 1);
   }
-  return Fold(kMix1 ^ n, Fold(a ^ kMix1, b ^ seed));
+  return Fold(keys.last ^ n, Fold(a ^ keys.first, b ^ seed));
 }
 
-inline uint64_t IndexHash(std::string_view key) { return IndexHash(key.data(), key.size()); }
+inline uint64_t IndexHash(std::string_view key, const CMapStringToOb::HashKeys& keys) {
+  return IndexHash(key.data(), key.size(), keys);
+}
 
 }  // namespace
+
+const CMapStringToOb::HashKeys& CMapStringToOb::ProcessHashKeys() {
+  static const HashKeys keys = [] {
+    std::random_device device;
+    auto draw = [&device] { return uint64_t{device()} << 32 | device(); };
+    HashKeys drawn;
+    drawn.seed = draw();
+    drawn.first = draw();
+    drawn.last = draw() | uint64_t{1} << 63;  // never cancelled by a key length
+    return drawn;
+  }();
+  return keys;
+}
 
 CMapStringToOb::Entry::Entry(std::string_view key) {
   std::memset(m_key, 0, sizeof m_key);
@@ -122,7 +141,18 @@ std::size_t SlotCountFor(std::size_t keys) {
 }
 
 uint32_t CMapStringToOb::Find(std::string_view key, std::size_t& slot) const {
-  return FindHashed(key, IndexHash(key), slot);
+  return FindHashed(key, IndexHash(key, m_hashKeys), slot);
+}
+
+template <class Match>
+std::size_t CMapStringToOb::Probe(const SlotArray& slots, uint64_t hash, Match&& match) {
+  const SlotCode code(slots.size());
+  const std::size_t mask = slots.size() - 1;
+  std::size_t s = hash & mask;
+  for (; slots[s] != 0; s = (s + 1) & mask) {
+    if (code.SameTag(slots[s], hash) && match(code.Index(slots[s]))) break;
+  }
+  return s;
 }
 
 uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const {
@@ -130,37 +160,37 @@ uint32_t CMapStringToOb::FindHashed(std::string_view key, uint64_t hash, std::si
     slot = 0;
     return kNone;
   }
-  const SlotCode code(m_slots.size());
-  const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-    const uint32_t v = m_slots[s];
-    if (v == 0) {
-      slot = s;
-      return kNone;
-    }
-    if (code.SameTag(v, hash)) {
-      const uint32_t index = code.Index(v);
-      const std::string_view held = m_entries[index].Key();
-      if (held.size() == key.size() && EqualShort(held.data(), key.data(), key.size())) {
-        slot = s;
-        return index;
-      }
-    }
-  }
+  slot = Probe(m_slots, hash, [&](uint32_t index) {
+    const std::string_view held = m_entries[index].Key();
+    return held.size() == key.size() && EqualShort(held.data(), key.data(), key.size());
+  });
+  const uint32_t v = m_slots[slot];
+  return v == 0 ? kNone : SlotCode(m_slots.size()).Index(v);
 }
 
 void CMapStringToOb::Rehash(std::size_t slotCount) {
   if (slotCount > kMaxSlots) throw std::length_error("too many dictionary keys");
   SlotArray slots(slotCount, 0);
   const SlotCode code(slotCount);
-  const std::size_t mask = slotCount - 1;
   for (uint32_t i = 0; i < m_entries.size(); ++i) {
-    const uint64_t hash = IndexHash(m_entries[i].Key());
-    std::size_t s = hash & mask;
-    while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = code.Make(hash, i);
+    const uint64_t hash = IndexHash(m_entries[i].Key(), m_hashKeys);
+    slots[Probe(slots, hash, [](uint32_t) { return false; })] = code.Make(hash, i);
   }
   m_slots.swap(slots);
+}
+
+std::size_t CMapStringToOb::GetLongestProbe() const {
+  std::size_t longest = 0;
+  if (m_slots.empty()) return longest;
+  for (uint32_t i = 0; i < m_entries.size(); ++i) {
+    std::size_t steps = 0;
+    Probe(m_slots, IndexHash(m_entries[i].Key(), m_hashKeys), [&](uint32_t index) {
+      ++steps;
+      return index == i;
+    });
+    longest = std::max(longest, steps);
+  }
+  return longest;
 }
 
 void CMapStringToOb::Reserve(std::size_t count) {
@@ -173,6 +203,7 @@ CTelItem& CMapStringToOb::NewEntry(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   m_entries.emplace_back(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
+  if (m_prefixIndex.IsBuilt()) m_prefixIndex.Clear();
   return m_entries.back().item;
 }
 
@@ -223,28 +254,22 @@ void CMapStringToOb::IndexAppended() {
   uint64_t ahead[kAhead];
   const std::size_t count = m_entries.size();
   for (std::size_t j = 0; j < std::min(kAhead, count); ++j) {
-    ahead[j] = IndexHash(m_entries[j].Key());
+    ahead[j] = IndexHash(m_entries[j].Key(), m_hashKeys);
     __builtin_prefetch(&slots[ahead[j] & mask]);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const uint64_t hash = ahead[i % kAhead];
     if (i + kAhead < count) {
-      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].Key());
+      ahead[i % kAhead] = IndexHash(m_entries[i + kAhead].Key(), m_hashKeys);
       __builtin_prefetch(&slots[ahead[i % kAhead] & mask]);
     }
-    std::size_t s = hash & mask;
-    bool first = true;
-    for (; slots[s] != 0; s = (s + 1) & mask) {
-      if (!code.SameTag(slots[s], hash)) continue;
-      const uint32_t earlier = code.Index(slots[s]);
-      if (m_entries[earlier].Key() == m_entries[i].Key()) {
-        m_entries[earlier].item = std::move(m_entries[i].item);
-        repeated.push_back(static_cast<uint32_t>(i));
-        first = false;
-        break;
-      }
+    const std::size_t s = Probe(slots, hash, [&](uint32_t earlier) { return m_entries[earlier].Key() == m_entries[i].Key(); });
+    if (slots[s] == 0) {
+      slots[s] = code.Make(hash, static_cast<uint32_t>(i));
+    } else {
+      m_entries[code.Index(slots[s])].item = std::move(m_entries[i].item);
+      repeated.push_back(static_cast<uint32_t>(i));
     }
-    if (first) slots[s] = code.Make(hash, static_cast<uint32_t>(i));
   }
   m_slots.swap(slots);
   if (repeated.empty()) return;
@@ -292,23 +317,40 @@ CTelItem* CMapStringToOb::Lookup(std::string_view key) {
 }
 
 const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::size_t* length) const {
-  const std::size_t longest = std::min(text.size(), m_maxKeyLength);
-  if (length != nullptr) *length = 0;
-  if (m_slots.empty() || longest == 0) return nullptr;
+  if (!m_prefixIndex.IsBuilt()) return LookupLongestPrefixByHash(text, length);
+  const CPrefixIndex::Match match = m_prefixIndex.LongestPrefix(text);
+  // Keys the index does not hold can only win by being longer.
+  if (m_maxUnindexedKeyLength > match.length) {
+    const std::size_t longest = std::min(text.size(), m_maxUnindexedKeyLength);
+    if (const CTelItem* item = ProbePrefixes(text, longest, match.length + 1, length)) return item;
+  }
+  if (length != nullptr) *length = match.length;
+  return match.index == CPrefixIndex::kNone ? nullptr : &m_entries[match.index].item;
+}
 
+const CTelItem* CMapStringToOb::LookupLongestPrefixByHash(std::string_view text, std::size_t* length) const {
+  if (const CTelItem* item = ProbePrefixes(text, std::min(text.size(), m_maxKeyLength), 1, length)) return item;
+  if (length != nullptr) *length = 0;
+  return nullptr;
+}
+
+const CTelItem* CMapStringToOb::ProbePrefixes(std::string_view text, std::size_t longest, std::size_t shortest,
+                                              std::size_t* length) const {
+  if (m_slots.empty() || longest < shortest) return nullptr;
   constexpr std::size_t kBatch = 32;
   uint64_t hashes[kBatch];
   const std::size_t mask = m_slots.size() - 1;
-  if (longest <= kBatch) {
-    for (std::size_t n = 1; n <= longest; ++n) {
-      hashes[n - 1] = IndexHash(text.data(), n);
-      __builtin_prefetch(&m_slots[hashes[n - 1] & mask]);
+  const bool batched = longest - shortest < kBatch;
+  if (batched) {
+    for (std::size_t n = shortest; n <= longest; ++n) {
+      hashes[n - shortest] = IndexHash(text.data(), n, m_hashKeys);
+      __builtin_prefetch(&m_slots[hashes[n - shortest] & mask]);
     }
   }
-  for (std::size_t n = longest; n > 0; --n) {
+  for (std::size_t n = longest; n >= shortest; --n) {
     const std::string_view prefix = text.substr(0, n);
     std::size_t slot;
-    const uint32_t i = longest <= kBatch ? FindHashed(prefix, hashes[n - 1], slot) : Find(prefix, slot);
+    const uint32_t i = batched ? FindHashed(prefix, hashes[n - shortest], slot) : Find(prefix, slot);
     if (i != kNone) {
       if (length != nullptr) *length = n;
       return &m_entries[i].item;
@@ -317,8 +359,17 @@ const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::
   return nullptr;
 }
 
+void CMapStringToOb::BuildPrefixIndex() {
+  m_maxUnindexedKeyLength = 0;
+  m_prefixIndex.Build(static_cast<uint32_t>(m_entries.size()), [this](uint32_t i) {
+    const std::string_view key = m_entries[i].Key();
+    if (!CPrefixIndex::Holds(key)) m_maxUnindexedKeyLength = std::max(m_maxUnindexedKeyLength, key.size());
+    return key;
+  });
+}
+
 void CMapStringToOb::AddValue(std::string_view key, std::string_view value) {
-  AddValueHashed(key, IndexHash(key), value);
+  AddValueHashed(key, IndexHash(key, m_hashKeys), value);
 }
 
 void CMapStringToOb::AddValueHashed(std::string_view key, uint64_t hash, std::string_view value) {
@@ -348,7 +399,7 @@ void CMapStringToOb::AddValues(const KeyValue* pairs, std::size_t count) {
   constexpr std::size_t kRing = 32;  // a power of two above kSlotAhead
   uint64_t hashes[kRing];
   auto fetchSlot = [&](std::size_t i) {
-    hashes[i % kRing] = IndexHash(pairs[i].key);
+    hashes[i % kRing] = IndexHash(pairs[i].key, m_hashKeys);
     if (!m_slots.empty()) __builtin_prefetch(&m_slots[hashes[i % kRing] & (m_slots.size() - 1)]);
   };
   auto fetchEntry = [&](std::size_t i) {
@@ -378,7 +429,7 @@ void CMapStringToOb::SetAt(std::string_view key, CTelItem item) {
   if (i != kNone) {
     m_entries[i].item = std::move(item);
   } else {
-    Insert(key, IndexHash(key), slot) = std::move(item);
+    Insert(key, IndexHash(key, m_hashKeys), slot) = std::move(item);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "huge_page_allocator.h"
+#include "prefix_index.h"
 #include "tel_item.h"
 
 namespace numora {
@@ -44,9 +45,18 @@ class CMapStringToOb {
 
   // The list under the longest leading part of `text` that is a key, trying
   // lengths from min(text length, longest key) down to 1; null when none is.
-  // `length` receives the key's length (0 when none). The prefixes are hashed
-  // side by side and probed together.
+  // `length` receives the key's length (0 when none). Answered by the prefix
+  // index when it is built, otherwise by LookupLongestPrefixByHash.
   const CTelItem* LookupLongestPrefix(std::string_view text, std::size_t* length = nullptr) const;
+  // The same, always by whole-key probes of the hash index, one per length;
+  // the prefixes are hashed side by side and probed together.
+  const CTelItem* LookupLongestPrefixByHash(std::string_view text, std::size_t* length = nullptr) const;
+
+  // Builds the index for longest-prefix searches over the keys held now (at
+  // start-up, once the keys are all in). A key added later drops it again,
+  // so answers never depend on whether it is built.
+  void BuildPrefixIndex();
+  bool HasPrefixIndex() const { return m_prefixIndex.IsBuilt(); }
 
   // Appends `value` to the list under `key`, creating the key (at the front
   // of its bucket) when it is new.
@@ -125,6 +135,16 @@ class CMapStringToOb {
   // Makes room for `count` keys in total without rehashing on the way.
   void Reserve(std::size_t count);
 
+  // The most index slots any key's lookup visits before it reaches its own:
+  // a measure of how well the index hash spreads the keys held.
+  std::size_t GetLongestProbe() const;
+
+  // The secrets of the index hash, drawn once per process. Nothing that
+  // reaches a file or the order of the keys depends on them.
+  struct HashKeys {
+    uint64_t seed, first, last;
+  };
+
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
 
@@ -184,6 +204,18 @@ class CMapStringToOb {
   };
   static_assert(sizeof(char*) + sizeof(uint32_t) < Entry::kNearKey + 1);
 
+  using EntryArray = std::vector<Entry, HugePageAllocator<Entry>>;
+  using SlotArray = std::vector<uint32_t, HugePageAllocator<uint32_t>>;
+
+  static const HashKeys& ProcessHashKeys();
+
+  // The one probe of the index: from the home slot of `hash` onwards over
+  // the occupied slots until match(entry index) accepts one whose tag is
+  // that of `hash`; gives the slot where it stopped, which is free when
+  // nothing was accepted.
+  template <class Match>
+  static std::size_t Probe(const SlotArray& slots, uint64_t hash, Match&& match);
+
   // Entry numbers in bucket order.
   std::vector<uint32_t> BucketOrder() const;
 
@@ -192,6 +224,9 @@ class CMapStringToOb {
   uint32_t Find(std::string_view key, std::size_t& slot) const;
   uint32_t FindHashed(std::string_view key, uint64_t hash, std::size_t& slot) const;
   void AddValueHashed(std::string_view key, uint64_t hash, std::string_view value);
+  // Probes for keys of lengths `longest` down to `shortest` that begin `text`.
+  const CTelItem* ProbePrefixes(std::string_view text, std::size_t longest, std::size_t shortest,
+                                std::size_t* length) const;
   // The one place a key is added: a new entry at the end, with an empty
   // list to be filled. Insert indexes it at once; a bulk load indexes all of
   // its entries when it ends.
@@ -203,12 +238,13 @@ class CMapStringToOb {
   // first place and takes the later list.
   void IndexAppended();
 
-  using EntryArray = std::vector<Entry, HugePageAllocator<Entry>>;
-  using SlotArray = std::vector<uint32_t, HugePageAllocator<uint32_t>>;
-
+  HashKeys m_hashKeys = ProcessHashKeys();
   EntryArray m_entries;  // in order of first insertion
   SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot (SlotCode)
   std::size_t m_maxKeyLength = 0;
+  // Built on request; the keys it does not hold are up to this long.
+  CPrefixIndex m_prefixIndex;
+  std::size_t m_maxUnindexedKeyLength = 0;
 };
 
 }  // namespace numora

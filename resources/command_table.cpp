@@ -1,64 +1,96 @@
 #include "command_table.h"
 
+#include <iterator>
+
 namespace numora::commands {
 
 namespace {
 
-constexpr MenuItem kFileMenu[] = {
-    {"逆引き検索(&R)\tCtrl+R", ID_REVERSE_SEARCH},
-    {"リスト初期化(&N)\tCtrl+N", ID_FILE_NEW},
-    {"開く(&O)...\tCtrl+O", ID_FILE_OPEN},
-    {"上書き保存(&S)\tCtrl+S", ID_FILE_SAVE},
-    {"名前を付けて保存(&A)...", ID_FILE_SAVE_AS},
-    {"", 0},
-    {"ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", ID_APP_EXIT},
-};
-
-constexpr MenuItem kEditMenu[] = {
-    {"ｺﾋﾟｰ(&C)\tCtrl+C", ID_EDIT_COPY},
-    {"貼り付け(&P)\tCtrl+V", ID_EDIT_PASTE},
-};
-
-constexpr MenuItem kViewMenu[] = {
-    {"ﾂｰﾙ ﾊﾞｰ(&T)", ID_VIEW_TOOLBAR},
-    {"ｽﾃｰﾀｽ ﾊﾞｰ(&S)", ID_VIEW_STATUS_BAR},
-};
-
-constexpr MenuItem kHelpMenu[] = {
-    {"バージョン情報とヘルプ(&A)...", ID_APP_ABOUT},
-};
-
-constexpr Menu kMainMenu[] = {
-    {"ﾌｧｲﾙ(&F)", kFileMenu},
-    {"編集(&E)", kEditMenu},
-    {"表示(&V)", kViewMenu},
-    {"ﾍﾙﾌﾟ(&H)", kHelpMenu},
-};
+constexpr Key kNone{};
 
 // The reverse search has no key, although its menu text names Ctrl+R.
-constexpr Accelerator kAccelerators[] = {
-    {FCONTROL, 'N', ID_FILE_NEW},
-    {FCONTROL, 'O', ID_FILE_OPEN},
-    {FCONTROL, 'S', ID_FILE_SAVE},
-    {FCONTROL, 'Z', ID_EDIT_UNDO},
-    {FCONTROL, 'X', ID_EDIT_CUT},
-    {FCONTROL, 'C', ID_EDIT_COPY},
-    {FCONTROL, 'V', ID_EDIT_PASTE},
-    {FALT, VK_BACK, ID_EDIT_UNDO},
-    {FSHIFT, VK_DELETE, ID_EDIT_CUT},
-    {FCONTROL, VK_INSERT, ID_EDIT_COPY},
-    {FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-    {0, VK_F6, ID_NEXT_PANE},
-    {FSHIFT, VK_F6, ID_PREV_PANE},
+constexpr Command kCommands[] = {
+    {ID_REVERSE_SEARCH, kFileMenu, false, "逆引き検索(&R)\tCtrl+R",
+     "地名やキャリア名から電話番号を検索します\n逆引き検索", {kNone, kNone}, false, Owner::kMainWindow},
+    {ID_FILE_NEW, kFileMenu, false, "リスト初期化(&N)\tCtrl+N", "リストを初期化\nリスト初期化",
+     {{FCONTROL, 'N'}, kNone}, false, Owner::kDocument},
+    {ID_FILE_OPEN, kFileMenu, false, "開く(&O)...\tCtrl+O", "既存のﾌｧｲﾙを開く\n開く", {{FCONTROL, 'O'}, kNone}, false,
+     Owner::kDocument},
+    {ID_FILE_SAVE, kFileMenu, false, "上書き保存(&S)\tCtrl+S", "作業中のﾌｧｲﾙを上書きして保存\n保存",
+     {{FCONTROL, 'S'}, kNone}, false, Owner::kDocument},
+    {ID_FILE_SAVE_AS, kFileMenu, false, "名前を付けて保存(&A)...", "作業中のﾌｧｲﾙを新しい名前で保存\n名前をつけて保存",
+     {kNone, kNone}, false, Owner::kDocument},
+    {ID_APP_EXIT, kFileMenu, true, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了",
+     {kNone, kNone}, false, Owner::kApplication},
+    {ID_EDIT_COPY, kEditMenu, false, "ｺﾋﾟｰ(&C)\tCtrl+C", "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ",
+     {{FCONTROL, 'C'}, {FCONTROL, VK_INSERT}}, false, Owner::kMainWindow},
+    {ID_EDIT_PASTE, kEditMenu, false, "貼り付け(&P)\tCtrl+V", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付け\n貼り付け",
+     {{FCONTROL, 'V'}, {FSHIFT, VK_INSERT}}, false, Owner::kMainWindow},
+    {ID_VIEW_TOOLBAR, kViewMenu, false, "ﾂｰﾙ ﾊﾞｰ(&T)", "ﾂｰﾙ ﾊﾞｰの 表示/非表示\nﾂｰﾙ ﾊﾞｰの表示切り替え", {kNone, kNone},
+     true, Owner::kMainWindow},
+    {ID_VIEW_STATUS_BAR, kViewMenu, false, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示切り替え",
+     {kNone, kNone}, true, Owner::kMainWindow},
+    {ID_APP_ABOUT, kHelpMenu, false, "バージョン情報とヘルプ(&A)...",
+     "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {kNone, kNone}, false, Owner::kApplication},
+    // Keys of the table that nothing answers: they do nothing anywhere in the
+    // main window, the number box included.
+    {ID_EDIT_UNDO, kNoMenu, false, "", "", {{FCONTROL, 'Z'}, {FALT, VK_BACK}}, false, Owner::kNobody},
+    {ID_EDIT_CUT, kNoMenu, false, "", "", {{FCONTROL, 'X'}, {FSHIFT, VK_DELETE}}, false, Owner::kNobody},
+    {ID_NEXT_PANE, kNoMenu, false, "", "", {{0, VK_F6}, kNone}, false, Owner::kNobody},
+    {ID_PREV_PANE, kNoMenu, false, "", "", {{FSHIFT, VK_F6}, kNone}, false, Owner::kNobody},
 };
 
-constexpr int kToolbar[] = {ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_COPY,
+constexpr std::string_view kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"};
+
+constexpr int kToolbar[] = {ID_FILE_NEW,   ID_FILE_OPEN, ID_FILE_SAVE,      0, ID_EDIT_COPY,
                             ID_EDIT_PASTE, 0,            ID_REVERSE_SEARCH, 0, ID_APP_ABOUT};
+
+// Each command once, each key for one command only.
+constexpr bool IsWellFormed() {
+  for (std::size_t i = 0; i < std::size(kCommands); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kCommands[i].id == kCommands[j].id) return false;
+      for (const Key& a : kCommands[i].keys) {
+        for (const Key& b : kCommands[j].keys) {
+          if (a.key != 0 && a.key == b.key && a.flags == b.flags) return false;
+        }
+      }
+    }
+    if (kCommands[i].menu >= static_cast<int>(std::size(kMenuTitles))) return false;
+  }
+  return true;
+}
+static_assert(IsWellFormed(), "a command or a key is in the command table twice");
 
 }  // namespace
 
-std::span<const Menu> MainMenu() { return kMainMenu; }
-std::span<const Accelerator> AcceleratorTable() { return kAccelerators; }
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(int id) {
+  for (const Command& command : kCommands) {
+    if (command.id == id) return &command;
+  }
+  return nullptr;
+}
+
+int CommandForKey(int flags, int key) {
+  if (key == 0) return 0;
+  for (const Command& command : kCommands) {
+    for (const Key& k : command.keys) {
+      if (k.key == key && k.flags == flags) return command.id;
+    }
+  }
+  return 0;
+}
+
+std::span<const std::string_view> MenuTitles() { return kMenuTitles; }
 std::span<const int> ToolbarButtons() { return kToolbar; }
+
+std::string_view PromptOf(const Command& command) { return command.prompt.substr(0, command.prompt.find('\n')); }
+
+std::string_view TooltipOf(const Command& command) {
+  const std::size_t lf = command.prompt.find('\n');
+  return lf == std::string_view::npos ? std::string_view() : command.prompt.substr(lf + 1);
+}
 
 }  // namespace numora::commands

@@ -1,6 +1,8 @@
-// The command table: command numbers, the menu, the accelerator table and the
-// toolbar, all keyed by command number. The menu bar, the accelerator filter
-// and the toolbar are built from these tables and nothing else.
+// The command table: one row per command of the window, holding everything
+// about it: its number, its place and text in the menu, its status-bar
+// prompt and tooltip, its keys and the object that answers it. The menu bar,
+// the toolbar and the accelerator filter are built from these rows (through
+// one QAction per command) and nothing else.
 #pragma once
 
 #include <span>
@@ -24,20 +26,7 @@ inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
 
-// One menu item; command 0 is a separator.
-struct MenuItem {
-  std::string_view text;  // "\t" sets the key name apart, "&" marks the access key
-  int command;
-};
-
-struct Menu {
-  std::string_view title;
-  std::span<const MenuItem> items;
-};
-
-std::span<const Menu> MainMenu();
-
-// Virtual-key codes and modifier flags of the accelerator table.
+// Virtual-key codes and modifier flags of the accelerator keys.
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
@@ -46,15 +35,43 @@ inline constexpr int FSHIFT = 0x04;
 inline constexpr int FCONTROL = 0x08;
 inline constexpr int FALT = 0x10;
 
-struct Accelerator {
-  int flags;    // FSHIFT | FCONTROL | FALT
-  int key;      // a virtual-key code; letters are their capitals
-  int command;
+struct Key {
+  int flags = 0;  // FSHIFT | FCONTROL | FALT
+  int key = 0;    // a virtual-key code; letters are their capitals; 0: no key
 };
 
-std::span<const Accelerator> AcceleratorTable();
+// The menus of the menu bar, left to right.
+enum MenuIndex : int { kNoMenu = -1, kFileMenu, kEditMenu, kViewMenu, kHelpMenu };
 
-// The toolbar's entries in order; 0 is a separator.
+// The object that answers a command; it connects the command's action to its
+// handler. A command of nobody's does nothing (its keys are still claimed).
+enum class Owner { kNobody, kApplication, kDocument, kMainWindow };
+
+struct Command {
+  int id;
+  int menu;                   // a MenuIndex; kNoMenu: reached by its keys only
+  bool separatorBefore;       // a separator above it in its menu
+  std::string_view text;      // menu text: "\t" sets the key name apart, "&" marks the access key
+  std::string_view prompt;    // the status-bar prompt, a line feed, the tooltip
+  Key keys[2];                // the accelerator keys that run it
+  bool checkable;             // the item shows a check mark while its bar is shown
+  Owner owner;
+};
+
+// Every command, menu items in menu order.
+std::span<const Command> Commands();
+// The row of command `id`; null when there is none.
+const Command* FindCommand(int id);
+// The command a key runs (modifier flags exactly as given), or 0.
+int CommandForKey(int flags, int key);
+
+std::span<const std::string_view> MenuTitles();
+// The toolbar's buttons in order; 0 is a separator.
 std::span<const int> ToolbarButtons();
+
+// The part of a command's prompt before its line feed (shown in the status
+// bar) and after it (the tooltip).
+std::string_view PromptOf(const Command& command);
+std::string_view TooltipOf(const Command& command);
 
 }  // namespace numora::commands

@@ -26,32 +26,21 @@ constexpr Entry kTable[] = {
      "ヘルプのページはプログラムに付いています (インストール先の share/numora/help)。"
      "データディレクトリの help フォルダーにコピーしてください。"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
-    {32775, "地名やキャリア名から電話番号を検索します\n逆引き検索"},
     {AFX_IDS_APP_TITLE, "Numora"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},
-    {57600, "リストを初期化\nリスト初期化"},
-    {57601, "既存のﾌｧｲﾙを開く\n開く"},
-    {57603, "作業中のﾌｧｲﾙを上書きして保存\n保存"},
-    {57604, "作業中のﾌｧｲﾙを新しい名前で保存\n名前をつけて保存"},
-    {57634, "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ"},
-    {57637, "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付け\n貼り付け"},
-    {57664, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報"},
-    {57665, "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了"},
     {IDS_INDICATOR_CAPS, "CAP"},
     {IDS_INDICATOR_NUM, "NUM"},
     {IDS_INDICATOR_SCRL, "SCRL"},
     {IDS_INDICATOR_KANA, "ｶﾅ"},
-    {59392, "ﾂｰﾙ ﾊﾞｰの 表示/非表示\nﾂｰﾙ ﾊﾞｰの表示切り替え"},
-    {59393, "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示切り替え"},
-    {61184, "ｳｨﾝﾄﾞｳのｻｲｽﾞを変更"},
-    {61185, "ｳｨﾝﾄﾞｳの位置を変更"},
-    {61186, "ｳｨﾝﾄﾞｳを最小化する"},
-    {61187, "ｳｨﾝﾄﾞｳを最大化する"},
-    {61188, "次のｳｨﾝﾄﾞｳに切り替える"},
-    {61189, "前のｳｨﾝﾄﾞｳに切り替える"},
-    {61190, "作業中のｳｨﾝﾄﾞｳを閉じ、変更したﾌｧｲﾙの保存を指示"},
-    {61202, "ｳｨﾝﾄﾞｳを通常のｻｲｽﾞに戻す"},
-    {61203, "ｱﾌﾟﾘｹｰｼｮﾝの切り替え"},
+    {AFX_IDS_SCSIZE, "ｳｨﾝﾄﾞｳのｻｲｽﾞを変更"},
+    {AFX_IDS_SCMOVE, "ｳｨﾝﾄﾞｳの位置を変更"},
+    {AFX_IDS_SCMINIMIZE, "ｳｨﾝﾄﾞｳを最小化する"},
+    {AFX_IDS_SCMAXIMIZE, "ｳｨﾝﾄﾞｳを最大化する"},
+    {AFX_IDS_SCNEXTWINDOW, "次のｳｨﾝﾄﾞｳに切り替える"},
+    {AFX_IDS_SCPREVWINDOW, "前のｳｨﾝﾄﾞｳに切り替える"},
+    {AFX_IDS_SCCLOSE, "作業中のｳｨﾝﾄﾞｳを閉じ、変更したﾌｧｲﾙの保存を指示"},
+    {AFX_IDS_SCRESTORE, "ｳｨﾝﾄﾞｳを通常のｻｲｽﾞに戻す"},
+    {AFX_IDS_SCTASKLIST, "ｱﾌﾟﾘｹｰｼｮﾝの切り替え"},
     {AFX_IDS_UNTITLED, "無題"},
     {AFX_IDS_SAVEFILE, "名前を付けて保存"},
     {AFX_IDS_ALLFILTER, "すべてのﾌｧｲﾙ (*.*)"},
@@ -89,17 +78,6 @@ std::string_view LoadString(int id) {
   const Entry* end = std::end(kTable);
   const Entry* at = std::lower_bound(std::begin(kTable), end, id, [](const Entry& e, int n) { return e.id < n; });
   return at != end && at->id == id ? at->text : std::string_view();
-}
-
-std::string_view PromptOf(int id) {
-  const std::string_view text = LoadString(id);
-  return text.substr(0, text.find('\n'));
-}
-
-std::string_view TooltipOf(int id) {
-  const std::string_view text = LoadString(id);
-  const std::size_t lf = text.find('\n');
-  return lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
 }
 
 }  // namespace numora::strings

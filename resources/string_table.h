@@ -1,7 +1,6 @@
 // The string table of the desktop application: every fixed text the windows
-// show, by its number. Texts are UTF-8 (they only reach the screen); a
-// command's string is its status-bar prompt and its tooltip separated by a
-// line feed.
+// show, by its number. Texts are UTF-8 (they only reach the screen). A
+// command's prompt and tooltip stand in its row of the command table.
 #pragma once
 
 #include <string_view>
@@ -28,6 +27,17 @@ inline constexpr int IDS_HELP_PAGE_UNAVAILABLE = 4;  // a help page missing or r
 inline constexpr int IDS_HELP_PAGES_INSTALLED = 5;  // where the installed help pages are: "%1"
 inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 6;  // the same, without an installed copy
 
+// The prompts of the window menu's items.
+inline constexpr int AFX_IDS_SCSIZE = 61184;
+inline constexpr int AFX_IDS_SCMOVE = 61185;
+inline constexpr int AFX_IDS_SCMINIMIZE = 61186;
+inline constexpr int AFX_IDS_SCMAXIMIZE = 61187;
+inline constexpr int AFX_IDS_SCNEXTWINDOW = 61188;
+inline constexpr int AFX_IDS_SCPREVWINDOW = 61189;
+inline constexpr int AFX_IDS_SCCLOSE = 61190;
+inline constexpr int AFX_IDS_SCRESTORE = 61202;
+inline constexpr int AFX_IDS_SCTASKLIST = 61203;
+
 // The messages for a fault of a file, with "%1" standing for its path.
 inline constexpr int AFX_IDP_FILE_GENERIC = 61856;
 inline constexpr int AFX_IDP_FILE_NOT_FOUND = 61857;
@@ -47,10 +57,5 @@ inline constexpr int AFX_IDP_FILE_NAME_TOO_LONG = 61870;
 
 // The text of string `id`; empty when the table has none.
 std::string_view LoadString(int id);
-
-// The part of a command's string before its line feed (the status-bar
-// prompt) and after it (the tooltip).
-std::string_view PromptOf(int id);
-std::string_view TooltipOf(int id);
 
 }  // namespace numora::strings

@@ -7,10 +7,12 @@ packages=(
   g++ make cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libx11-dev
+  qt6-translations-l10n  # Qt's own texts in Japanese (qtbase_ja), loaded at start
   fonts-noto-cjk
   clang libclang-rt-14-dev
   xvfb xauth xdotool xclip
   desktop-file-utils
+  appstream  # appstreamcli, only to check the software centre's entry
 )
 
 missing=()

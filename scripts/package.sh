@@ -51,6 +51,26 @@ deb=$(ls "$build"/numora_*.deb)
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
+# What a desktop installation needs beyond the programs: the dictionary files
+# built from the sample (so that no start rebuilds them), the software
+# centre's entry, and Qt's Japanese texts.
+contents=$(dpkg-deb --contents "$deb")
+for path in usr/share/numora/database.dat usr/share/numora/reverse.dat usr/share/numora/sources/carrier.txt \
+            usr/share/metainfo/jp.example.numora.metainfo.xml; do
+  if ! grep -q "\./$path\$" <<<"$contents"; then
+    echo "package: $deb lacks /$path" >&2
+    exit 1
+  fi
+done
+if grep -q '\./usr/share/numora/carrier\.txt$' <<<"$contents"; then
+  echo "package: /usr/share/numora/carrier.txt would rebuild the dictionaries at every start" >&2
+  exit 1
+fi
+if ! dpkg-deb --field "$deb" Depends | grep -q 'qt6-translations-l10n'; then
+  echo "package: $deb does not depend on qt6-translations-l10n" >&2
+  exit 1
+fi
+
 echo "== lintian $(basename "$deb")"
 lintian --fail-on error "$deb" || {
   echo "package: lintian found errors in $deb" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Numora and starts the desktop window in a
-# working directory seeded with the bundled sample data (build/run/). The
-# first start builds the dictionary files and shows its two build messages;
-# later starts load the files. Without a display it says so and runs the
+# working directory seeded with the bundled sample data (build/run/): the
+# dictionary files built from it, so that the window starts without a
+# message (copy sources/carrier.txt in to rebuild them). Without a display it says so and runs the
 # numora-cli demo instead. Arguments, if any, are handed to numora-cli on the
 # sample data instead.
 set -euo pipefail
@@ -22,8 +22,11 @@ fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$app" ]; then
   work="$root/build/run"
   if [ ! -d "$work" ]; then
+    # As an installation seeds a data directory: the dictionary files built
+    # from the sample, carrier.txt aside in sources/, and the help pages.
     mkdir -p "$work"
-    cp "$sample/carrier.txt" "$sample/ntt.txt" "$sample/mobile.txt" "$work/"
+    cp -R "$root/build/packaging/data-dir/." "$work/"
+    cp -R "$sample/help" "$work/"
   elif [ -f "$work/carrier.txt" ] && [ -f "$work/database.dat" ] && [ -f "$work/reverse.dat" ]; then
     # The dictionary files are built: later starts load them. (With
     # carrier.txt present, every start builds them again.)

@@ -1,5 +1,6 @@
 #include "accelerator_filter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -34,8 +35,8 @@ int Flags(Qt::KeyboardModifiers modifiers) {
 
 }  // namespace
 
-CAcceleratorFilter::CAcceleratorFilter(QWidget* mainWindow, std::function<void(int)> execute)
-    : QObject(mainWindow), m_pMainWindow(mainWindow), m_execute(std::move(execute)) {
+CAcceleratorFilter::CAcceleratorFilter(QWidget* mainWindow, std::function<QAction*(int)> actionOf)
+    : QObject(mainWindow), m_pMainWindow(mainWindow), m_actionOf(std::move(actionOf)) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -43,17 +44,15 @@ CAcceleratorFilter::~CAcceleratorFilter() {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::instance()->removeEventFilter(this);
 }
 
-int CAcceleratorFilter::CommandForKey(const QKeyEvent& key) {
+int CAcceleratorFilter::CommandForKey(const QKeyEvent& key) { return CommandForKey(key.keyCombination()); }
+
+int CAcceleratorFilter::CommandForKey(QKeyCombination key) {
   const int vk = VirtualKey(key.key());
   if (vk == 0) return 0;
   // Ctrl+Shift+C is not Ctrl+C: the modifiers must be exactly the entry's.
   // Letters on a keypad or with Meta held are no entries either.
-  if (key.modifiers() & Qt::MetaModifier) return 0;
-  const int flags = Flags(key.modifiers());
-  for (const Accelerator& entry : AcceleratorTable()) {
-    if (entry.key == vk && entry.flags == flags) return entry.command;
-  }
-  return 0;
+  if (key.keyboardModifiers() & Qt::MetaModifier) return 0;
+  return numora::commands::CommandForKey(Flags(key.keyboardModifiers()), vk);
 }
 
 bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -71,7 +70,7 @@ bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
-  m_execute(command);
+  if (QAction* action = m_actionOf(command)) action->trigger();
   return true;
 }
 

@@ -84,6 +84,14 @@ void CRecentFileList::WriteList() const {
   }
 }
 
+void KeepToolkitSettingsOut() {
+  // Qt's widgets open their settings in the native format under the user's
+  // scope; ours names the INI format, whose place is kept apart. A folder
+  // that cannot exist makes their reads find nothing and their writes fail
+  // quietly.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, "/dev/null");
+}
+
 int ReadPreviewPages() {
   const std::unique_ptr<QSettings> store = Store();
   return store ? store->value("Settings/PreviewPages", 0).toInt() : 0;

@@ -38,4 +38,10 @@ class CRecentFileList {
 int ReadPreviewPages();
 void WritePreviewPages(int pages);
 
+// Qt's own widgets keep state of their own in the user's settings (the file
+// dialog its history and last folder, in a "QtProject" file shared by every
+// Qt program). The store holds only the values above, so those writes go
+// nowhere: Qt's widgets start from their defaults each time.
+void KeepToolkitSettingsOut();
+
 }  // namespace numora::platform

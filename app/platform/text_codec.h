@@ -1,6 +1,7 @@
 // Text at the display edge: the system keeps CP932 bytes; widgets show
 // QString. Bytes that are no CP932 character show as U+FFFD and are never
-// written back.
+// written back. The conversion is the core's (encoding.h), so the window
+// shows a text exactly as the command-line tool does.
 #pragma once
 
 #include <QString>

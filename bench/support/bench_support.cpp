@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <time.h>
 #include <unistd.h>
 
 #include "comma_line.h"
@@ -60,6 +61,21 @@ double BestSeconds(int repeats, const std::function<void()>& fn) {
     fn();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
+  }
+  return best;
+}
+
+double BestCpuSeconds(int repeats, const std::function<void()>& fn) {
+  auto now = [] {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    const double start = now();
+    fn();
+    best = std::min(best, now() - start);
   }
   return best;
 }

@@ -22,6 +22,9 @@ std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed = 20261215);
 
 // Seconds taken by the fastest of `repeats` runs of `fn`.
 double BestSeconds(int repeats, const std::function<void()>& fn);
+// The same in processor time of the calling thread: on a machine shared with
+// other work this leaves out the time the thread waited for a processor.
+double BestCpuSeconds(int repeats, const std::function<void()>& fn);
 
 // Seconds taken by the fastest of `repeats` runs of this program as a new
 // process (`self` with `args`), each of which measures one thing and reports

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -162,6 +163,8 @@ class AppTest : public ::testing::Test {
   }
 
   CMainFrame& Frame() { return *m_app->GetMainFrame(); }
+  // Runs a command as its menu item does.
+  void Run(int command) { Frame().GetAction(command)->trigger(); }
   QComboBox& Box() { return *Frame().GetNumberBox(); }
   CNumoraView& View() { return *Frame().GetView(); }
   CNumoraDoc& Doc() { return m_app->GetDocument(); }

@@ -229,6 +229,38 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
   EXPECT_EQ(Box().accessibleName(), U("番号"));
 }
 
+TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
+  int items = 0;
+  for (const Command& row : Commands()) {
+    if (row.menu == kNoMenu) continue;
+    ++items;
+    EXPECT_FALSE(row.text.empty()) << row.id;
+    EXPECT_FALSE(PromptOf(row).empty()) << row.id;
+    EXPECT_FALSE(TooltipOf(row).empty()) << row.id;
+    EXPECT_NE(row.owner, Owner::kNobody) << row.id;
+  }
+  EXPECT_GE(items, 11);
+  // The thirteen keys of the table, each running its command.
+  const std::pair<Key, int> keys[] = {
+      {{FCONTROL, 'N'}, ID_FILE_NEW},       {{FCONTROL, 'O'}, ID_FILE_OPEN},    {{FCONTROL, 'S'}, ID_FILE_SAVE},
+      {{FCONTROL, 'Z'}, ID_EDIT_UNDO},      {{FCONTROL, 'X'}, ID_EDIT_CUT},     {{FCONTROL, 'C'}, ID_EDIT_COPY},
+      {{FCONTROL, 'V'}, ID_EDIT_PASTE},     {{FALT, VK_BACK}, ID_EDIT_UNDO},    {{FSHIFT, VK_DELETE}, ID_EDIT_CUT},
+      {{FCONTROL, VK_INSERT}, ID_EDIT_COPY}, {{FSHIFT, VK_INSERT}, ID_EDIT_PASTE}, {{0, VK_F6}, ID_NEXT_PANE},
+      {{FSHIFT, VK_F6}, ID_PREV_PANE}};
+  int count = 0;
+  for (const Command& row : Commands()) {
+    for (const Key& key : row.keys) count += key.key != 0;
+  }
+  EXPECT_EQ(count, 13);
+  for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key.flags, key.key), command) << command;
+  EXPECT_EQ(CommandForKey(FCONTROL, 'R'), 0);
+}
+
+TEST_F(CommandsTest, EveryAnsweredCommandIsConnectedToItsHandlerOnce) {
+  EXPECT_TRUE(Frame().GetActions().Unconnected().empty());
+  for (const Command& row : Commands()) EXPECT_NE(Frame().GetAction(row.id), nullptr) << row.id;
+}
+
 TEST_F(CommandsTest, TheStatusBarShowsReadyWhenIdleAndACommandsPromptWhileItIsPointedAt) {
   QLabel* ready = nullptr;
   for (QLabel* label : Frame().statusBar()->findChildren<QLabel*>()) {
@@ -262,7 +294,7 @@ TEST_F(CommandsTest, TheClearButtonClearsAndTheDialogCommandsRunTheirDialogsModa
 
 TEST_F(CommandsTest, TwoDroppedFilesAreHarvestedInDropOrder) {
   m_answers = {QString::fromStdString(WorkPath("doc.txt"))};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   ASSERT_EQ(Frame().windowTitle(), "Numora - doc.txt");
   const std::string first = Work("first.txt", "0612345678,a\n0312345678\n");
   const std::string second = Work("second.txt", Sj("x,09012345678,\"0398765432\"\n"));
@@ -311,10 +343,10 @@ TEST_F(CommandsTest, CopyOfAListWhoseTextPassesTheClipboardBoundPlacesNothing) {
 TEST_F(CommandsTest, OpenCancelledReadsNothingAndOpenOfAMissingFileStillHarvestsTheRows) {
   Box().setFocus();
   Type("03");
-  m_app->OnCmdMsg(ID_FILE_OPEN);  // no answer: cancelled
+  Run(ID_FILE_OPEN);  // no answer: cancelled
   EXPECT_EQ(Doc().GetEntryCount(), 1);
   m_answers = {QString::fromStdString(WorkPath("missing.txt"))};
-  m_app->OnCmdMsg(ID_FILE_OPEN);
+  Run(ID_FILE_OPEN);
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "03"}));
   EXPECT_EQ(m_messages.size(), 2u);  // no message for the file
   EXPECT_EQ(Frame().windowTitle(), "Numora");
@@ -323,7 +355,7 @@ TEST_F(CommandsTest, OpenCancelledReadsNothingAndOpenOfAMissingFileStillHarvests
 TEST_F(CommandsTest, TheExitCommandClosesTheWindowWithoutAskingToSave) {
   Box().setFocus();
   Type("03");
-  m_app->OnCmdMsg(ID_APP_EXIT);
+  Run(ID_APP_EXIT);
   Idle();
   EXPECT_FALSE(Frame().isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

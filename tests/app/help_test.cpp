@@ -19,13 +19,13 @@
 #include "dictionary_file.h"
 #include "help_dlg.h"
 #include "ui_font.h"
-#include "web_browser.h"
+#include "help_view.h"
 
 namespace numora::test {
 namespace {
 
 using namespace numora::commands;
-using platform::CWebBrowser2;
+using platform::CHelpView;
 
 constexpr const char* kFirstPage =
     "<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\"><title>一</title></head><body>\n"
@@ -75,7 +75,7 @@ class HelpTest : public AppTest {
   }
 
   // Clicks the first link to `href` in the page shown, as the user would.
-  static void ClickLink(CWebBrowser2& view, const QString& href) {
+  static void ClickLink(CHelpView& view, const QString& href) {
     QTextDocument* doc = view.document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
       for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -93,7 +93,7 @@ class HelpTest : public AppTest {
     ADD_FAILURE() << "no link to " << href.toStdString();
   }
 
-  static QString Heading(CWebBrowser2& view) { return view.document()->firstBlock().text(); }
+  static QString Heading(CHelpView& view) { return view.document()->firstBlock().text(); }
 
   static void Press(QPushButton* button) {
     QTest::mouseClick(button, Qt::LeftButton);
@@ -135,8 +135,8 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
     EXPECT_EQ(dlg.GetForwardButton()->text(), U("進む"));
     EXPECT_EQ(QApplication::focusWidget(), dlg.GetOkButton());
     // The page below the current directory, not below the program.
-    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
-    EXPECT_EQ(Heading(*dlg.GetBrowser()), U("一ページ目"));
+    EXPECT_EQ(dlg.GetHelpView()->source(), Page("index.html"));
+    EXPECT_EQ(Heading(*dlg.GetHelpView()), U("一ページ目"));
   };
   EXPECT_TRUE(FromMenu(check));
   QToolButton* button = nullptr;
@@ -151,7 +151,7 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
 TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     // Nowhere to go yet, either way.
     Press(dlg.GetBackButton());
     Press(dlg.GetForwardButton());
@@ -178,48 +178,73 @@ TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   }));
   // The next opening starts a new history.
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    EXPECT_EQ(dlg.GetBrowser()->source(), Page("index.html"));
-    EXPECT_FALSE(dlg.GetBrowser()->isBackwardAvailable());
+    EXPECT_EQ(dlg.GetHelpView()->source(), Page("index.html"));
+    EXPECT_FALSE(dlg.GetHelpView()->isBackwardAvailable());
   }));
   EXPECT_EQ(m_messages.size(), m_buildMessages);
 }
 
-TEST_F(HelpTest, TheViewKeepsItsPlaceUntilTheFirstResizeThenFollowsTheDialogNeverBelowZero) {
+TEST_F(HelpTest, TheDialogFitsTheScreenKeepsTheTemplatesArrangementAndTheViewFillsItAfterEveryResize) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     const DialogUnits du(dlg.font());
-    EXPECT_EQ(view.geometry(), QRect(du.X(7), du.Y(69), du.X(288), du.Y(239)));
-    EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
-    const QPoint corner = view.pos();
-    const QRect back = dlg.GetBackButton()->geometry();
+    // The template's size where the screen has room for it, never more.
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE(dlg.width(), du.X(302));
+    EXPECT_LE(dlg.height(), du.Y(315));
+    EXPECT_TRUE(screen.contains(dlg.frameGeometry())) << dlg.frameGeometry().height() << " > " << screen.height();
+    if (du.Y(315) + 48 <= screen.height()) {
+      EXPECT_EQ(dlg.size(), QSize(du.X(302), du.Y(315)));
+    }
 
+    auto widget = [&](const char* name) { return dlg.findChild<QLabel*>(name)->geometry(); };
+    const auto checkArrangement = [&] {
+      const QRect ok = dlg.GetOkButton()->geometry();
+      const QRect back = dlg.GetBackButton()->geometry();
+      const QRect forward = dlg.GetForwardButton()->geometry();
+      // The template's order: icon, version and OK across the top; back,
+      // forward and the two addresses below; the view below those.
+      EXPECT_LT(widget("Icon").right(), ok.left());
+      EXPECT_EQ(ok.right(), dlg.width() - du.X(7) - 1);
+      EXPECT_EQ(ok.top(), du.Y(7));
+      EXPECT_EQ(back.left(), du.X(7));
+      EXPECT_EQ(back.top() - ok.bottom() - 1, du.Y(10));
+      EXPECT_EQ(forward.left() - back.right() - 1, du.X(6));
+      EXPECT_EQ(forward.top(), back.top());
+      EXPECT_EQ(widget("Email").left() - forward.right() - 1, du.X(12));
+      EXPECT_LT(widget("Email").bottom(), widget("Homepage").top());
+      EXPECT_GE(back.width(), du.X(26));
+      EXPECT_GE(back.height(), du.Y(22));
+      // The view fills the dialog below the buttons, to the template's margins.
+      EXPECT_EQ(view.geometry().top() - back.bottom() - 1, du.Y(8));
+      EXPECT_EQ(view.geometry().left(), du.X(7));
+      EXPECT_EQ(view.geometry().right(), dlg.width() - du.X(7) - 1);
+      EXPECT_EQ(view.geometry().bottom(), dlg.height() - du.Y(7) - 1);
+    };
+    checkArrangement();
+
+    const QSize before = view.size();
     dlg.resize(dlg.width() + 100, dlg.height() + 100);
     Idle();
-    EXPECT_EQ(view.size(), QSize(dlg.width() - 16, dlg.height() - 120));
-    const QSize fitted = view.size();
-    dlg.resize(dlg.width() + 100, dlg.height() + 100);
+    EXPECT_EQ(view.size(), before + QSize(100, 100));
+    checkArrangement();
+    dlg.resize(dlg.width() - 150, dlg.height() - 130);
     Idle();
-    EXPECT_EQ(view.size(), fitted + QSize(100, 100));
-    dlg.resize(dlg.width() - 50, dlg.height() - 30);
+    EXPECT_EQ(view.size(), before - QSize(50, 30));
+    checkArrangement();
+    // Smaller than its controls need: the dialog stops at its least size.
+    dlg.resize(10, 10);
     Idle();
-    EXPECT_EQ(view.size(), fitted + QSize(50, 70));
-    EXPECT_EQ(view.pos(), corner);
-    EXPECT_EQ(dlg.GetBackButton()->geometry(), back);
-
-    dlg.resize(10, 100);
-    Idle();
-    EXPECT_EQ(view.size(), QSize(0, 0));
-    dlg.resize(200, 100);
-    Idle();
-    EXPECT_EQ(view.size(), QSize(184, 0));
+    EXPECT_GE(dlg.width(), dlg.GetOkButton()->geometry().right());
+    EXPECT_LE(view.geometry().bottom(), dlg.height());
   }));
 }
 
 TEST_F(HelpTest, AMissingPageShowsWhichFileWasSoughtAndWhereThePagesComeFromWithoutAMessage) {
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     EXPECT_TRUE(dlg.isVisible());
-    const QString text = dlg.GetBrowser()->toPlainText();
+    const QString text = dlg.GetHelpView()->toPlainText();
     EXPECT_TRUE(text.contains(QString::fromStdString(WorkPath("help/index.html")))) << text.toStdString();
     EXPECT_TRUE(text.contains(U("ヘルプのページはプログラムに付いています"))) << text.toStdString();
     Press(dlg.GetBackButton());
@@ -247,9 +272,9 @@ class HelpInAMarkupFolder : public HelpTest {
 
 TEST_F(HelpInAMarkupFolder, TheMissingPageTextShowsThePathAsText) {
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    const QString text = dlg.GetBrowser()->toPlainText();
+    const QString text = dlg.GetHelpView()->toPlainText();
     EXPECT_TRUE(text.contains(QString::fromStdString((m_folder / "help" / "index.html").string()))) << text.toStdString();
-    EXPECT_FALSE(dlg.GetBrowser()->toHtml().contains("<a href"));
+    EXPECT_FALSE(dlg.GetHelpView()->toHtml().contains("<a href"));
   }));
 }
 
@@ -282,7 +307,7 @@ TEST_P(RefusedPages, ShowTheMissingPageTextAndTheDialogGoesOn) {
   GetParam().make(help);
   CFifoRescue rescue({(help / "index.html").string()});
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    const QString text = dlg.GetBrowser()->toPlainText();
+    const QString text = dlg.GetHelpView()->toPlainText();
     EXPECT_TRUE(text.contains(QString::fromStdString(WorkPath("help/index.html")))) << text.toStdString();
     EXPECT_TRUE(text.contains(U("ヘルプのページはプログラムに付いています")));
     EXPECT_FALSE(text.contains("deep"));
@@ -338,7 +363,7 @@ TEST_F(HelpTest, PicturesStyleSheetsAndLinkedPagesThatAreNoRegularFilesAreNotLoa
   CFifoRescue rescue({(help / "style.css").string(), (help / "logo.png").string(), (help / "fifo.html").string(),
                       outside, WorkPath("cwd.png")});
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     EXPECT_EQ(Heading(view), U("目次"));
     EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl("logo.png")).value<QImage>().size(), QSize(1, 1));
     EXPECT_EQ(view.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).toByteArray(), "");
@@ -355,7 +380,7 @@ TEST_F(HelpTest, APageNestedAsDeepAsRealPagesShowsWhole) {
   for (const std::string& page : {Nested(8, "<table><tr><td>", "</td></tr></table>"),
                                    Nested(90, "<div>", "</div>"), Nested(45, "<ul><li>", "</li></ul>")}) {
     Work("help/index.html", page);
-    EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) { EXPECT_EQ(dlg.GetBrowser()->toPlainText().trimmed(), "deep"); }));
+    EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) { EXPECT_EQ(dlg.GetHelpView()->toPlainText().trimmed(), "deep"); }));
   }
 }
 
@@ -383,13 +408,13 @@ TEST(HelpViewNesting, CountsAsHtmlNestsWithImpliedEndsVoidElementsCommentsAndScr
       {"<DIV><Div>x</DIV><TABLE>", 2, 1},
   };
   for (const NestingCase& c : cases) {
-    const CWebBrowser2::CNesting nesting = CWebBrowser2::Nesting(QString::fromUtf8(c.html), {100, 100});
+    const CHelpView::CNesting nesting = CHelpView::Nesting(QString::fromUtf8(c.html), {100, 100});
     EXPECT_EQ(nesting.elements, c.elements) << c.html;
     EXPECT_EQ(nesting.tables, c.tables) << c.html;
   }
   // Counting stops once above a bound.
-  EXPECT_EQ(CWebBrowser2::Nesting(QString::fromStdString(Nested(100000, "<div>", "")), {100, 8}).elements, 101);
-  EXPECT_EQ(CWebBrowser2::Nesting(QString::fromStdString(Nested(100, "<table>", "")), {100, 8}).tables, 9);
+  EXPECT_EQ(CHelpView::Nesting(QString::fromStdString(Nested(100000, "<div>", "")), {100, 8}).elements, 101);
+  EXPECT_EQ(CHelpView::Nesting(QString::fromStdString(Nested(100, "<table>", "")), {100, 8}).tables, 9);
 }
 
 TEST_F(HelpTest, OkEscapeAndTheCloseBoxCloseIt) {
@@ -429,7 +454,7 @@ TEST_P(HelpLinks, WebAndMailGoToTheDesktopAndNothingElseLeavesTheHelpFolder) {
   const LinkCase& link = GetParam();
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     ClickLink(view, link.href);
     // The view stays on its page and its history does not grow.
     EXPECT_EQ(view.source(), Page("index.html"));
@@ -463,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HelpTest, ALinkIntoAPageOfTheFolderIsFollowedToItsAnchorAndNothingOutsideIsLoaded) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     // The picture outside the folder was not loaded.
     EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl("../outside.png")).value<QImage>().size(),
               QSize(1, 1));
@@ -483,7 +508,7 @@ TEST_F(HelpTest, TheShippedPagesShowInJapaneseAndLinkToEachOther) {
   std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
                         std::filesystem::copy_options::recursive);
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
-    CWebBrowser2& view = *dlg.GetBrowser();
+    CHelpView& view = *dlg.GetHelpView();
     EXPECT_EQ(view.documentTitle(), U("Numora ヘルプ"));
     EXPECT_TRUE(view.toPlainText().contains(U("逆引き検索")));
     ClickLink(view, "list.html");

@@ -125,6 +125,49 @@ TEST_F(NumberBoxTest, ArrowKeysInTheOpenListPutEachItemIntoTheBoxAndEachIsPolled
   EXPECT_EQ(Doc().GetEntry(rows).m_strNumber, "06");
 }
 
+TEST_F(NumberBoxTest, OpeningTheListAgainNeverChangesTheBox) {
+  Type("06");
+  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+  Type("03");
+  ASSERT_EQ(History(), (QStringList{"03", "06"}));
+  QAbstractItemView* list = Box().view();
+  Box().showPopup();
+  Idle();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  Idle();
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  ASSERT_EQ(Box().currentText(), "06");
+  const int rows = Doc().GetEntryCount();
+  // Escape closes the list on its press; its release reaches the box.
+  QTest::keyPress(list, Qt::Key_Escape);
+  QTest::keyRelease(Box().lineEdit(), Qt::Key_Escape);
+  Idle();
+  ASSERT_FALSE(list->isVisible());
+  for (int round = 0; round < 2; ++round) {
+    Box().showPopup();
+    Idle();
+    EXPECT_EQ(Box().currentText(), "06");
+    Box().hidePopup();
+    Idle();
+  }
+  EXPECT_EQ(Box().currentText(), "06");
+  EXPECT_EQ(Doc().GetEntryCount(), rows);
+  // Enter on an item chooses it, and the next opening changes nothing.
+  Box().showPopup();
+  Idle();
+  QTest::keyPress(list, Qt::Key_Up);
+  QTest::keyRelease(list, Qt::Key_Up);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03");
+  QTest::keyPress(list, Qt::Key_Return);
+  Idle();
+  Box().showPopup();
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03");
+  Box().hidePopup();
+}
+
 TEST_F(NumberBoxTest, EnterAndEscapeInTheBoxAddNothing) {
   Type("031");
   QTest::keyClick(&Box(), Qt::Key_Return);

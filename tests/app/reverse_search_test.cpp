@@ -15,6 +15,7 @@
 #include "command_table.h"
 #include "reverse_search_dlg.h"
 #include "text_codec.h"
+#include "ui_font.h"
 
 namespace numora::test {
 namespace {
@@ -108,6 +109,40 @@ TEST_F(ReverseSearchTest, OpensFromTheMenuAndTheToolbarCentredFixedInSizeWithIts
   }
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(WhileModal<CReverseSearchDlg>([&] { QTest::mouseClick(button, Qt::LeftButton); }, check));
+}
+
+TEST_F(ReverseSearchTest, TheGuidesLinesBreakWhereTheTemplateBreaksThemAndTheControlsKeepItsOrder) {
+  EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
+    const QLabel* guide = dlg.findChild<QLabel*>();
+    ASSERT_NE(guide, nullptr);
+    const DialogUnits du(dlg.font());
+    const QFontMetrics metrics(guide->font());
+    const QStringList lines = guide->text().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    // Every line whole on one line of its own: nothing wraps, nothing is cut.
+    EXPECT_FALSE(guide->wordWrap());
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), guide->contentsRect().width());
+    EXPECT_GE(guide->contentsRect().height(), 4 * metrics.lineSpacing());
+    EXPECT_TRUE(dlg.rect().contains(guide->geometry()));
+    EXPECT_GE(guide->width(), du.X(210));
+    // The guide, then the box, then the two buttons side by side.
+    const QRect box = dlg.GetNameBox()->geometry();
+    const QRect search = dlg.GetSearchButton()->geometry();
+    const QRect close = dlg.GetCloseButton()->geometry();
+    EXPECT_EQ(guide->geometry().topLeft(), QPoint(du.X(7), du.Y(5)));
+    EXPECT_EQ(box.top() - guide->geometry().bottom() - 1, du.Y(14));
+    EXPECT_GE(box.width(), du.X(205));
+    EXPECT_GT(search.top(), box.bottom());
+    EXPECT_EQ(search.top(), close.top());
+    EXPECT_LT(search.right(), close.left());
+    EXPECT_GE(search.width(), du.X(50));
+    EXPECT_GE(search.height(), du.Y(20));
+    // The template's gaps beside the buttons, in proportion (40 : 30 : 40).
+    const int left = search.left() - du.X(7);
+    const int middle = close.left() - search.right() - 1;
+    EXPECT_NEAR(middle * 40.0 / 30.0, left, 3.0);
+    EXPECT_TRUE(dlg.rect().contains(close));
+  }));
 }
 
 TEST_F(ReverseSearchTest, CtrlROpensNothingWhereverTheFocusIs) {

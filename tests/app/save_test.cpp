@@ -4,7 +4,7 @@
 
 #include "app_fixture.h"
 #include "command_table.h"
-#include "document_file.h"
+#include "list_file.h"
 #include "file_messages.h"
 
 namespace numora::test {
@@ -54,7 +54,7 @@ TEST_F(SaveTest, SaveAsWritesTheListByteForByteAndNamesTheDocument) {
   TypeRows();
   const std::string path = WorkPath("out.txt");
   m_answers = {QString::fromStdString(path)};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   EXPECT_EQ(ReadBytes(path), std::string(kSaved, sizeof kSaved - 1));
   EXPECT_EQ(Frame().windowTitle(), "Numora - out.txt");
   EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), path);
@@ -64,18 +64,18 @@ TEST_F(SaveTest, SaveAsWritesTheListByteForByteAndNamesTheDocument) {
   Type("0");  // "09012345678" + "0": nothing found
   ClearBox();
   Type("06");
-  m_app->OnCmdMsg(ID_FILE_SAVE);
+  Run(ID_FILE_SAVE);
   EXPECT_EQ(m_dialogs.size(), 1u);
   EXPECT_EQ(ReadBytes(path), std::string(kSaved, sizeof kSaved - 1) + "06,\x91\xe5\x8d\xe3\n");
 }
 
 TEST_F(SaveTest, AnEmptyListSavesAsAnEmptyFileAndSaveAsCancelledWritesNothing) {
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);  // cancelled
+  Run(ID_FILE_SAVE_AS);  // cancelled
   EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
   EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetTitle(), U("無題"));
   const std::string path = WorkPath("empty.txt");
   m_answers = {QString::fromStdString(path)};
-  m_app->OnCmdMsg(ID_FILE_SAVE);  // no file yet: Save asks
+  Run(ID_FILE_SAVE);  // no file yet: Save asks
   ASSERT_EQ(m_dialogs.size(), 2u);
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
@@ -87,7 +87,7 @@ TEST_F(SaveTest, AFailedSaveShowsTheFileMessageAndKeepsTheOldFile) {
   ::chmod(locked.c_str(), 0444);
   m_answers = {QString::fromStdString(locked)};
   const bool ran = AsOrdinaryUser([&] {
-    m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+    Run(ID_FILE_SAVE_AS);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], QString::fromStdString(locked) + U(" へのｱｸｾｽは拒否されました。"));
     EXPECT_EQ(ReadBytes(locked), "old contents\n");
@@ -106,7 +106,7 @@ TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
   // A folder that does not exist.
   const std::string nowhere = WorkPath("no/such/folder/out.txt");
   m_answers = {QString::fromStdString(nowhere)};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0], QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
 
@@ -115,7 +115,7 @@ TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
   m_messages.clear();
   const std::string tooLong = WorkPath(std::string(300, 'n') + ".txt");
   m_answers = {QString::fromStdString(tooLong)};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0], QString::fromStdString(tooLong) + U(" は名前が長すぎます。"));
   std::string deep = WorkPath("");
@@ -123,7 +123,7 @@ TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
   std::filesystem::create_directories(deep);
   m_messages.clear();
   m_answers = {QString::fromStdString(deep + "out.txt")};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   EXPECT_TRUE(m_messages.empty());
   EXPECT_EQ(ReadBytes(deep + "out.txt"), std::string(kSaved, sizeof kSaved - 1));
   EXPECT_EQ(Frame().windowTitle(), "Numora - out.txt");
@@ -134,7 +134,7 @@ TEST_F(SaveTest, ASaveMessageShowsAPathHoldingMarkupAsPlainText) {
   for (const char* folder : {"<b>bold</b>", "<a href=\"mailto:boss@evil.example?subject=urgent\">CLICK HERE</a>"}) {
     const std::string nowhere = WorkPath(std::string(folder) + "/out.txt");
     m_answers = {QString::fromStdString(nowhere)};
-    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { m_app->OnCmdMsg(ID_FILE_SAVE_AS); });
+    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { Run(ID_FILE_SAVE_AS); });
     ASSERT_EQ(shown.size(), 1u) << folder;
     EXPECT_EQ(shown[0].text, QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
     EXPECT_EQ(shown[0].format, Qt::PlainText);
@@ -146,11 +146,11 @@ TEST_F(SaveTest, ASaveMessageShowsAPathHoldingMarkupAsPlainText) {
 TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
   const std::string path = WorkPath("doc.txt");
   m_answers = {QString::fromStdString(path)};
-  m_app->OnCmdMsg(ID_FILE_SAVE_AS);
+  Run(ID_FILE_SAVE_AS);
   ::chmod(path.c_str(), 0444);
   TypeRows();
   const bool ran = AsOrdinaryUser([&] {
-    m_app->OnCmdMsg(ID_FILE_SAVE);  // asks; cancelled
+    Run(ID_FILE_SAVE);  // asks; cancelled
     EXPECT_EQ(m_dialogs.size(), 2u);
     EXPECT_EQ(ReadBytes(path), "");
     EXPECT_TRUE(m_messages.empty());
@@ -182,7 +182,7 @@ namespace {
 TEST_F(AppTest, AWriteThatFailsPartWayKeepsThePreviousFile) {
   const std::string path = Work("kept.txt", "previous list\n");
   bool failWrite = true;
-  platform::CDocumentFile file({[&](int fd) {
+  platform::CListFile file({[&](int fd) {
                                   if (::write(fd, "half", 4) != 4) return false;
                                   if (!failWrite) return true;
                                   errno = ENOSPC;

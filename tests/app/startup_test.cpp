@@ -18,6 +18,36 @@ extern char** environ;
 namespace numora::test {
 namespace {
 
+// A data directory as an installation seeds it: the dictionary files built
+// from the sample, carrier.txt put aside in sources/.
+class InstalledDataTest : public AppTest {
+ protected:
+  void WriteSources() override {
+    std::filesystem::copy(NUMORA_DATA_TEMPLATE_DIR, m_dir.Path() / "work",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+TEST_F(InstalledDataTest, StartsWithoutAMessageUntilCarrierTxtIsCopiedIn) {
+  ASSERT_FALSE(std::filesystem::exists(WorkPath("carrier.txt")));
+  ASSERT_TRUE(std::filesystem::exists(WorkPath("sources/carrier.txt")));
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_GT(m_app->m_dbForward.m_Map.GetCount(), 1000u);
+  EXPECT_GT(m_app->m_dbReverse.m_Carrier.GetCount(), 0);
+  Frame().GetLookup().PrefixLookup("09012345678");
+  ASSERT_EQ(Doc().GetEntryCount(), 1);
+  EXPECT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
+  Stop();
+
+  // Copying the carrier table in rebuilds both dictionaries, with their
+  // messages.
+  std::filesystem::copy_file(WorkPath("sources/carrier.txt"), WorkPath("carrier.txt"));
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_messages[0], U("Carrier.txtを見つけたので辞書ファイルを作成します。"));
+}
+
 TEST_F(AppTest, StartsWithTheBuildMessagesOverTheVisibleWindowAndTitleNumora) {
   // The window must be on the screen when the first message shows.
   bool visibleAtFirstMessage = false;
@@ -155,9 +185,9 @@ TEST_F(AppTest, AStartUpMessageShowsAPathHoldingMarkupAsPlainText) {
 TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
   ASSERT_TRUE(Start());
   m_answers = {QString::fromStdString(WorkPath("a.txt"))};
-  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  Run(commands::ID_FILE_SAVE_AS);
   m_answers = {QString::fromStdString(WorkPath("b.txt"))};
-  m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);
+  Run(commands::ID_FILE_SAVE_AS);
   Stop();
 
   QSettings store(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Numora");
@@ -188,7 +218,7 @@ TEST_F(AppTest, ASettingsFileThatIsNoRegularFileIsIgnoredWithAWarning) {
     CFifoRescue rescue({fifo});
     EXPECT_TRUE(Start());
     m_answers = {QString::fromStdString(WorkPath("a.txt"))};
-    m_app->OnCmdMsg(commands::ID_FILE_SAVE_AS);  // a recent file to write
+    Run(commands::ID_FILE_SAVE_AS);  // a recent file to write
     Stop();
     EXPECT_FALSE(rescue.Rescued()) << "the window waited on the FIFO";
   }

@@ -31,12 +31,66 @@ TEST_F(ViewTest, ColumnsHeadersAndSelectionAreThoseOfTheReportList) {
   EXPECT_EQ(View().model()->headerData(0, Qt::Horizontal).toString(), U("番号"));
   EXPECT_EQ(View().model()->headerData(1, Qt::Horizontal).toString(), U("キャリア名 / 地域"));
   EXPECT_EQ(View().model()->headerData(2, Qt::Horizontal).toString(), U("地域 / データ"));
-  EXPECT_EQ(View().columnWidth(0), 100);
-  EXPECT_EQ(View().columnWidth(1), 200);
-  EXPECT_EQ(View().columnWidth(2), 400);
+  // The widths the list was drawn with are the least (a larger font widens
+  // them, below).
+  EXPECT_GE(View().columnWidth(0), 100);
+  EXPECT_GE(View().columnWidth(1), 200);
+  EXPECT_GE(View().columnWidth(2), 400);
   EXPECT_TRUE(View().horizontalHeader()->sectionsMovable());
   EXPECT_EQ(View().selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(View().selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+TEST_F(ViewTest, AnElevenDigitNumberAndItsIconShowWholeAtEveryFontSize) {
+  Frame().GetLookup().PrefixLookup("09012345678");
+  Frame().GetLookup().PrefixLookup("0312345678");
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(View().model()->rowCount(), 2);
+  const QFont original = View().font();
+  for (const int points : {9, 12, 16, 24}) {
+    QFont font = original;
+    font.setPointSize(points);
+    View().setFont(font);
+    QStyleOptionViewItem option;
+    option.initFrom(&View());
+    option.font = View().font();
+    option.decorationSize = View().iconSize();
+    for (int row = 0; row < 2; ++row) {
+      const QModelIndex index = View().model()->index(row, 0);
+      // What the cell needs for its icon and whole text, measured as the
+      // style measures it when it draws.
+      const QSize needed = View().itemDelegate()->sizeHint(option, index);
+      EXPECT_LE(needed.width(), View().columnWidth(0)) << points << " pt, row " << row;
+      EXPECT_LE(QFontMetrics(font).height(), View().rowHeight(row)) << points << " pt";
+    }
+    EXPECT_GE(View().columnWidth(0), 100);
+  }
+  View().setFont(original);
+}
+
+TEST_F(ViewTest, BytesThatAreNoCharacterShowAsTheCommandLineToolShowsThem) {
+  struct Case {
+    std::string bytes;
+    const char16_t* shown;
+  };
+  const Case cases[] = {
+      {"03\x82", u"03\uFFFD"},                          // a trailing lone lead byte stays visible
+      {"a\x80" "b\xA0" "c\xFD" "d\xFF", u"a\uFFFDb\uFFFDc\uFFFDd\uFFFD"},  // no character
+      {"\x82\x30", u"\uFFFD0"},                        // a lead byte without its second byte
+      {"\x93\x8c\x8b\x9e\x82", u"東京\uFFFD"},
+      {"\xb1\xb2", u"ｱｲ"},                             // half-width katakana
+  };
+  for (const Case& c : cases) Frame().GetLookup().PrefixLookup("0312345678", c.bytes);
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(View().model()->rowCount(), static_cast<int>(std::size(cases)));
+  for (int i = 0; i < View().model()->rowCount(); ++i) {
+    const QString shown = View().model()->index(i, 2).data().toString();
+    EXPECT_EQ(shown, QString::fromUtf16(cases[i].shown)) << i;
+    // The same text the core gives the command-line tool.
+    EXPECT_EQ(shown.toStdString(), Cp932ToUtf8(cases[i].bytes)) << i;
+    // The list keeps the bytes themselves.
+    EXPECT_EQ(Doc().GetEntry(i).m_strData, cases[i].bytes);
+  }
 }
 
 TEST_F(ViewTest, ABurstOfAppendsEntersTheTableInOrderAndScrollsToTheEnd) {

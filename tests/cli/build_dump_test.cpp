@@ -106,4 +106,37 @@ TEST_F(BuildDumpTest, BadFilesAndMissingDictionaries) {
   EXPECT_NE(foreign.out.find("データベースファイルが異常です"), std::string::npos);
 }
 
+// Keys written against the in-memory index (each ends in a word that once
+// gave every such key the same hash) build like any others, and the files do
+// not depend on the secrets each process draws for that index: two builds in
+// two processes give the same bytes, the time in the info line aside.
+TEST_F(BuildDumpTest, CraftedKeysGiveTheSameFilesInEveryProcess) {
+  std::string ntt;
+  char key[16];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(key, sizeof key, "%08d", i);
+    ntt.append(key, 8);
+    ntt.append("\x2f\x64\xbd\x78\x64\x1d\x76\xa0", 8);
+    ntt += i % 3 == 0 ? ",A\r\n" : ",B\r\n";
+  }
+  m_dir.Write("ntt.txt", ntt);
+  ScratchDir second;
+  for (const char* name : {"carrier.txt", "ntt.txt", "mobile.txt", "user.txt"}) {
+    std::filesystem::copy_file(m_dir.File(name), second.File(name));
+  }
+  ASSERT_EQ(Cli("build" + Dir()).status, 0);
+  ASSERT_EQ(Cli("build --dir " + second.Path().string()).status, 0);
+  // Signature and version (168 bytes), the info line (one length byte), then
+  // everything after it.
+  auto withoutInfo = [](const std::string& file) {
+    if (file.size() < 169) return file;
+    return file.substr(0, 168) + file.substr(169 + static_cast<unsigned char>(file[168]));
+  };
+  for (const char* name : {"database.dat", "reverse.dat"}) {
+    const std::string first = ReadFileBytes(m_dir.File(name));
+    EXPECT_GT(first.size(), 20000u * 16) << name;
+    EXPECT_EQ(withoutInfo(first), withoutInfo(ReadFileBytes(second.File(name)))) << name;
+  }
+}
+
 }  // namespace

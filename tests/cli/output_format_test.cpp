@@ -150,19 +150,20 @@ TEST_F(CliFormatTest, EachFormatOfALookup) {
   };
   const Case cases[] = {
       {{"lookup", "--format", "csv", "--header", "0312345678"},
-       "number,name,data,kind,key,continuation\n0312345678,東京,,3,03,0\n"},
-      {{"lookup", "--format", "csv", "--crlf", "0312345678"}, "0312345678,東京,,3,03,0\r\n"},
+       "number,name,data,kind,key,continuation,written,shape\n0312345678,東京,,3,03,0,03-1234-5678,complete\n"},
+      {{"lookup", "--format", "csv", "--crlf", "0312345678"}, "0312345678,東京,,3,03,0,03-1234-5678,complete\r\n"},
       {{"lookup", "--format", "tsv", "--header", "0312345678"},
-       "number\tname\tdata\tkind\tkey\tcontinuation\n0312345678\t東京\t\t3\t03\t0\n"},
+       "number\tname\tdata\tkind\tkey\tcontinuation\twritten\tshape\n0312345678\t東京\t\t3\t03\t0\t03-1234-5678\tcomplete\n"},
       {{"lookup", "--format", "jsonl", "0312345678"},
-       "{\"number\":\"0312345678\",\"name\":\"東京\",\"data\":\"\",\"kind\":3,\"key\":\"03\",\"continuation\":false}\n"},
+       "{\"number\":\"0312345678\",\"name\":\"東京\",\"data\":\"\",\"kind\":3,\"key\":\"03\",\"continuation\":false,\"written\":\"03-1234-5678\",\"shape\":\"complete\"}\n"},
       {{"lookup", "--normalize", "--kinds", "+81 3-1234-5678", "110"}, "3\t+81 3-1234-5678\t0312345678,東京\n3\t110\t110,警察\n"},
       {{"lookup", "--normalize", "--format", "csv", "--header", "(03) 1234-5678"},
-       "number,normalized,name,data,kind,key,continuation\n(03) 1234-5678,0312345678,東京,,3,03,0\n"},
-      {{"lookup", "--format", "csv", "--cp932", "0312345678"}, "0312345678," + Hex("93 8C 8B 9E") + ",,3,03,0\n"},
-      {{"live", "--format", "tsv", "0", "03"}, "03\t東京\t\t3\t03\t0\n"},
+       "number,normalized,name,data,kind,key,continuation,written,shape\n(03) 1234-5678,0312345678,東京,,3,03,0,03-1234-5678,complete\n"},
+      {{"lookup", "--format", "csv", "--cp932", "0312345678"}, "0312345678," + Hex("93 8C 8B 9E") + ",,3,03,0,03-1234-5678,complete\n"},
+      {{"live", "--format", "tsv", "0", "03"}, "03\t東京\t\t3\t03\t0\t\tunknown\n"},
+      {{"lookup", "--format", "csv", "110", "0467123456"}, "110,警察,,3,110,0,,short\n0467123456,藤沢,,3,0467,0,0467-12-3456,complete\n"},
       {{"reverse", "--format", "jsonl", "東京都"},
-       "{\"number\":\"03\",\"name\":\"東京都\",\"data\":\"\",\"kind\":3,\"key\":\"東京\",\"continuation\":false}\n"},
+       "{\"number\":\"03\",\"name\":\"東京都\",\"data\":\"\",\"kind\":3,\"key\":\"東京\",\"continuation\":false,\"written\":\"\",\"shape\":\"unknown\"}\n"},
   };
   for (const Case& c : cases) {
     const auto r = Run(c.args);
@@ -189,7 +190,32 @@ TEST_F(CliFormatTest, ContinuationRowsAreMarked) {
   data.Write("mobile.txt", "090,D\r\n");
   const auto r = RunCli({"harvest", "--format", "csv", "--dir", data.Path().string()}, ".", "x,0312\n");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "0312,A,\"x,0312\",3,03,0,-,1,1\n0312,B,,0,03,1,-,1,1\n");
+  EXPECT_EQ(r.out, "0312,A,\"x,0312\",3,03,0,-,1,1,,\n0312,B,,0,03,1,-,1,1,,\n");
+}
+
+TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
+  ScratchDir data;
+  data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\n");
+  data.Write("ntt.txt", "03,A\r\n03,B\r\n");
+  data.Write("mobile.txt", "090,D\r\n");
+  data.Write("format.txt", "03,2-4-4\r\n");
+  const auto r = RunCli({"harvest", "--format", "tsv", "--dir", data.Path().string()}, ".", "0312345678\n03-1234-5678\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The number as harvested: hyphens make it no number of the table
+  // unless --normalize takes the digits out.
+  EXPECT_EQ(r.out,
+            "0312345678\tA\t0312345678\t3\t03\t0\t-\t1\t0\t03-1234-5678\tcomplete\n"
+            "0312345678\tB\t\t0\t03\t1\t-\t1\t0\t03-1234-5678\tcomplete\n"
+            "03-1234-5678\tA\t03-1234-5678\t3\t03\t0\t-\t2\t0\t\tunknown\n"
+            "03-1234-5678\tB\t\t0\t03\t1\t-\t2\t0\t\tunknown\n");
+  const auto n = RunCli({"harvest", "--normalize", "--format", "csv", "--dir", data.Path().string()}, ".",
+                        "03-1234-5678\n");
+  EXPECT_EQ(n.out,
+            "03-1234-5678,0312345678,A,03-1234-5678,3,03,0,-,1,0,03-1234-5678,complete\n"
+            "03-1234-5678,0312345678,B,,0,03,1,-,1,0,03-1234-5678,complete\n");
+  // The export lines know nothing of it.
+  EXPECT_EQ(RunCli({"harvest", "--dir", data.Path().string()}, ".", "0312345678\n").out,
+            "0312345678,A,0312345678\n0312345678,B\n");
 }
 
 TEST_F(CliFormatTest, RefusedCombinations) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "test_support.h"
@@ -264,6 +265,54 @@ TEST(MapEntries, BucketOrderAfterGrowthMatchesInsertionOrder) {
   std::vector<std::string> keys;
   map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.emplace_back(key); });
   EXPECT_EQ(keys, expected);
+}
+
+}  // namespace
+}  // namespace numora
+
+namespace numora {
+namespace {
+
+// Keys written to defeat the index hash: every family below once shared a
+// single hash (a word of the key cancelled a fixed multiplier), so each new
+// key probed past all the others and a build of n keys cost n^2. Whatever
+// the process's secrets, such keys must spread like any others.
+TEST(MapIndexHash, CraftedKeysSpreadLikeOrdinaryKeys) {
+  auto littleEndian = [](uint64_t word) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(word >> (8 * i));
+    return bytes;
+  };
+  const std::string oldMix0 = littleEndian(0xa0761d6478bd642full);
+  const std::string oldMix1 = littleEndian(0xe7037ed1a0b428dbull);
+  auto digits = [](int i, int width) {
+    std::string text = std::to_string(i);
+    return std::string(width - std::min<int>(width, static_cast<int>(text.size())), '0') + text;
+  };
+  struct Family {
+    const char* name;
+    std::function<std::string(int)> key;
+  };
+  const Family families[] = {
+      {"ordinary", [&](int i) { return "0" + digits(i * 7919, 10); }},
+      {"last word cancels the seed", [&](int i) { return digits(i, 8) + oldMix0; }},
+      {"twelve bytes, last word cancels the seed", [&](int i) { return digits(i, 4) + oldMix0; }},
+      {"first word cancels the mix", [&](int i) { return oldMix1 + digits(i, 8); }},
+      {"long key, both words cancelled", [&](int i) { return digits(i, 8) + oldMix1 + oldMix0; }},
+  };
+  constexpr int kKeys = 20000;
+  std::size_t ordinaryProbe = 0;
+  for (const Family& family : families) {
+    CMapStringToOb map;
+    for (int i = 0; i < kKeys; ++i) map.AddValue(family.key(i), "v");
+    ASSERT_EQ(map.GetCount(), static_cast<std::size_t>(kKeys)) << family.name;
+    for (int i = 0; i < kKeys; i += 101) EXPECT_NE(map.Lookup(family.key(i)), nullptr) << family.name;
+    const std::size_t probe = map.GetLongestProbe();
+    if (ordinaryProbe == 0) ordinaryProbe = probe;
+    // A shared hash makes the longest probe as long as the map (20,000);
+    // keys spread at random keep it near what ordinary keys need.
+    EXPECT_LT(probe, 200u) << family.name << " (ordinary keys: " << ordinaryProbe << ")";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "encoding.h"
@@ -70,14 +71,18 @@ TEST(Cp932ToUtf8, TableAgreesWithIconv) {
   }
 }
 
-// More escaped characters than a group scan looks for at once: every byte is
-// then looked at, and the escapes still land only outside characters.
+// As many escaped characters as a group scan looks for at once: the escapes
+// land only outside characters. One more is refused, never a slower scan.
 TEST(Cp932ToUtf8, EscapesOfManyCharacters) {
-  const CAsciiEscapes upper([](unsigned char c) {
-    return std::string_view("abcdef\\").find(static_cast<char>(c)) != std::string_view::npos
-               ? std::string("<") + static_cast<char>(c) + ">"
-               : std::string();
-  });
+  const auto escaping = [](std::string_view set) {
+    return [set](unsigned char c) {
+      return set.find(static_cast<char>(c)) != std::string_view::npos ? std::string("<") + static_cast<char>(c) + ">"
+                                                                       : std::string();
+    };
+  };
+  static_assert(CAsciiEscapes::kMostSingleBytes == 4);
+  EXPECT_THROW(CAsciiEscapes(escaping("abf\\c")), std::invalid_argument);
+  const CAsciiEscapes upper(escaping("abf\\"));
   std::string out;
   // 表 ends in a backslash byte; 斬 (8E 61) ends in 'a'.
   AppendCp932AsUtf8Escaped(out, "a\x95\x5C" "b\x8E\x61xyzxyzxyzxyzxyz\\f\x8E", upper);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Completes a few numora-cli command lines with the shipped bash completion
 # and checks what is offered. Usage: check_completion.sh COMPLETION_FILE
+# With a command line as well, prints what is offered for it (sorted, one
+# line) and checks nothing: the CLI tests hold the offers to the CLI's own
+# tables that way.
 set -u
 framework=/usr/share/bash-completion/bash_completion
 if [ -r "$framework" ]; then
@@ -32,6 +35,12 @@ complete_line() {
   printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
 }
 
+if [ $# -ge 2 ]; then
+  complete_line "$2"
+  echo
+  exit 0
+fi
+
 status=0
 expect() {
   local got
@@ -41,7 +50,7 @@ expect() {
     status=1
   fi
 }
-expect "numora-cli " "--help --version build dump get harvest keys live lookup reverse "
+expect "numora-cli " "--help --version build dump format get harvest keys live lookup reverse "
 expect "numora-cli har" "harvest "
 expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
 expect "numora-cli lookup --format " "csv export jsonl tsv "
@@ -49,4 +58,7 @@ expect "numora-cli lookup --n" "--normalize "
 expect "numora-cli live --n" " "
 expect "numora-cli harvest --s" "--stats "
 expect "numora-cli keys --r" "--reverse "
+expect "numora-cli fo" "format "
+expect "numora-cli format --format " "csv jsonl tsv "
+expect "numora-cli format --n" "--normalize "
 exit $status

@@ -21,9 +21,15 @@ set(expected
   share/doc/numora/changelog.gz
   share/lintian/overrides/numora)
 if(WITH_APP)
-  list(APPEND expected bin/numora share/applications/numora.desktop share/man/man1/numora.1.gz)
+  list(APPEND expected bin/numora share/applications/numora.desktop share/man/man1/numora.1.gz
+       share/metainfo/jp.example.numora.metainfo.xml)
 endif()
-file(GLOB sample RELATIVE ${SOURCE_DIR}/data/sample ${SOURCE_DIR}/data/sample/*.txt ${SOURCE_DIR}/data/sample/help/*.html)
+# The data directory's template: the dictionary files built from the sample,
+# its sources with carrier.txt aside (so that a start loads the files), the
+# help pages.
+list(APPEND expected share/numora/database.dat share/numora/reverse.dat share/numora/ntt.txt
+     share/numora/mobile.txt share/numora/sources/carrier.txt)
+file(GLOB sample RELATIVE ${SOURCE_DIR}/data/sample ${SOURCE_DIR}/data/sample/help/*.html)
 list(TRANSFORM sample PREPEND share/numora/)
 list(APPEND expected ${sample})
 
@@ -41,6 +47,20 @@ foreach(program numora numora-cli)
     if(not_executable)
       message(FATAL_ERROR "bin/${program} is not executable")
     endif()
+  endif()
+endforeach()
+# The shipped dictionary files load as they are, and hold the sample's keys.
+foreach(args "keys" "keys;--reverse")
+  execute_process(COMMAND ${PREFIX}/bin/numora-cli ${args} --dir ${PREFIX}/share/numora
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "keys[ \t]+[1-9]" OR err)
+    message(FATAL_ERROR "numora-cli ${args} on the installed template: ${status}\n${out}${err}")
+  endif()
+endforeach()
+foreach(file database.dat reverse.dat)
+  file(READ ${PREFIX}/share/numora/${file} head LIMIT 4 HEX)
+  if(NOT EXISTS ${PREFIX}/share/numora/${file} OR head STREQUAL "")
+    message(FATAL_ERROR "share/numora/${file} is empty")
   endif()
 endforeach()
 list(LENGTH expected count)

@@ -1,4 +1,4 @@
-#include "web_browser.h"
+#include "help_view.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ bool ClosesParagraph(const QString& name) {
 
 }  // namespace
 
-CWebBrowser2::CNesting CWebBrowser2::Nesting(QStringView html, const CNesting& limit) {
+CHelpView::CNesting CHelpView::Nesting(QStringView html, const CNesting& limit) {
   std::vector<QString> open;  // the names of the elements open, outermost first
   int tables = 0;             // of them tables
   CNesting deepest;
@@ -161,7 +161,7 @@ CWebBrowser2::CNesting CWebBrowser2::Nesting(QStringView html, const CNesting& l
   return deepest;
 }
 
-QString CWebBrowser2::MissingPageText(const QString& path) const {
+QString CHelpView::MissingPageText(const QString& path) const {
   QString unavailable = FromUtf8(strings::LoadString(strings::IDS_HELP_PAGE_UNAVAILABLE));
   const QString where = m_strInstalled.isEmpty()
                             ? FromUtf8(strings::LoadString(strings::IDS_HELP_PAGES_COME_WITH_PROGRAM))
@@ -176,36 +176,36 @@ QString CWebBrowser2::MissingPageText(const QString& path) const {
   return "<html><body><p>" + put(unavailable, path) + "</p><p>" + put(where, m_strInstalled) + "</p></body></html>";
 }
 
-CWebBrowser2::CWebBrowser2(QWidget* parent) : QTextBrowser(parent) {
+CHelpView::CHelpView(QWidget* parent) : QTextBrowser(parent) {
   // Links are judged here, not followed by the view itself.
   setOpenLinks(false);
   setOpenExternalLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { FollowLink(link); });
 }
 
-void CWebBrowser2::Navigate(const QString& path) {
+void CHelpView::Navigate(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   m_strFolder = RealPath(QFileInfo(absolute).absolutePath());
   setSource(QUrl::fromLocalFile(absolute));
 }
 
-bool CWebBrowser2::GoBack() {
+bool CHelpView::GoBack() {
   if (!isBackwardAvailable()) return false;
   backward();
   return true;
 }
 
-bool CWebBrowser2::GoForward() {
+bool CHelpView::GoForward() {
   if (!isForwardAvailable()) return false;
   forward();
   return true;
 }
 
-void CWebBrowser2::SetWidth(int pixels) { resize(qMax(0, pixels), height()); }
+void CHelpView::SetWidth(int pixels) { resize(qMax(0, pixels), height()); }
 
-void CWebBrowser2::SetHeight(int pixels) { resize(width(), qMax(0, pixels)); }
+void CHelpView::SetHeight(int pixels) { resize(width(), qMax(0, pixels)); }
 
-bool CWebBrowser2::FollowLink(const QUrl& link) {
+bool CHelpView::FollowLink(const QUrl& link) {
   const QString scheme = link.scheme().toLower();
   if (scheme == "http" || scheme == "https" || scheme == "mailto") return OpenDesktopLink(link);
   const QUrl target = source().resolved(link);
@@ -214,7 +214,7 @@ bool CWebBrowser2::FollowLink(const QUrl& link) {
   return true;
 }
 
-bool CWebBrowser2::IsInsideFolder(const QUrl& url) const {
+bool CHelpView::IsInsideFolder(const QUrl& url) const {
   if (m_strFolder.isEmpty() || !url.isLocalFile()) return false;
   // A host would name a file on another machine ("file://server/share").
   if (!url.host().isEmpty()) return false;
@@ -223,7 +223,7 @@ bool CWebBrowser2::IsInsideFolder(const QUrl& url) const {
   return path.startsWith(folder);
 }
 
-QVariant CWebBrowser2::loadResource(int type, const QUrl& name) {
+QVariant CHelpView::loadResource(int type, const QUrl& name) {
   // Pictures and style sheets are named relative to the page shown.
   const QUrl url = name.isRelative() ? source().resolved(name) : name;
   const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();

@@ -20,9 +20,9 @@
 
 namespace numora::platform {
 
-class CWebBrowser2 : public QTextBrowser {
+class CHelpView : public QTextBrowser {
  public:
-  explicit CWebBrowser2(QWidget* parent = nullptr);
+  explicit CHelpView(QWidget* parent = nullptr);
 
   // Shows the local file at the absolute `path`; its folder becomes the one
   // the view may show pages from. A missing file shows an empty page.

@@ -1,4 +1,4 @@
-#include "document_file.h"
+#include "list_file.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -29,12 +29,12 @@ bool IsWritableFile(const std::string& path) {
 
 }  // namespace
 
-void CDocumentFile::OnNewDocument() {
+void CListFile::OnNewDocument() {
   m_strPathName.clear();
   SetTitle(FromUtf8(strings::LoadString(strings::AFX_IDS_UNTITLED)));
 }
 
-bool CDocumentFile::OnOpenDocument(const std::string& path) {
+bool CListFile::OnOpenDocument(const std::string& path) {
   errno = 0;
   CLockedFile file;
   if (!file.Open(path, CLockedFile::Mode::kRead)) {
@@ -49,16 +49,16 @@ bool CDocumentFile::OnOpenDocument(const std::string& path) {
   return true;
 }
 
-bool CDocumentFile::OnFileSave() {
+bool CListFile::OnFileSave() {
   // Without a file, or when the file is read-only or gone, Save asks for a
   // name as Save As does.
   if (m_strPathName.empty() || !IsWritableFile(m_strPathName)) return DoSave({});
   return DoSave(m_strPathName);
 }
 
-bool CDocumentFile::OnFileSaveAs() { return DoSave({}); }
+bool CListFile::OnFileSaveAs() { return DoSave({}); }
 
-bool CDocumentFile::DoSave(const std::string& path) {
+bool CListFile::DoSave(const std::string& path) {
   std::string name = path;
   if (name.empty()) {
     const std::string proposed = m_strPathName.empty() ? ToFileName(m_strTitle) : m_strPathName;
@@ -71,7 +71,7 @@ bool CDocumentFile::DoSave(const std::string& path) {
   return true;
 }
 
-bool CDocumentFile::OnSaveDocument(const std::string& path) {
+bool CListFile::OnSaveDocument(const std::string& path) {
   auto fail = [&](int error) {
     ShowMessageBox(m_pOwner, error != 0 ? FileFaultMessage(error, path)
                                         : FromUtf8(strings::LoadString(strings::AFX_IDP_FAILED_TO_SAVE_DOC)));
@@ -98,13 +98,13 @@ bool CDocumentFile::OnSaveDocument(const std::string& path) {
   return true;
 }
 
-void CDocumentFile::SetPathName(const std::string& path) {
+void CListFile::SetPathName(const std::string& path) {
   m_strPathName = path;
   SetTitle(FromFileName(FileTitle(path)));
   if (m_callbacks.fileNamed) m_callbacks.fileNamed(path);
 }
 
-void CDocumentFile::SetTitle(const QString& title) {
+void CListFile::SetTitle(const QString& title) {
   m_strTitle = title;
   if (m_callbacks.titleChanged) m_callbacks.titleChanged();
 }

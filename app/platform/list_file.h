@@ -1,5 +1,5 @@
-// The framework's side of the one document: its file name and title, the
-// standard Save and Save As commands with their dialog and file messages,
+// The list file: the file the result list is saved to, with its name and
+// title, the Save and Save As commands with their dialog and file messages,
 // and opening a file as the document. What is written is the caller's (the
 // `store` callback); this class only decides where, and reports failures.
 //
@@ -15,7 +15,7 @@ class QWidget;
 
 namespace numora::platform {
 
-class CDocumentFile {
+class CListFile {
  public:
   struct Callbacks {
     // Writes the document's stored form to the open descriptor; false when a
@@ -27,7 +27,7 @@ class CDocumentFile {
     std::function<void(const std::string& path)> fileNamed;
   };
 
-  explicit CDocumentFile(Callbacks callbacks) : m_callbacks(std::move(callbacks)) {}
+  explicit CListFile(Callbacks callbacks) : m_callbacks(std::move(callbacks)) {}
 
   // Message boxes and dialogs are owned by this window.
   void SetOwner(QWidget* owner) { m_pOwner = owner; }

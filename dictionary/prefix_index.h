@@ -1,0 +1,101 @@
+// An index for the longest-prefix search of numbers, kept beside the
+// dictionary's map.
+//
+// Telephone number prefixes are keys of ASCII digits. The index holds every
+// key of 1 to kMaxDigits digits by its numeric value, so that the longest key
+// that begins a number is found with one table lookup and a short scan
+// instead of one hash probe per length. The first g digits of a number (g
+// grows with the number of keys, up to kMaxGroupDigits) pick a group, which
+// names the longest key of at most g digits that begins them and lists the
+// longer keys that begin with them, longest first; a number of fewer than g
+// digits is looked up in a table of its own. Keys with other bytes, or longer
+// than kMaxDigits, are not held; the map keeps count of them and searches for
+// them itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace numora {
+
+class CPrefixIndex {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr std::size_t kMaxGroupDigits = 6;
+  static constexpr std::size_t kMaxDigits = 19;
+
+  // Whether `key` is one the index holds.
+  static bool Holds(std::string_view key);
+
+  // Builds the index over keys 0 to count - 1, key(i) giving key i, all of
+  // them distinct; keys it does not hold are passed over. An index over more
+  // keys than it can number is left unbuilt.
+  template <class KeyOf>
+  void Build(uint32_t count, KeyOf&& key) {
+    Clear();
+    if (count > kMaxKeys) return;
+    Begin(count);
+    for (uint32_t i = 0; i < count; ++i) Add(key(i), i);
+    End();
+  }
+  void Clear();
+  bool IsBuilt() const { return m_bBuilt; }
+
+  struct Match {
+    uint32_t index = kNone;  // the key's number, kNone when no key matched
+    std::size_t length = 0;
+  };
+  // The longest held key that is a leading part of `text`.
+  Match LongestPrefix(std::string_view text) const;
+
+ private:
+  // A key found for a text of at most g digits: its number, below its
+  // length in the top bits; kNoKey for none.
+  static constexpr uint32_t kLengthShift = 28;
+  static constexpr uint32_t kMaxKeys = uint32_t{1} << kLengthShift;
+  static constexpr uint32_t kNoKey = 0;
+  static uint32_t Found(uint32_t index, std::size_t length) {
+    return static_cast<uint32_t>(length) << kLengthShift | index;
+  }
+  static Match Unpack(uint32_t found) {
+    if (found == kNoKey) return {};
+    return {found & (kMaxKeys - 1), found >> kLengthShift};
+  }
+
+  // One key longer than g digits: its digits after the group's, as a
+  // number, below its length counted down from 63, so that a group sorted by
+  // code lists its longest keys first.
+  static uint64_t Code(std::size_t length, uint64_t rest) { return uint64_t{63 - length} << 56 | rest; }
+  static std::size_t CodeLength(uint64_t code) { return 63 - (code >> 56); }
+
+  void Begin(uint32_t count);
+  void Add(std::string_view key, uint32_t index);
+  void End();
+
+  struct Group {
+    uint32_t start;  // its first longer key in m_codes
+    uint32_t found;  // the longest key of at most g digits that begins it
+  };
+
+  bool m_bBuilt = false;
+  std::size_t m_groupDigits = 0;  // g
+  std::size_t m_longest = 0;      // the longest key held, in digits
+  // For n = 1 to g - 1 and every n-digit text t, at ShortStart(n) + value(t):
+  // the longest key that begins t.
+  std::vector<uint32_t> m_short;
+  // Group number value(first g digits); one more at the end for its start.
+  std::vector<Group> m_groups;
+  std::vector<uint64_t> m_codes;
+  std::vector<uint32_t> m_codeIndex;
+  // Gathered while building.
+  struct Pending {
+    uint32_t group;
+    uint64_t code;
+    uint32_t index;
+  };
+  std::vector<Pending> m_pending;
+};
+
+}  // namespace numora

@@ -1,0 +1,92 @@
+// What Qt draws on its own in this window: its texts in Japanese, the number
+// box's context menu naming no key that the window takes for a command, and
+// the file dialogs leaving nothing in the settings store.
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app_fixture.h"
+#include "file_dialogs.h"
+
+namespace numora::test {
+namespace {
+
+class ToolkitTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // Qt's own settings would land beside ours.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(m_dir.File("config")));
+    ASSERT_TRUE(Start());
+    platform::SetFileDialogSeam(nullptr);
+  }
+
+  std::vector<std::string> ConfigFiles() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.File("config"), ec))
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ToolkitTest, TheOpenDialogSpeaksJapanese) {
+  const bool opened = WhileModal<QFileDialog>([&] { platform::PromptOpenFileName(&Frame()); },
+                                              [](QFileDialog& dialog) {
+                                                EXPECT_EQ(dialog.windowTitle(), U("開く"));
+                                                auto* buttons = dialog.findChild<QDialogButtonBox*>();
+                                                ASSERT_NE(buttons, nullptr);
+                                                EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(),
+                                                          U("キャンセル"));
+                                                dialog.reject();
+                                              });
+  EXPECT_TRUE(opened);
+}
+
+TEST_F(ToolkitTest, TheNumberBoxMenuIsJapaneseAndNamesNoKeyTheWindowTakes) {
+  QLineEdit* edit = Box().lineEdit();
+  Box().setFocus();
+  Type("03");
+  emit edit->customContextMenuRequested(edit->rect().center());
+  Idle();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  QStringList texts;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) texts << action->text();
+  menu->close();
+  Idle();
+  // Undo, redo, cut, copy, paste, delete, select all.
+  ASSERT_GE(texts.size(), 7) << texts.join('|').toStdString();
+  for (const QString& text : texts) {
+    for (const char* key : {"Ctrl+Z", "Ctrl+X", "Ctrl+C", "Ctrl+V", "Shift+Ins", "Ctrl+Ins"})
+      EXPECT_FALSE(text.contains(QString::fromLatin1(key))) << text.toStdString();
+    EXPECT_FALSE(text.contains("Paste") || text.contains("Copy") || text.contains("Undo")) << text.toStdString();
+  }
+  // Keys the box keeps for itself are still named.
+  EXPECT_TRUE(texts.filter("Ctrl+A").size() == 1) << texts.join('|').toStdString();
+}
+
+TEST_F(ToolkitTest, OpenAndSaveDialogsWriteNothingButOurSettings) {
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(WhileModal<QFileDialog>([&] { platform::PromptOpenFileName(&Frame()); },
+                                        [](QFileDialog& dialog) { dialog.reject(); }));
+    const std::string path = WorkPath("saved.txt");
+    std::string chosen;
+    EXPECT_TRUE(WhileModal<QFileDialog>([&] { chosen = platform::PromptSaveFileName(&Frame(), "x.txt"); },
+                                        [&](QFileDialog& dialog) {
+                                          auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                                          ASSERT_NE(name, nullptr);
+                                          name->setText("saved.txt");
+                                          static_cast<QDialog&>(dialog).accept();
+                                        }));
+    EXPECT_EQ(chosen, path);
+  }
+  Stop();
+  for (const std::string& name : ConfigFiles()) EXPECT_EQ(name, "Numora.ini");
+}
+
+}  // namespace
+}  // namespace numora::test

@@ -1,0 +1,61 @@
+// The shipped bash completion offers what numora-cli takes: each command's
+// options and each output format, held to the command table and the format
+// table rather than to a copy of them here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "cli_commands.h"
+#include "row_format.h"
+
+namespace numora {
+namespace {
+
+bool HaveBash() { return std::system("bash -c true >/dev/null 2>&1") == 0; }
+
+// What the completion offers for `line` (the last word is being completed).
+std::set<std::string> Offered(const std::string& line) {
+  const std::string command =
+      std::string("bash '") + NUMORA_COMPLETION_DRIVER + "' '" + NUMORA_COMPLETION + "' '" + line + "'";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got; pipe != nullptr && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    out.append(buffer, got);
+  }
+  if (pipe != nullptr) ::pclose(pipe);
+  std::istringstream words(out);
+  std::set<std::string> offered;
+  for (std::string word; words >> word;) offered.insert(word);
+  return offered;
+}
+
+TEST(BashCompletion, OffersEveryOptionOfEachCommand) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
+  for (const cli::Command& c : cli::Commands()) {
+    const cli::OptionSpec spec = cli::CommonOptions(c.options);
+    std::set<std::string> expected;
+    for (const std::string& flag : spec.flags) {
+      if (flag.starts_with("--")) expected.insert(flag);
+    }
+    expected.insert(spec.valued.begin(), spec.valued.end());
+    EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --"), expected) << c.name;
+  }
+}
+
+TEST(BashCompletion, OffersEveryOutputFormat) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
+  std::set<std::string> expected;
+  for (const cli::RowFormatInfo& info : cli::kRowFormats) expected.insert(std::string(info.name));
+  EXPECT_EQ(Offered("numora-cli lookup --format "), expected);
+  std::set<std::string> commands;
+  for (const cli::Command& c : cli::Commands()) commands.insert(c.name);
+  commands.insert({"--help", "--version"});
+  EXPECT_EQ(Offered("numora-cli "), commands);
+}
+
+}  // namespace
+}  // namespace numora

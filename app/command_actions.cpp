@@ -37,7 +37,8 @@ void CCommandActions::Connect(int command, Owner owner, const QObject* context, 
   Q_ASSERT(row != nullptr && row->owner == owner && !m_connected[command]);
   if (row == nullptr || row->owner != owner || m_connected[command]) return;
   m_connected[command] = true;
-  QObject::connect(Get(command), &QAction::triggered, context, [handler = std::move(handler)] { handler(); });
+  QObject::connect(Get(command), &QAction::triggered, context,
+                   [handler = std::move(handler), guard = m_guard] { guard ? guard(handler) : handler(); });
 }
 
 std::vector<int> CCommandActions::Unconnected() const {

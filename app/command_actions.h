@@ -25,6 +25,12 @@ class CCommandActions {
   // The action of command `command`; null for a number the table lacks.
   QAction* Get(int command) const;
 
+  // Every handler connected from now on runs through `guard` (which calls
+  // it): the one place where a command starts.
+  void SetCommandGuard(std::function<void(const std::function<void()>& handler)> guard) {
+    m_guard = std::move(guard);
+  }
+
   // Runs `handler` (on `context`'s thread, while `context` lives) whenever the
   // command's action is triggered. `owner` must be the row's owner, and a
   // command is connected once.
@@ -38,6 +44,7 @@ class CCommandActions {
  private:
   std::map<int, QAction*> m_actions;
   std::map<int, bool> m_connected;
+  std::function<void(const std::function<void()>&)> m_guard;
 };
 
 }  // namespace numora

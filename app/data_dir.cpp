@@ -183,4 +183,11 @@ std::string UserDataDir() {
   return (fs::path(home) / ".local" / "share" / "numora").string();
 }
 
+std::string InstalledHelpDir() {
+  const fs::path sample = FindSampleDir();
+  std::error_code ec;
+  if (sample.empty() || !fs::is_directory(sample / "help", ec)) return {};
+  return (sample / "help").string();
+}
+
 }  // namespace numora

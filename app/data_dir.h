@@ -9,4 +9,7 @@ namespace numora {
 bool EnterDataDir(const std::string& dir, std::string& error);
 // The per-user data directory: $XDG_DATA_HOME/numora, or ~/.local/share/numora.
 std::string UserDataDir();
+// The installed help pages (<prefix>/share/numora/help beside the program's
+// <prefix>/bin); empty when the program does not run from an installation.
+std::string InstalledHelpDir();
 }

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "data_dir.h"
 #include "dialog_frame.h"
 #include "dictionary_file.h"
 #include "text_codec.h"
@@ -17,6 +18,7 @@ namespace numora {
 
 using namespace numora::dialogs;
 using platform::FromCp932;
+using platform::FromFileName;
 using platform::FromUtf8;
 
 namespace {
@@ -134,7 +136,9 @@ QSize CHelpDlg::FitOnScreen(QSize size) const {
 
 void CHelpDlg::OnInitDialog() {
   // Below the current directory, wherever the program itself lies. A missing
-  // page is the view's own empty page; the dialog says nothing.
+  // page shows the view's text that names it and the installed pages; the
+  // dialog shows no message.
+  m_pHelpView->SetInstalledFolder(FromFileName(InstalledHelpDir()));
   m_pHelpView->Navigate(QDir::current().absoluteFilePath("help/index.html"));
 }
 

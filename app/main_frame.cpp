@@ -17,6 +17,7 @@
 
 #include "accelerator_filter.h"
 #include "clipboard.h"
+#include "command_guard.h"
 #include "command_table.h"
 #include "file_drop.h"
 #include "harvest.h"
@@ -44,6 +45,9 @@ CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelD
   // no maximize button.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // Every command ends where it started when memory runs out, with its
+  // message and the list as it was.
+  m_actions.SetCommandGuard([this](const std::function<void()>& command) { RunCommand(m_doc, this, command); });
   OnCreate();
   const Owner mine = Owner::kMainWindow;
   m_actions.Connect(ID_EDIT_COPY, mine, this, [this] { OnEditCopy(); });
@@ -195,7 +199,7 @@ void CMainFrame::OnIdle() {
   UpdateCheckMarks();
   // The box is polled only while it can be seen and no modal dialog runs.
   if (!isVisible() || m_pDlgBar->isHidden() || QApplication::activeModalWidget() != nullptr) return;
-  OnUpdateNumberBox();
+  RunCommand(m_doc, this, [this] { OnUpdateNumberBox(); });
 }
 
 void CMainFrame::OnUpdateNumberBox() {
@@ -248,7 +252,10 @@ void CMainFrame::OnViewGroupHyphens() {
 void CMainFrame::OnReverseSearch() {
   // Modal over the main window, which repaints behind it as rows are added;
   // the number box is not polled while it is open.
-  CReverseSearchDlg dlg(this, m_dbReverse.m_Carrier, [this](std::string_view text) { ReverseLookup(text); });
+  CReverseSearchDlg dlg(this, m_dbReverse.m_Carrier, [this](std::string_view text) {
+    // Each search is a command of its own, inside the dialog's own loop.
+    RunCommand(m_doc, this, [&] { ReverseLookup(text); });
+  });
   dlg.exec();
 }
 
@@ -284,7 +291,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
   const std::vector<std::string> names = platform::DroppedFileNames(event->mimeData());
   if (names.empty()) return;
   event->acceptProposedAction();
-  OnDropFiles(names);
+  RunCommand(m_doc, this, [&] { OnDropFiles(names); });
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

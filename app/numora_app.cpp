@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "command_guard.h"
 #include "command_table.h"
 #include "help_dlg.h"
 #include "list_text.h"
@@ -136,10 +137,20 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
 void CNumoraApp::LoadDictionaries() {
   platform::CMessageBoxSink sink(m_pMainFrame.get());
   int failed = 0;
-  if (m_dbForward.InitForward(sink) == 0) {
-    failed = strings::IDS_FORWARD_LOAD_FAILED;
-  } else if (m_dbReverse.InitReverse(sink) == 0) {
-    failed = strings::IDS_REVERSE_LOAD_FAILED;
+  try {
+    if (m_dbForward.InitForward(sink) == 0) {
+      failed = strings::IDS_FORWARD_LOAD_FAILED;
+    } else if (m_dbReverse.InitReverse(sink) == 0) {
+      failed = strings::IDS_REVERSE_LOAD_FAILED;
+    }
+  } catch (const std::bad_alloc&) {
+    // Sources too large for this machine: the program cannot run, and ends
+    // as after any failed start.
+    ShowNotEnoughMemory(m_pMainFrame.get());
+    DestroyMainFrame();
+    m_state = StartState::kFailed;
+    QCoreApplication::exit(1);
+    return;
   }
   if (failed == 0) {
     // Optional, like user.txt: without it (or with a line it cannot read) the

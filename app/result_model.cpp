@@ -1,5 +1,7 @@
 #include "result_model.h"
 
+#include <algorithm>
+
 #include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
@@ -89,6 +91,21 @@ void CResultModel::OnEntryNotice(int32_t hint, const CEntryNotice* notice) {
       const int row = notice->m_nIndex;
       if (row < 0 || row >= m_nShown) break;
       emit dataChanged(index(row, 0), index(row, 2));
+      break;
+    }
+    case hintRollBack: {
+      // The list now ends at m_nIndex: rows past it leave the table, and
+      // pending rows past it are never shown.
+      if (notice == nullptr) break;
+      const int count = std::max(0, notice->m_nIndex);
+      if (count < m_nShown) {
+        beginRemoveRows(QModelIndex(), count, m_nShown - 1);
+        m_nShown = count;
+        m_nPending = 0;
+        endRemoveRows();
+      } else {
+        m_nPending = std::min(m_nPending, count - m_nShown);
+      }
       break;
     }
     case hintClear:

@@ -16,6 +16,7 @@ constexpr std::size_t kLargestBlock = 1 << 20;
 }  // namespace
 
 void CEntryStore::clear() {
+  ++m_nClears;
   std::deque<Row>().swap(m_rows);
   std::deque<std::string>().swap(m_blocks);
   m_nUsed = 0;
@@ -24,21 +25,6 @@ void CEntryStore::clear() {
   m_lastLabel = kNoLabel;
   m_lastData = kNoText;
   m_sharedData = kNoText;  // the shared text may be stored again
-}
-
-void CEntryStore::RollBack(const Mark& mark) noexcept {
-  if (mark.rows > m_rows.size() || mark.blocks > m_blocks.size() || mark.labels > m_labels.size()) return;
-  m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(mark.rows), m_rows.end());
-  while (m_blocks.size() > mark.blocks) m_blocks.pop_back();
-  m_nUsed = mark.blocks == 0 ? 0 : mark.used;
-  for (auto it = m_labelIds.begin(); it != m_labelIds.end();) {
-    it = it->second >= mark.labels ? m_labelIds.erase(it) : std::next(it);
-  }
-  m_labels.resize(mark.labels);
-  // What the caches point at may be gone.
-  m_lastLabel = kNoLabel;
-  m_lastData = kNoText;
-  m_sharedData = kNoText;
 }
 
 CEntryView CEntryStore::View(std::size_t index) const {
@@ -57,7 +43,31 @@ void CEntryStore::Append(std::string_view number, std::string_view name, std::st
   m_rows.push_back(row);
 }
 
+CEntryStore::Mark CEntryStore::GetMark() const {
+  return Mark{m_rows.size(), m_blocks.size(), m_nUsed, m_labels.size(), m_nChanges, m_nClears};
+}
+
+void CEntryStore::RollBack(const Mark& mark) noexcept {
+  if (mark.clears != m_nClears) return;  // cleared since: no row of then is left
+  while (m_rows.size() > mark.rows) m_rows.pop_back();
+  // A row changed since the mark may name bytes or a label made after it.
+  if (mark.changes != m_nChanges) return;
+  while (m_blocks.size() > mark.blocks) m_blocks.pop_back();
+  m_nUsed = mark.used;
+  if (m_labels.size() > mark.labels) {
+    for (auto it = m_labelIds.begin(); it != m_labelIds.end();) {
+      it = it->second >= mark.labels ? m_labelIds.erase(it) : std::next(it);
+    }
+    m_labels.resize(mark.labels);
+  }
+  // The remembered texts may lie in what was dropped.
+  m_lastLabel = kNoLabel;
+  m_lastData = kNoText;
+  m_sharedData = kNoText;
+}
+
 void CEntryStore::Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind) {
+  ++m_nChanges;
   Row& row = m_rows[index];
   row.number = Store(number);  // the old number's bytes stay unused: changes are rare
   // The name is a view into the store, whose blocks never move.

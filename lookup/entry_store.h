@@ -54,19 +54,19 @@ class CEntryStore {
   // Gives row `index` a new number, mail domain and kind; name and data stay.
   void Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind);
 
-  // How far the store has grown: its rows, and the bytes and labels behind
-  // them. Taken before a command that adds rows, so that a command that runs
-  // out of memory part-way can be undone.
+  // Where the store stands: what RollBack returns it to.
   struct Mark {
     std::size_t rows = 0;
     std::size_t blocks = 0;
     std::size_t used = 0;
     std::size_t labels = 0;
+    uint64_t changes = 0;
+    uint64_t clears = 0;
   };
-  Mark GetMark() const { return Mark{m_rows.size(), m_blocks.size(), m_nUsed, m_labels.size()}; }
-  // Drops the rows added since `mark`, and the texts and labels that only
-  // they used, giving their memory back. The rows older than the mark must
-  // not have been changed (Change) since it was taken.
+  Mark GetMark() const;
+  // Drops the rows appended since `mark` and, unless a row was changed
+  // since, the bytes and labels they brought, so that their memory is free
+  // again. Allocates nothing: it is what runs when memory ran out.
   void RollBack(const Mark& mark) noexcept;
 
   // Until EndSharedData, a data text that is `text` itself (the same bytes at
@@ -117,6 +117,8 @@ class CEntryStore {
   std::string_view m_sharedText;
   TextRef m_sharedData = kNoText;
   bool m_bSharing = false;
+  uint64_t m_nChanges = 0;  // rows changed in place, ever
+  uint64_t m_nClears = 0;
 };
 
 }  // namespace numora

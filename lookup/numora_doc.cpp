@@ -71,6 +71,15 @@ bool CNumoraDoc::UpdateEntry(std::string_view oldNumber, std::string_view newNum
   return false;
 }
 
+void CNumoraDoc::RollBack(const CEntryStore::Mark& mark) {
+  const std::size_t before = m_entries.size();
+  m_entries.RollBack(mark);
+  if (m_entries.size() == before) return;
+  CEntryNotice notice;  // an empty entry: nothing to allocate
+  notice.m_nIndex = GetEntryCount();
+  UpdateAllViews(hintRollBack, &notice);
+}
+
 void CNumoraDoc::OnClearList() {
   m_entries.clear();
   UpdateAllViews(hintClear, nullptr);

@@ -17,8 +17,9 @@
 
 namespace numora {
 
-// Receives the list's notices: hintClear without a notice object, hintAppend
-// and hintReplace with one. A receiver must not change the list from inside.
+// Receives the list's notices: hintClear without a notice object, hintAppend,
+// hintReplace and hintRollBack with one. A receiver must not change the list
+// from inside.
 class CEntryObserver {
  public:
   virtual ~CEntryObserver() = default;
@@ -45,13 +46,14 @@ class CNumoraDoc : public CResultList {
   // A command that adds rows may run out of memory part-way (std::bad_alloc).
   // The list then stays whole: every row is either fully added, with its
   // notice sent, or not added at all (an observer that throws while told of
-  // a row must stay as it was; the row is then taken back). MarkEntries, taken before the command, and
-  // RollBackEntries after the failure take the list back to the rows it held
-  // before, with their memory. RollBackEntries sends no notice: the caller
-  // brings its views up to date (a model reset). It never throws.
+  // a row must stay as it was; the row is then taken back). MarkRows, taken
+  // before the command, and RollBack after the failure take the list back to
+  // the rows it held before and free their memory; the observers hear
+  // hintRollBack with the row count left. Allocates nothing. A list cleared
+  // since stays as it is.
   using CEntryMark = CEntryStore::Mark;
-  CEntryMark MarkEntries() const { return m_entries.GetMark(); }
-  void RollBackEntries(const CEntryMark& mark) noexcept { m_entries.RollBack(mark); }
+  CEntryMark MarkRows() const { return m_entries.GetMark(); }
+  void RollBack(const CEntryMark& mark);
 
   // Rows harvested from one line share one stored copy of it.
   void BeginSharedData(std::string_view text) override { m_entries.BeginSharedData(text); }

@@ -25,6 +25,7 @@ enum : int32_t {
   hintClear = 1,    // every row removed; no notice object
   hintAppend = 2,   // one row appended; the notice holds its index
   hintReplace = 3,  // one row changed in place; the notice holds its index
+  hintRollBack = 4,  // the rows from the notice's index on removed (a command that failed)
 };
 
 // A plain value record, copied whole wherever it is passed on. Texts are CP932
@@ -51,6 +52,7 @@ int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier)
 class CEntryNotice : public CObject {
  public:
   int32_t m_nIndex = -1;
+  hintRollBack = 4,  // the rows from the notice's index on removed (a command that failed)
 };
 
 }  // namespace numora

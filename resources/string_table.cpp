@@ -22,6 +22,14 @@ constexpr Entry kTable[] = {
     {IDS_COLUMN_NAME, "キャリア名 / 地域"},
     {IDS_COLUMN_DATA, "地域 / データ"},
     {IDS_TOOLBAR, "ﾂｰﾙ ﾊﾞｰ"},
+    {IDS_NOT_ENOUGH_MEMORY, "メモリが不足しています。"},
+    {IDS_HELP_PAGE_UNAVAILABLE, "ヘルプのページ %1 を表示できません。"},
+    {IDS_HELP_PAGES_INSTALLED,
+     "ヘルプのページはプログラムに付いています。インストールされたものが %1 にあります。"
+     "データディレクトリの help フォルダーにコピーしてください。"},
+    {IDS_HELP_PAGES_COME_WITH_PROGRAM,
+     "ヘルプのページはプログラムに付いています (インストール先の share/numora/help)。"
+     "データディレクトリの help フォルダーにコピーしてください。"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
     {AFX_IDS_APP_TITLE, "Numora"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},

@@ -27,6 +27,10 @@ inline constexpr int IDS_COLUMN_NUMBER = 4;         // the result list's column 
 inline constexpr int IDS_COLUMN_NAME = 5;
 inline constexpr int IDS_COLUMN_DATA = 6;
 inline constexpr int IDS_TOOLBAR = 7;               // "ﾂｰﾙ ﾊﾞｰ": the toolbar's band
+inline constexpr int IDS_NOT_ENOUGH_MEMORY = 8;     // a command or the start-up ran out of memory
+inline constexpr int IDS_HELP_PAGE_UNAVAILABLE = 9;  // a help page missing or refused; "%1" its path
+inline constexpr int IDS_HELP_PAGES_INSTALLED = 10;  // where the installed help pages are: "%1"
+inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 11;  // the same, without an installed copy
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

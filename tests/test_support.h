@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <string>
 #include <ostream>
 #include <string_view>
@@ -112,6 +113,22 @@ inline int RunInChild(const std::function<int()>& work, unsigned seconds = 60) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs `work` in a child process as an ordinary user: as nobody (uid and gid
+// 65534) when the tests run as root, for root may write anything. Returns
+// the child's exit status (as RunInChild); 77 when the user could not be
+// changed. Whatever the child must reach has to be open to that user.
+inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60,
+                             const std::function<int(const std::function<int()>&, unsigned)>& run = RunInChild) {
+  return run(
+      [&] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+          return 77;
+        }
+        return work();
+      },
+      seconds);
 }
 
 // Limits this process's address space to what it uses now plus `more`

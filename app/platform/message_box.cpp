@@ -25,6 +25,9 @@ void ShowMessageBox(QWidget* owner, const QString& text) {
   }
   QMessageBox box(QMessageBox::Warning, FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)), text,
                   QMessageBox::Ok, owner);
+  // Paths and file contents are shown as they are: markup in them must not
+  // become a link or a heading.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

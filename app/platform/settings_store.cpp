@@ -1,7 +1,11 @@
 #include "settings_store.h"
 
+#include <sys/stat.h>
+
 #include <QSettings>
+#include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "string_table.h"
@@ -11,13 +15,43 @@ namespace numora::platform {
 
 namespace {
 
+QString& FolderOverride() {
+  static QString folder;
+  return folder;
+}
+
+// The INI file itself: only this one is read, not Qt's fallback files for
+// the organisation or the system.
+QString SettingsPath() {
+  const QString folder = FolderOverride().isEmpty()
+                             ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                             : FolderOverride();
+  return folder + "/Local AppWizard-Generated Applications/" +
+         FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)) + ".ini";
+}
+
+// The store, or none when its file is there but is no regular file: opening
+// a FIFO would block the start until someone writes to it, and replacing a
+// device or a folder is not ours to do. Said once on stderr, since the
+// window has no place for it yet.
 std::unique_ptr<QSettings> Store() {
-  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                     "Local AppWizard-Generated Applications",
-                                     FromUtf8(strings::LoadString(strings::AFX_IDS_APP_TITLE)));
+  const QString path = SettingsPath();
+  struct stat st {};
+  if (::stat(ToFileName(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    static bool warned = false;
+    if (!warned) {
+      std::fprintf(stderr, "numora: the settings file %s is not a regular file; it is ignored\n",
+                   ToFileName(path).c_str());
+      warned = true;
+    }
+    return nullptr;
+  }
+  return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 }  // namespace
+
+void SetSettingsFolder(const QString& folder) { FolderOverride() = folder; }
 
 void CRecentFileList::Add(const std::string& path) {
   if (path.empty()) return;
@@ -27,9 +61,10 @@ void CRecentFileList::Add(const std::string& path) {
 }
 
 void CRecentFileList::ReadList() {
-  const std::unique_ptr<QSettings> store = Store();
-  store->beginGroup("Recent File List");
   m_paths.clear();
+  const std::unique_ptr<QSettings> store = Store();
+  if (!store) return;
+  store->beginGroup("Recent File List");
   for (std::size_t i = 1; i <= m_nSize; ++i) {
     const QString path = store->value(QString("File%1").arg(i)).toString();
     if (!path.isEmpty()) m_paths.push_back(ToFileName(path));
@@ -38,6 +73,7 @@ void CRecentFileList::ReadList() {
 
 void CRecentFileList::WriteList() const {
   const std::unique_ptr<QSettings> store = Store();
+  if (!store) return;
   store->beginGroup("Recent File List");
   for (std::size_t i = 1; i <= m_nSize; ++i) {
     const QString key = QString("File%1").arg(i);
@@ -58,14 +94,23 @@ void KeepToolkitSettingsOut() {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, "/dev/null");
 }
 
-int ReadPreviewPages() { return Store()->value("Settings/PreviewPages", 0).toInt(); }
+int ReadPreviewPages() {
+  const std::unique_ptr<QSettings> store = Store();
+  return store ? store->value("Settings/PreviewPages", 0).toInt() : 0;
+}
 
-bool ReadGroupHyphens() { return Store()->value("Settings/GroupHyphens", 0).toInt() != 0; }
+bool ReadGroupHyphens() {
+  const std::unique_ptr<QSettings> store = Store();
+  return store && store->value("Settings/GroupHyphens", 0).toInt() != 0;
+}
 
-void WriteGroupHyphens(bool on) { Store()->setValue("Settings/GroupHyphens", on ? 1 : 0); }
+void WriteGroupHyphens(bool on) {
+  if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/GroupHyphens", on ? 1 : 0);
+}
 
 void WritePreviewPages(int pages) {
-  if (pages != 0) Store()->setValue("Settings/PreviewPages", pages);
+  if (pages == 0) return;
+  if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/PreviewPages", pages);
 }
 
 }  // namespace numora::platform

@@ -1,13 +1,20 @@
 // The per-user settings store and the recent-file list. The store is an INI
 // file (QSettings) under the organisation "Local AppWizard-Generated
 // Applications" and the application "Numora": section "Recent File List"
-// with File1 to File4, section "Settings" with PreviewPages.
+// with File1 to File4, section "Settings" with PreviewPages. A settings file
+// that is not a regular file (a FIFO, a folder, a device) is never read or
+// written: the store then reads as empty, with a warning on stderr.
 #pragma once
 
+#include <QString>
 #include <string>
 #include <vector>
 
 namespace numora::platform {
+
+// The folder that holds the organisation's folder with Numora.ini: the
+// desktop's configuration folder unless set here (tests).
+void SetSettingsFolder(const QString& folder);
 
 // The full paths of the files most recently opened or saved as the document,
 // the most recent first. Nothing on screen shows them.

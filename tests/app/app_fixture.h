@@ -7,16 +7,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <condition_variable>
 #include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +37,7 @@
 #include "message_box.h"
 #include "numora_app.h"
 #include "numora_view.h"
+#include "settings_store.h"
 #include "test_support.h"
 
 namespace numora::test {
@@ -50,6 +59,58 @@ inline constexpr const char* kCarriers =
 inline constexpr const char* kNtt = "03,東京\r\n0312,東京都区部\r\n06,大阪\r\n";
 inline constexpr const char* kMobile = "0901,D\r\n0902,X\r\n0903,N\r\n0701,D\r\n";
 
+// Lets go of whoever waits on one of `fifos` for a writer: if the step in
+// hand has not ended within `seconds`, each FIFO is opened for writing and
+// closed again, so that a reader stuck in it sees its end, and Rescued()
+// tells the test. A window that would block on a FIFO then fails its test
+// instead of hanging it.
+class CFifoRescue {
+ public:
+  explicit CFifoRescue(std::vector<std::string> fifos, int seconds = 10) : m_fifos(std::move(fifos)) {
+    m_thread = std::thread([this, seconds] {
+      std::unique_lock lock(m_mutex);
+      while (!m_bDone) {
+        if (m_wake.wait_for(lock, std::chrono::seconds(seconds)) != std::cv_status::timeout) continue;
+        for (const std::string& fifo : m_fifos) {
+          const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (fd < 0) continue;
+          m_bRescued = true;
+          ::close(fd);
+        }
+      }
+    });
+  }
+  ~CFifoRescue() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_bDone = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  bool Rescued() {
+    std::lock_guard lock(m_mutex);
+    return m_bRescued;
+  }
+
+ private:
+  std::vector<std::string> m_fifos;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_bDone = false;
+  bool m_bRescued = false;
+  std::thread m_thread;
+};
+
+// RunInChild for a test that drives the window: Qt paints large areas with
+// the help of its global thread pool, and a child process has none of its
+// parent's threads, so the pool is emptied first (its threads end) and the
+// child starts threads of its own when it paints.
+inline int RunInWindowChild(const std::function<int()>& work, unsigned seconds = 60) {
+  QThreadPool::globalInstance()->waitForDone();
+  return RunInChild(work, seconds);
+}
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -57,6 +118,7 @@ class AppTest : public ::testing::Test {
     std::filesystem::create_directories(m_dir.Path() / "work");
     std::filesystem::current_path(m_dir.Path() / "work");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_dir.File("config")));
+    platform::SetSettingsFolder(QString::fromStdString(m_dir.File("config")));
     WriteSources();
     platform::SetMessageBoxSeam([this](const QString& text) { m_messages.push_back(text); });
     platform::SetMailHandlerSeam([this](const QUrl& url) { m_mails.push_back(url); });
@@ -161,6 +223,40 @@ class AppTest : public ::testing::Test {
     open();
     poll.stop();
     return opened;
+  }
+
+  // A message box as it was really shown: its text as the label holds it and
+  // the format the label draws it in.
+  struct ShownBox {
+    QString text;
+    Qt::TextFormat format;
+    bool richText;  // the label would draw markup
+  };
+  // Runs `steps` with real message boxes instead of the seam; each box is
+  // read and closed with OK as it appears.
+  std::vector<ShownBox> WithRealMessageBoxes(const std::function<void()>& steps) {
+    std::vector<ShownBox> shown;
+    platform::SetMessageBoxSeam(nullptr);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      const QLabel* label = box->findChild<QLabel*>("qt_msgbox_label");
+      if (label == nullptr) {
+        ADD_FAILURE() << "a message box without its label";
+      } else {
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        shown.push_back({label->text(), label->textFormat(), rich});
+      }
+      box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    steps();
+    poll.stop();
+    platform::SetMessageBoxSeam([this](const QString& text) { m_messages.push_back(text); });
+    return shown;
   }
 
   std::vector<std::string> Numbers() {

@@ -109,6 +109,23 @@ TEST_P(KeysInBoxOrList, CopyKeysPutTheWholeListOnTheClipboard) {
   }
 }
 
+TEST_P(KeysInBoxOrList, ChordsWithMetaHeldAreNoEntriesOfTheTable) {
+  const bool inBox = GetParam();
+  TypeTwoRows();
+  QApplication::clipboard()->setText("0612345678");
+  for (const auto& [key, modifiers] :
+       {std::pair{Qt::Key_C, Qt::ControlModifier | Qt::MetaModifier}, {Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier},
+        {Qt::Key_Insert, Qt::ControlModifier | Qt::MetaModifier}, {Qt::Key_Insert, Qt::ShiftModifier | Qt::MetaModifier},
+        {Qt::Key_N, Qt::ControlModifier | Qt::MetaModifier}}) {
+    Target(inBox).setFocus();
+    QTest::keyClick(&Target(inBox), key, modifiers);
+    Idle();
+    // Neither copied, nor pasted, nor cleared.
+    EXPECT_EQ(QApplication::clipboard()->text(), "0612345678") << key;
+    EXPECT_EQ(Doc().GetEntryCount(), 2) << key;
+  }
+}
+
 TEST_P(KeysInBoxOrList, PasteKeysLookUpTheClipboardsLeadingDigitsAndLeaveTheBoxAlone) {
   const bool inBox = GetParam();
   Box().lineEdit()->setText("");

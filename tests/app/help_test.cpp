@@ -2,6 +2,8 @@
 // modally: its texts, the help page below the current directory, back and
 // forward, the resize rule, a missing page, and which links are followed,
 // handed to the desktop or refused.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -239,15 +241,180 @@ TEST_F(HelpTest, TheDialogFitsTheScreenKeepsTheTemplatesArrangementAndTheViewFil
   }));
 }
 
-TEST_F(HelpTest, AMissingPageIsAnEmptyViewWithoutAMessage) {
+TEST_F(HelpTest, AMissingPageShowsWhichFileWasSoughtAndWhereThePagesComeFromWithoutAMessage) {
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_TRUE(dlg.GetHelpView()->toPlainText().trimmed().isEmpty());
+    const QString text = dlg.GetHelpView()->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromStdString(WorkPath("help/index.html")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(U("ヘルプのページはプログラムに付いています"))) << text.toStdString();
     Press(dlg.GetBackButton());
     Press(dlg.GetForwardButton());
     EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
   }));
   EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+// A data directory whose path holds markup: the text names it as it is.
+class HelpInAMarkupFolder : public HelpTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    const std::filesystem::path work = m_dir.Path() / "work";
+    m_folder = work / "<b>bold</b><a href=\"mailto:x@evil.example\">x</a>";
+    std::filesystem::create_directories(m_folder);
+    for (const char* name : {"carrier.txt", "ntt.txt", "mobile.txt"}) std::filesystem::copy(work / name, m_folder);
+    std::filesystem::current_path(m_folder);
+    ASSERT_TRUE(Start());
+    m_buildMessages = m_messages.size();
+  }
+  std::filesystem::path m_folder;
+};
+
+TEST_F(HelpInAMarkupFolder, TheMissingPageTextShowsThePathAsText) {
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    const QString text = dlg.GetHelpView()->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromStdString((m_folder / "help" / "index.html").string()))) << text.toStdString();
+    EXPECT_FALSE(dlg.GetHelpView()->toHtml().contains("<a href"));
+  }));
+}
+
+// Pages the view must not load or lay out: each shows the missing-page text
+// in time, and the dialog goes on.
+struct RefusedPage {
+  const char* name;
+  std::function<void(const std::filesystem::path& help)> make;
+};
+
+void PrintTo(const RefusedPage& c, std::ostream* os) { *os << c.name; }
+
+std::string Nested(int levels, const char* open, const char* close) {
+  std::string page = "<html><body>";
+  for (int i = 0; i < levels; ++i) page += open;
+  page += "deep";
+  for (int i = 0; i < levels; ++i) page += close;
+  return page + "</body></html>";
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class RefusedPages : public HelpTest, public ::testing::WithParamInterface<RefusedPage> {};
+
+TEST_P(RefusedPages, ShowTheMissingPageTextAndTheDialogGoesOn) {
+  const std::filesystem::path help = m_dir.Path() / "work" / "help";
+  std::filesystem::create_directories(help);
+  GetParam().make(help);
+  CFifoRescue rescue({(help / "index.html").string()});
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    const QString text = dlg.GetHelpView()->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromStdString(WorkPath("help/index.html")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(U("ヘルプのページはプログラムに付いています")));
+    EXPECT_FALSE(text.contains("deep"));
+    EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+  }));
+  EXPECT_FALSE(rescue.Rescued()) << "the window waited on a FIFO";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusedPages,
+    ::testing::Values(
+        RefusedPage{"Fifo", [](const std::filesystem::path& help) { ::mkfifo((help / "index.html").c_str(), 0644); }},
+        RefusedPage{"Folder", [](const std::filesystem::path& help) { std::filesystem::create_directory(help / "index.html"); }},
+        RefusedPage{"NestedTables",
+                    [](const std::filesystem::path& help) {
+                      WriteFile(help / "index.html", Nested(3000, "<table><tr><td>", "</td></tr></table>"));
+                    }},
+        RefusedPage{"UnclosedNestedTables",
+                    [](const std::filesystem::path& help) {
+                      WriteFile(help / "index.html", Nested(3000, "<table><tr><td>", ""));
+                    }},
+        // Each table within a table doubles the time of the layout.
+        RefusedPage{"TwentyFiveNestedTables",
+                    [](const std::filesystem::path& help) {
+                      WriteFile(help / "index.html", Nested(25, "<table><tr><td>", "</td></tr></table>"));
+                    }},
+        RefusedPage{"NestedDivsInUtf16",
+                    [](const std::filesystem::path& help) {
+                      const QString page = QString::fromStdString(Nested(500, "<div>", "</div>"));
+                      QByteArray bytes("\xFF\xFE");
+                      bytes.append(reinterpret_cast<const char*>(page.utf16()), page.size() * 2);
+                      WriteFile(help / "index.html", std::string_view(bytes.constData(), bytes.size()));
+                    }},
+        RefusedPage{"OverAMegabyte",
+                    [](const std::filesystem::path& help) {
+                      WriteFile(help / "index.html", "<html><body><p>deep</p>" + std::string(1 << 20, ' ') + "</body></html>");
+                    }}),
+    [](const ::testing::TestParamInfo<RefusedPage>& info) { return std::string(info.param.name); });
+
+TEST_F(HelpTest, PicturesStyleSheetsAndLinkedPagesThatAreNoRegularFilesAreNotLoaded) {
+  WriteHelp();
+  const std::filesystem::path help = m_dir.Path() / "work" / "help";
+  // A picture named by its absolute path, and one beside the current
+  // directory, as Qt would read them itself.
+  const std::string outside = WorkPath("outside.png");
+  Work("help/index.html",
+       "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body><h1>目次</h1>"
+       "<p><img src=\"logo.png\"><img src=\"" + help.string() + "/logo.png\"><img src=\"" + outside +
+           "\"><img src=\"cwd.png\"></p><p><a href=\"fifo.html\">fifo</a></p></body></html>");
+  for (const char* name : {"style.css", "logo.png", "fifo.html"}) ::mkfifo((help / name).c_str(), 0644);
+  ::mkfifo(outside.c_str(), 0644);
+  ::mkfifo(WorkPath("cwd.png").c_str(), 0644);
+  CFifoRescue rescue({(help / "style.css").string(), (help / "logo.png").string(), (help / "fifo.html").string(),
+                      outside, WorkPath("cwd.png")});
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CHelpView& view = *dlg.GetHelpView();
+    EXPECT_EQ(Heading(view), U("目次"));
+    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl("logo.png")).value<QImage>().size(), QSize(1, 1));
+    EXPECT_EQ(view.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).toByteArray(), "");
+    ClickLink(view, "fifo.html");
+    EXPECT_TRUE(view.toPlainText().contains(QString::fromStdString(WorkPath("help/fifo.html"))));
+    Press(dlg.GetBackButton());
+    EXPECT_EQ(Heading(view), U("目次"));
+  }));
+  EXPECT_FALSE(rescue.Rescued()) << "the window waited on a FIFO";
+}
+
+TEST_F(HelpTest, APageNestedAsDeepAsRealPagesShowsWhole) {
+  std::filesystem::create_directories(m_dir.Path() / "work" / "help");
+  for (const std::string& page : {Nested(8, "<table><tr><td>", "</td></tr></table>"),
+                                   Nested(90, "<div>", "</div>"), Nested(45, "<ul><li>", "</li></ul>")}) {
+    Work("help/index.html", page);
+    EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) { EXPECT_EQ(dlg.GetHelpView()->toPlainText().trimmed(), "deep"); }));
+  }
+}
+
+struct NestingCase {
+  const char* html;
+  int elements;
+  int tables;
+};
+
+TEST(HelpViewNesting, CountsAsHtmlNestsWithImpliedEndsVoidElementsCommentsAndScripts) {
+  const NestingCase cases[] = {
+      {"", 0, 0},
+      {"text < 3 and 4 > 2", 0, 0},
+      {"<html><body><p>a</p></body></html>", 3, 0},
+      {"<p>a<p>b<p>c<p>d", 1, 0},
+      {"<ul><li>a<li>b<li>c</ul><ul><li>d</ul>", 2, 0},
+      {"<dl><dt>a<dd>b<dt>c<dd>d</dl>", 2, 0},
+      {"<table><tr><td>1<td>2<tr><th>3<td>4</table>", 3, 1},
+      {"<table><tr><td><table><tr><td>x</table></table><table><tr><td>", 6, 2},
+      {"<br><img src=\"a.png\"><hr/><meta charset=utf-8><span/>", 0, 0},
+      {"<a title=\"1 > 0\" href='x>y'><b>x</b></a>", 2, 0},
+      {"<!DOCTYPE html><!-- <div><div><div> --><div></div>", 1, 0},
+      {"<script>if (a<b) { '<div><div>' }</script><div>", 1, 0},
+      {"<div></span></span><div></div></div>", 2, 0},
+      {"<DIV><Div>x</DIV><TABLE>", 2, 1},
+  };
+  for (const NestingCase& c : cases) {
+    const CHelpView::CNesting nesting = CHelpView::Nesting(QString::fromUtf8(c.html), {100, 100});
+    EXPECT_EQ(nesting.elements, c.elements) << c.html;
+    EXPECT_EQ(nesting.tables, c.tables) << c.html;
+  }
+  // Counting stops once above a bound.
+  EXPECT_EQ(CHelpView::Nesting(QString::fromStdString(Nested(100000, "<div>", "")), {100, 8}).elements, 101);
+  EXPECT_EQ(CHelpView::Nesting(QString::fromStdString(Nested(100, "<table>", "")), {100, 8}).tables, 9);
 }
 
 TEST_F(HelpTest, OkEscapeAndTheCloseBoxCloseIt) {
@@ -323,7 +490,8 @@ TEST_F(HelpTest, ALinkIntoAPageOfTheFolderIsFollowedToItsAnchorAndNothingOutside
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     CHelpView& view = *dlg.GetHelpView();
     // The picture outside the folder was not loaded.
-    EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl("../outside.png")).isNull());
+    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl("../outside.png")).value<QImage>().size(),
+              QSize(1, 1));
     EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("../outside.html")).isNull());
     EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("http://example.jp/")).isNull());
     EXPECT_FALSE(view.loadResource(QTextDocument::HtmlResource, QUrl("second.html")).isNull());

@@ -55,6 +55,30 @@ TEST_F(NumberBoxTest, TheHistoryIsSortedAndHoldsEachTextOnce) {
   EXPECT_EQ(Box().currentText(), "03");
 }
 
+TEST_F(NumberBoxTest, TypingInTheMiddleGoesOnWhereTheCursorWasWhenAKeyEntersTheHistory) {
+  // An unknown text first, then a digit put before it makes a key: the text
+  // enters the history while the cursor stands in the middle of the box.
+  // Once into the empty history, once before an item already there.
+  for (const bool historyEmpty : {true, false}) {
+    ClearBox();
+    if (!historyEmpty) {
+      Type("06");
+      ClearBox();
+    }
+    const int rows = Doc().GetEntryCount();
+    Type("312");
+    ASSERT_EQ(Doc().GetEntryCount(), rows);
+    QTest::keyClick(&Box(), Qt::Key_Home);
+    Type("0");
+    ASSERT_EQ(Doc().GetEntryCount(), rows + 1);
+    ASSERT_TRUE(History().contains("0312"));
+    EXPECT_EQ(Box().lineEdit()->cursorPosition(), 1) << historyEmpty;
+    Type("6");
+    EXPECT_EQ(Box().currentText(), "06312") << historyEmpty;
+    Box().clear();  // a fresh history for the next round
+  }
+}
+
 TEST_F(NumberBoxTest, ChoosingAHistoryItemLooksItUpAgain) {
   Type("06");
   ClearBox();

@@ -228,6 +228,29 @@ TEST_F(ReverseSearchTest, ARegionWithAWardAddedFallsBackToItsLongestLeadingKeyKe
   }));
 }
 
+TEST_F(ReverseSearchTest, ATypedCarrierNameMatchesOnlyInItsOwnCase) {
+  EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
+    // Letters in another case (half- and full-width) are another name:
+    // searched as typed, they find nothing.
+    for (const char* typed : {"nttドコモ", "Nttドコモ", "ＡＵ", "Ａｕ"}) {
+      dlg.GetNameBox()->clearEditText();
+      TypeInto(dlg, U(typed));
+      Click(dlg.GetSearchButton());
+      EXPECT_EQ(Doc().GetEntryCount(), 0) << typed;
+    }
+    // The name as the table spells it finds the carrier's prefixes.
+    dlg.GetNameBox()->clearEditText();
+    TypeInto(dlg, U("ａｕ"));
+    Click(dlg.GetSearchButton());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Row("0903|ａｕ|携帯電話")}));
+    dlg.GetNameBox()->clearEditText();
+    TypeInto(dlg, U("NTTドコモ"));
+    Click(dlg.GetSearchButton());
+    EXPECT_EQ(Rows(), (std::vector<std::string>{Row("0903|ａｕ|携帯電話"), Row("0901|NTTドコモ|携帯電話"),
+                                                Row("0701|NTTドコモ|携帯電話")}));
+  }));
+}
+
 TEST_F(ReverseSearchTest, ANameThatIsNoValidShiftJisIsSearchedWithTheTablesOwnBytes) {
   EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
     dlg.GetNameBox()->setCurrentIndex(4);

@@ -25,6 +25,23 @@ class SaveTest : public AppTest {
     ClearBox();
     Type("09012345678");  // NTTドコモ, 携帯電話
   }
+  // Runs `steps` in a child process as an ordinary user (root may write
+  // anything), with the working directory open to that user; the child's
+  // failed expectations fail the test. False when there is no such user.
+  bool AsOrdinaryUser(const std::function<void()>& steps) {
+    std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(m_dir.Path() / "work", std::filesystem::perms::all);
+    const int status = RunAsOrdinaryUser(
+        [&] {
+          steps();
+          std::fflush(stdout);
+          return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        60, RunInWindowChild);
+    if (status == 77) return false;
+    EXPECT_EQ(status, 0) << "the child's expectations failed (above)";
+    return true;
+  }
 };
 
 // 03,東京 LF 0312,東京都区部 LF 09012345678,NTTドコモ,携帯電話 LF
@@ -65,16 +82,23 @@ TEST_F(SaveTest, AnEmptyListSavesAsAnEmptyFileAndSaveAsCancelledWritesNothing) {
 }
 
 TEST_F(SaveTest, AFailedSaveShowsTheFileMessageAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
   TypeRows();
   const std::string locked = Work("locked.txt", "old contents\n");
   ::chmod(locked.c_str(), 0444);
   m_answers = {QString::fromStdString(locked)};
-  Run(ID_FILE_SAVE_AS);
-  ASSERT_EQ(m_messages.size(), 1u);
-  EXPECT_EQ(m_messages[0], QString::fromStdString(locked) + U(" へのｱｸｾｽは拒否されました。"));
+  const bool ran = AsOrdinaryUser([&] {
+    Run(ID_FILE_SAVE_AS);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], QString::fromStdString(locked) + U(" へのｱｸｾｽは拒否されました。"));
+    EXPECT_EQ(ReadBytes(locked), "old contents\n");
+    EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
+  });
+  if (!ran) GTEST_SKIP() << "no ordinary user to run as";
   EXPECT_EQ(ReadBytes(locked), "old contents\n");
-  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
+  // Nothing left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "work")) {
+    EXPECT_EQ(entry.path().filename().string().find("locked.txt."), std::string::npos) << entry.path();
+  }
 }
 
 TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
@@ -105,17 +129,34 @@ TEST_F(SaveTest, PathsOfAnyLengthSaveOrFailWithTheFileMessage) {
   EXPECT_EQ(Frame().windowTitle(), "Numora - out.txt");
 }
 
+TEST_F(SaveTest, ASaveMessageShowsAPathHoldingMarkupAsPlainText) {
+  TypeRows();
+  for (const char* folder : {"<b>bold</b>", "<a href=\"mailto:boss@evil.example?subject=urgent\">CLICK HERE</a>"}) {
+    const std::string nowhere = WorkPath(std::string(folder) + "/out.txt");
+    m_answers = {QString::fromStdString(nowhere)};
+    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { Run(ID_FILE_SAVE_AS); });
+    ASSERT_EQ(shown.size(), 1u) << folder;
+    EXPECT_EQ(shown[0].text, QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
+    EXPECT_FALSE(shown[0].richText);
+  }
+  EXPECT_TRUE(m_mails.empty());
+}
+
 TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
   const std::string path = WorkPath("doc.txt");
   m_answers = {QString::fromStdString(path)};
   Run(ID_FILE_SAVE_AS);
   ::chmod(path.c_str(), 0444);
   TypeRows();
-  Run(ID_FILE_SAVE);  // asks; cancelled
-  EXPECT_EQ(m_dialogs.size(), 2u);
+  const bool ran = AsOrdinaryUser([&] {
+    Run(ID_FILE_SAVE);  // asks; cancelled
+    EXPECT_EQ(m_dialogs.size(), 2u);
+    EXPECT_EQ(ReadBytes(path), "");
+    EXPECT_TRUE(m_messages.empty());
+  });
+  if (!ran) GTEST_SKIP() << "no ordinary user to run as";
   EXPECT_EQ(ReadBytes(path), "");
-  EXPECT_TRUE(m_messages.empty());
 }
 
 // Saving through a symbolic link writes the file it points to and keeps the

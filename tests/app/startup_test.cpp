@@ -1,6 +1,8 @@
 // Start-up: the order of its steps, its messages, its failures and their
 // exit status, the command line and the settings store.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <QSettings>
@@ -163,6 +165,26 @@ TEST_F(AppTest, AMissingFileOnTheCommandLineEndsBeforeTheDictionariesAreTouched)
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);
 }
 
+// Paths that hold markup: a message box shows them as they are, never a
+// bold word or a link that hands an address of the path's choosing to the
+// desktop.
+const char* const kMarkupFolders[] = {
+    "<b>bold</b> <h1><font color=red>WARNING</font></h1>",
+    "<a href=\"mailto:boss@evil.example?subject=urgent&body=send the list\">CLICK HERE</a>",
+};
+
+TEST_F(AppTest, AStartUpMessageShowsAPathHoldingMarkupAsPlainText) {
+  for (const char* folder : kMarkupFolders) {
+    const std::string missing = WorkPath(std::string(folder) + "/list.txt");
+    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { EXPECT_FALSE(Start(missing)); });
+    ASSERT_EQ(shown.size(), 1u) << folder;
+    EXPECT_EQ(shown[0].text, QString::fromStdString(missing) + U(" が見つかりませんでした。"));
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
+    EXPECT_FALSE(shown[0].richText);
+  }
+  EXPECT_TRUE(m_mails.empty());
+}
+
 TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
   ASSERT_TRUE(Start());
   m_answers = {QString::fromStdString(WorkPath("a.txt"))};
@@ -180,6 +202,35 @@ TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
   ASSERT_TRUE(Start());
   ASSERT_EQ(m_app->GetRecentFiles().GetPaths().size(), 2u);
   EXPECT_EQ(m_app->GetRecentFiles().GetPaths()[0], WorkPath("b.txt"));
+}
+
+// A settings file that is no regular file is neither read nor written: a
+// FIFO would block the start until someone writes to it. The window starts
+// all the same, and stderr says why the settings are not kept.
+TEST_F(AppTest, ASettingsFileThatIsNoRegularFileIsIgnoredWithAWarning) {
+  const std::filesystem::path folder = m_dir.Path() / "config" / "Local AppWizard-Generated Applications";
+  std::filesystem::create_directories(folder);
+  const std::string fifo = (folder / "Numora.ini").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string said = m_dir.File("stderr.txt");
+  const int saved = ::dup(2);
+  const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(err, 2);
+  ::close(err);
+  {
+    CFifoRescue rescue({fifo});
+    EXPECT_TRUE(Start());
+    m_answers = {QString::fromStdString(WorkPath("a.txt"))};
+    Run(commands::ID_FILE_SAVE_AS);  // a recent file to write
+    Stop();
+    EXPECT_FALSE(rescue.Rescued()) << "the window waited on the FIFO";
+  }
+  ::dup2(saved, 2);
+  ::close(saved);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  const std::string warning = ReadBytes(said);
+  EXPECT_NE(warning.find(fifo), std::string::npos) << warning;
+  EXPECT_NE(warning.find("not a regular file"), std::string::npos) << warning;
 }
 
 TEST(CommandLine, ReadsOptionsAndMakesTheFileNameAbsolute) {

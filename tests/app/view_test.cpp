@@ -136,9 +136,11 @@ TEST_F(ViewTest, EveryKindHasItsOwnIconAndAContinuationRowShowsAnEmptyOne) {
   Doc().AddEntry("0901234", Sj("NTTドコモ"), "");
   Doc().AddEntry("0701234", Sj("NTTドコモ"), "");
   Doc().AddEntry("09012345678", Sj("NTTドコモ"), "");
+  // A fixed-line number that only begins like a 070 one.
+  Doc().AddEntry("0751234567", Sj("京都"), "");
   Idle();
-  const int kinds[] = {kindNamed, kindNone, kind090, kind070, kindMail};
-  for (int row = 0; row < 5; ++row) {
+  const int kinds[] = {kindNamed, kindNone, kind090, kind070, kindMail, kindNamed};
+  for (int row = 0; row < 6; ++row) {
     const QIcon icon = View().model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_EQ(icon.cacheKey(), RowIcon(kinds[row]).cacheKey()) << row;
   }
@@ -150,6 +152,21 @@ TEST_F(ViewTest, EveryKindHasItsOwnIconAndAContinuationRowShowsAnEmptyOne) {
     EXPECT_NE(RowIcon(kind).pixmap(16, 16).toImage(), RowIcon(0).pixmap(16, 16).toImage());
   }
   EXPECT_EQ(View().model()->index(1, 0).data().toString(), "");
+}
+
+TEST_F(ViewTest, RowsInARowWithDataOfTheSameLengthEachShowTheirOwn) {
+  // 携帯電話 and 衛星電話: eight bytes each, different bytes.
+  Doc().AddEntry("0901", Sj("NTTドコモ"), Sj("携帯電話"));
+  Doc().AddEntry("0904", Sj("衛星"), Sj("衛星電話"));
+  Doc().AddEntry("0905", Sj("衛星"), Sj("衛星電話"));
+  Doc().AddEntry("0906", Sj("NTTドコモ"), Sj("携帯電話"));
+  Idle();
+  ASSERT_EQ(View().model()->rowCount(), 4);
+  const char* expected[] = {"携帯電話", "衛星電話", "衛星電話", "携帯電話"};
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(View().model()->index(row, 2).data().toString(), U(expected[row])) << row;
+    EXPECT_EQ(Doc().GetEntry(row).m_strData, Sj(expected[row])) << row;
+  }
 }
 
 TEST_F(ViewTest, TheRowUnderTheMouseIsHotWithTheHandCursor) {

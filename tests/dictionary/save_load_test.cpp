@@ -202,17 +202,7 @@ TEST(MapEntries, LongKeysAndManyValuesSurviveSaveAndLoad) {
 
 // ---- what a save refuses, and what it leaves behind ------------------------
 
-// Runs `work` in a child process as an ordinary user: as nobody when the
-// tests run as root, for root may write anything. Returns the child's exit
-// status (as RunInChild); 77 when the user could not be changed.
-int RunAsOrdinaryUser(const std::function<int()>& work) {
-  return test::RunInChild([&] {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-      return 77;
-    }
-    return work();
-  });
-}
+using test::RunAsOrdinaryUser;
 
 // The child's verdict on a save that must fail with its message and `fault`.
 int RefusedSave(const std::string& path, FileFault fault) {

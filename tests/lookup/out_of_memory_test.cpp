@@ -111,7 +111,7 @@ TEST_F(OutOfMemoryTest, EveryFailingAllocationOfAnOpenLeavesTheListWhole) {
   int failures = 0;
   for (long long n = 0;; ++n) {
     SCOPED_TRACE(n);
-    const CNumoraDoc::CEntryMark mark = doc.MarkEntries();
+    const CNumoraDoc::CEntryMark mark = doc.MarkRows();
     observer.notices.clear();
     g_failAfter = n;
     try {
@@ -127,7 +127,7 @@ TEST_F(OutOfMemoryTest, EveryFailingAllocationOfAnOpenLeavesTheListWhole) {
     for (std::size_t k = 0; k < observer.notices.size(); ++k) {
       ASSERT_EQ(observer.notices[k].entry, doc.GetEntry(static_cast<int32_t>(before.size() + k)));
     }
-    doc.RollBackEntries(mark);
+    doc.RollBack(mark);
     ASSERT_EQ(Rows(doc), before);
   }
   EXPECT_GT(failures, 10);

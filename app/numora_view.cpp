@@ -73,8 +73,9 @@ void CNumoraView::OnCreate() {
 void CNumoraView::FitColumnsToFont() {
   verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
   // The widths the list was drawn with are the least; a larger font widens
-  // the columns until an eleven-digit number with its icon, and a carrier
-  // name or region of sixteen full-width characters, show whole.
+  // the columns until an eleven-digit number with its icon (in its written
+  // form too, two hyphens longer), and a carrier name or region of sixteen
+  // full-width characters, show whole.
   const QFontMetrics metrics(font());
   int digit = 0;
   for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
@@ -89,7 +90,7 @@ void CNumoraView::FitColumnsToFont() {
     return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() -
            metrics.horizontalAdvance(item.text) + textWidth;
   };
-  const int number = cellWidth(11 * digit);
+  const int number = cellWidth(11 * digit + 2 * metrics.horizontalAdvance(QChar('-')));
   item.features = QStyleOptionViewItem::HasDisplay;
   item.text = QString(16, QChar(0x6771));  // 東
   const int name = cellWidth(metrics.horizontalAdvance(item.text));

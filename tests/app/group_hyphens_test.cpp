@@ -3,6 +3,7 @@
 // is copied and saved.
 #include <QApplication>
 #include <QClipboard>
+#include <QStyleOptionViewItem>
 
 #include "app_fixture.h"
 #include "command_table.h"
@@ -61,6 +62,13 @@ TEST_F(GroupHyphensTest, TheItemSwitchesTheNumberColumn) {
   Run(ID_EDIT_PASTE);
   Idle();
   EXPECT_EQ(Column().back(), "03-9876-5432");
+  // A mobile number in its written form shows whole, icon and all.
+  QStyleOptionViewItem option;
+  option.initFrom(&View());
+  option.font = View().font();
+  option.decorationSize = View().iconSize();
+  const QModelIndex mobile = View().model()->index(3, 0);
+  EXPECT_LE(View().itemDelegate()->sizeHint(option, mobile).width(), View().columnWidth(0));
 
   Item()->trigger();
   EXPECT_FALSE(Item()->isChecked());

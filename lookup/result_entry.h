@@ -46,13 +46,13 @@ struct CResultEntry {
 // and its kind, starting from the kind it has; returns the kind.
 int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
 
-// What an observer receives with hintAppend and hintReplace: which row. The
-// row itself is read from the list (it is in place when the notice is sent);
-// the notice lives only for the duration of the call.
+// What an observer receives with hintAppend, hintReplace and hintRollBack:
+// which row (for hintRollBack, the number of rows left). The row itself is
+// read from the list (it is in place when the notice is sent); the notice
+// lives only for the duration of the call.
 class CEntryNotice : public CObject {
  public:
   int32_t m_nIndex = -1;
-  hintRollBack = 4,  // the rows from the notice's index on removed (a command that failed)
 };
 
 }  // namespace numora

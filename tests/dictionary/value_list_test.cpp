@@ -15,7 +15,7 @@ TEST(LengthPrefix, SevenBitGroupsLowFirstWithTheHighBitOnAllButTheLast) {
     std::size_t length;
     std::string bytes;
   } cases[] = {
-      {0, "\x00"},          {1, "\x01"},          {0x7F, "\x7F"},           {0x80, "\x80\x01"},
+      {0, std::string(1, '\0')}, {1, "\x01"},          {0x7F, "\x7F"},           {0x80, "\x80\x01"},
       {300, "\xAC\x02"},   {0x3FFF, "\xFF\x7F"}, {0x4000, "\x80\x80\x01"}, {SIZE_MAX, std::string(9, '\xFF') + "\x01"},
   };
   for (const auto& c : cases) {

@@ -83,7 +83,7 @@ class OutOfMemoryTest : public ::testing::Test {
   Dictionaries dicts{kCarriers, kPairs};
   CNumoraDoc doc{&dicts.forward.m_Carrier};
   CNumberLookup lookup{dicts.forward, dicts.reverse, &doc};
-  RecordingObserver observer;
+  RecordingObserver observer{doc};
 };
 
 // Every allocation of an Open is made to fail in turn: each time the list

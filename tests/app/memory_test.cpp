@@ -30,10 +30,19 @@ std::string SparseFile(const std::string& path) {
   return path;
 }
 
+// AddressSanitizer reserves far more address space than any limit these
+// tests set, so under it they cannot run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 class MemoryTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
     ASSERT_TRUE(Start());
     Frame().activateWindow();
     Box().setFocus();
@@ -191,6 +200,7 @@ TEST_F(MemoryTest, OpenAgainAndAgainHarvestsTheListedRowsUntilMemoryRunsOutThenK
 }
 
 TEST_F(AppTest, AStartThatRunsOutOfMemoryShowsTheMessageAndEnds) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
   SparseFile(WorkPath("ntt.txt"));
   const int status = RunInWindowChild(
       [&] {

@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -226,8 +227,39 @@ void CMainFrame::AddToHistory(const std::string& text) {
   edit->setCursorPosition(cursor);
 }
 
+void CMainFrame::ReadWithProgress(const std::function<void(const HarvestProgress&)>& read) {
+  struct Ended {
+    CMainFrame* frame;
+    ~Ended() {
+      if (frame->m_nReadPercent < 0) return;
+      frame->m_nReadPercent = -1;
+      frame->statusBar()->clearMessage();
+    }
+  } ended{this};
+  read([this](const std::string& fileName, int64_t done, int64_t total) { ShowReadingProgress(fileName, done, total); });
+}
+
+void CMainFrame::ShowReadingProgress(const std::string& fileName, int64_t done, int64_t total) {
+  if (total <= kProgressFileSize) return;
+  QStatusBar* bar = statusBar();
+  if (done >= total) {
+    // The file is read; the next one, or the idle text, follows.
+    m_nReadPercent = -1;
+    bar->clearMessage();
+  } else {
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent == m_nReadPercent) return;
+    m_nReadPercent = percent;
+    // Both at once: a "%2" in the file's name stays as it is.
+    bar->showMessage(FromUtf8(strings::LoadString(strings::IDS_READING_FILE))
+                         .arg(QFileInfo(platform::FromFileName(fileName)).fileName(), QString::number(percent)));
+  }
+  // Painted now: the work goes on on this thread, without the event loop.
+  bar->repaint();
+}
+
 void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
-  HarvestFiles(fileNames, m_lookup, m_harvestOptions);
+  ReadWithProgress([&](const HarvestProgress& progress) { HarvestFiles(fileNames, m_lookup, m_harvestOptions, progress); });
   SetTitle();
   raise();
   activateWindow();

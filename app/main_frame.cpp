@@ -303,9 +303,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                      !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier);
       break;
     }
+    case QEvent::Show:
+      m_bKeyInList = false;
+      if (watched == m_pNumberBox->view()->parentWidget()) {
+        // The list opens on the item the box shows, not on the one last
+        // chosen from it, so that the next key moves on from what the user
+        // sees; a text not in the list leaves no item current.
+        const int row = m_pNumberBox->findText(m_pNumberBox->currentText(), Qt::MatchExactly);
+        QAbstractItemView* list = m_pNumberBox->view();
+        list->setCurrentIndex(row < 0 ? QModelIndex() : list->model()->index(row, m_pNumberBox->modelColumn()));
+      }
+      break;
     case QEvent::KeyRelease:
     case QEvent::MouseMove:
-    case QEvent::Show:
     case QEvent::Hide:
       m_bKeyInList = false;
       break;

@@ -24,12 +24,5 @@ std::string_view ReadableText(std::string_view bytes) {
   return bytes.substr(0, std::min(bytes.find(kCtrlZ), bytes.size()));
 }
 
-std::size_t NextSeparator(std::string_view line, std::size_t from) {
-  for (std::size_t pos = line.find(',', from); pos != std::string_view::npos; pos = line.find(',', pos + 1)) {
-    if (IsSeparatorAt(line, from, pos)) return pos;
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace text_scan
 }  // namespace numora

@@ -236,8 +236,23 @@ inline bool IsSeparatorAt(std::string_view line, std::size_t from, std::size_t p
 }
 
 // Position of the first separating comma at or after `from` (a character
-// boundary), or npos.
-std::size_t NextSeparator(std::string_view line, std::size_t from = 0);
+// boundary), or npos. Comma bytes are found a group at a time: the fields
+// of a line are short, and a library search per field costs more in its
+// start than in its scan.
+template <class Group = ScanGroup>
+std::size_t NextSeparator(std::string_view line, std::size_t from = 0) {
+  const char* const data = line.data();
+  const std::size_t n = line.size();
+  std::size_t pos = from;
+  while (pos < n) {
+    pos = SkipUnmarked<Group>(line, pos, [](const Group& group) { return group.Match(','); });
+    while (pos < n && data[pos] != ',') ++pos;  // the bytes too few for a group
+    if (pos == n) break;
+    if (IsSeparatorAt(line, from, pos)) return pos;
+    ++pos;
+  }
+  return std::string_view::npos;
+}
 
 // Field `n` of `line`, raw (quotes not stripped), given the positions of its
 // first separators in order: all of them up to separator n, or every one the

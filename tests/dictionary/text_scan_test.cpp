@@ -150,10 +150,12 @@ TEST(TextScan, BothKernelsAgreeWithThePlainForms) {
         ASSERT_EQ(seen[k][i].anyCommaByte, text.find(',') != std::string::npos) << round;
         const std::size_t first = cp932::FindChar(text, ',');
         ASSERT_EQ(seen[k][i].comma1, first) << round;
+        ASSERT_EQ(text_scan::NextSeparator<PortableGroup>(text), first) << round;
         ASSERT_EQ(text_scan::NextSeparator(text), first) << round;
         if (first != std::string::npos) {
           const std::size_t second = cp932::FindChar(text, ',', first + 1);
           ASSERT_EQ(seen[k][i].comma2, second) << round;
+          ASSERT_EQ(text_scan::NextSeparator<PortableGroup>(text, first + 1), second) << round;
           ASSERT_EQ(text_scan::NextSeparator(text, first + 1), second) << round;
         }
       }

@@ -117,19 +117,21 @@ Measured RunMeasured(const std::vector<std::string>& args, const std::string& ou
 TEST(CliLongLine, AHarvestHoldsAtMostThreeTimesTheLine) {
   if (!NUMORA_COUNTING_NEW) GTEST_SKIP() << "AddressSanitizer keeps operator new to itself";
   constexpr std::size_t kLine = 6 << 20;
-  // What any harvest holds whatever its input: the dictionary, the read
-  // buffer, the tables of the output.
-  constexpr std::size_t kConstant = 4 << 20;
+  // Beyond what the same harvest holds for a short line (the dictionary, the
+  // read buffer, the output's tables): the first read, which the encoding
+  // check keeps, and a few pieces of output.
+  constexpr std::size_t kSlack = 4 << 20;
   const ScratchDir dir;
   CopySample(dir);
-  std::string digits(kLine, '7');
+  const std::string digits(kLine, '7');
   struct Input {
     const char* what;
     std::string name;
     std::string bytes;
   };
   const std::vector<Input> inputs = {
-      // A number as long as the line, and the line as the data of its row.
+      // A number as long as the line, and the line as the data of its row;
+      // in quotes, the field's text is a copy of its own.
       {"digits", "digits.txt", "03" + digits + "\n"},
       {"quoted digits", "quoted.txt", "\"03" + digits + "\"\r\n"},
       // Double-byte characters, which grow by half as UTF-8.
@@ -159,24 +161,26 @@ TEST(CliLongLine, AHarvestHoldsAtMostThreeTimesTheLine) {
       {"--format", "jsonl", "--normalize"},
   };
   const std::string outPath = dir.File("out");
-  for (const Input& input : inputs) {
-    const std::string path = dir.Write(input.name, input.bytes);
-    const std::size_t line = input.bytes.size();
-    for (const std::vector<std::string>& option : options) {
-      std::vector<std::string> args = {"harvest", "--dir", dir.Path().string()};
-      args.insert(args.end(), option.begin(), option.end());
-      args.push_back(path);
-      std::string what = input.what;
-      for (const std::string& o : option) what += " " + o;
+  const std::string shortPath = dir.Write("short.txt", "=a,\"03\",x\n");
+  for (const std::vector<std::string>& option : options) {
+    std::vector<std::string> args = {"harvest", "--dir", dir.Path().string()};
+    args.insert(args.end(), option.begin(), option.end());
+    std::string how;
+    for (const std::string& o : option) how += " " + o;
+    args.push_back(shortPath);
+    const Measured base = RunMeasured(args, outPath);
+    ASSERT_EQ(base.status, 0) << how;
+    for (const Input& input : inputs) {
+      args.back() = dir.Write(input.name, input.bytes);
+      const std::size_t line = input.bytes.size();
       const Measured m = RunMeasured(args, outPath);
-      ASSERT_EQ(m.status, 0) << what;
-      EXPECT_LE(m.peak, 3 * line + kConstant) << what << ": " << (m.peak >> 10) << " KB for a line of "
-                                              << (line >> 10) << " KB";
+      ASSERT_EQ(m.status, 0) << input.what << how;
+      EXPECT_LE(m.peak, base.peak + 3 * line + kSlack)
+          << input.what << how << ": " << (m.peak >> 10) << " KB for a line of " << (line >> 10) << " KB, "
+          << (base.peak >> 10) << " KB for a short line";
       // The row went out whole: at least its data, the line itself.
-      EXPECT_GE(std::filesystem::file_size(outPath), line - 1) << what;
-      std::filesystem::remove(outPath);
+      EXPECT_GE(std::filesystem::file_size(outPath), line - 1) << input.what << how;
     }
-    std::filesystem::remove(path);
   }
 }
 

@@ -37,7 +37,8 @@ void CDocumentCommands::OnOpenTextFile() {
   const std::string name = platform::PromptOpenFileName(m_pFrame);
   if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr) return;
   // Only read: the document's file and title stay as they are.
-  OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions);
+  m_pFrame->ReadWithProgress(
+      [&](const HarvestProgress& progress) { OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions, progress); });
 }
 
 }  // namespace numora

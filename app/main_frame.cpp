@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QAbstractItemView>
@@ -226,8 +227,39 @@ void CMainFrame::AddToHistory(const std::string& text) {
   edit->setCursorPosition(cursor);
 }
 
+void CMainFrame::ReadWithProgress(const std::function<void(const HarvestProgress&)>& read) {
+  struct Ended {
+    CMainFrame* frame;
+    ~Ended() {
+      if (frame->m_nReadPercent < 0) return;
+      frame->m_nReadPercent = -1;
+      frame->statusBar()->clearMessage();
+    }
+  } ended{this};
+  read([this](const std::string& fileName, int64_t done, int64_t total) { ShowReadingProgress(fileName, done, total); });
+}
+
+void CMainFrame::ShowReadingProgress(const std::string& fileName, int64_t done, int64_t total) {
+  if (total <= kProgressFileSize) return;
+  QStatusBar* bar = statusBar();
+  if (done >= total) {
+    // The file is read; the next one, or the idle text, follows.
+    m_nReadPercent = -1;
+    bar->clearMessage();
+  } else {
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent == m_nReadPercent) return;
+    m_nReadPercent = percent;
+    // Both at once: a "%2" in the file's name stays as it is.
+    bar->showMessage(FromUtf8(strings::LoadString(strings::IDS_READING_FILE))
+                         .arg(QFileInfo(platform::FromFileName(fileName)).fileName(), QString::number(percent)));
+  }
+  // Painted now: the work goes on on this thread, without the event loop.
+  bar->repaint();
+}
+
 void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
-  HarvestFiles(fileNames, m_lookup, m_harvestOptions);
+  ReadWithProgress([&](const HarvestProgress& progress) { HarvestFiles(fileNames, m_lookup, m_harvestOptions, progress); });
   SetTitle();
   raise();
   activateWindow();
@@ -271,9 +303,19 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                      !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::AltModifier);
       break;
     }
+    case QEvent::Show:
+      m_bKeyInList = false;
+      if (watched == m_pNumberBox->view()->parentWidget()) {
+        // The list opens on the item the box shows, not on the one last
+        // chosen from it, so that the next key moves on from what the user
+        // sees; a text not in the list leaves no item current.
+        const int row = m_pNumberBox->findText(m_pNumberBox->currentText(), Qt::MatchExactly);
+        QAbstractItemView* list = m_pNumberBox->view();
+        list->setCurrentIndex(row < 0 ? QModelIndex() : list->model()->index(row, m_pNumberBox->modelColumn()));
+      }
+      break;
     case QEvent::KeyRelease:
     case QEvent::MouseMove:
-    case QEvent::Show:
     case QEvent::Hide:
       m_bKeyInList = false;
       break;

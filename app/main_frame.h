@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "command_actions.h"
+#include "harvest.h"
 #include "harvest_options.h"
 #include "number_lookup.h"
 #include "numora_doc.h"
@@ -42,6 +43,15 @@ class CMainFrame : public QMainWindow {
   CNumberLookup& GetLookup() { return m_lookup; }
   // How Open and drop read files and harvest them.
   const CHarvestOptions& GetHarvestOptions() const { return m_harvestOptions; }
+
+  // Runs `read`, the reading of files people bring (Open, drop), handing it
+  // the progress to report. While a file over kProgressFileSize is read the
+  // status bar shows its name and the percent of its bytes read, painted as
+  // it changes: the work stays on this thread and no input is taken
+  // meanwhile. Afterwards, also when memory ran out on the way, the bar
+  // shows its idle text again.
+  void ReadWithProgress(const std::function<void(const HarvestProgress&)>& read);
+  static constexpr int64_t kProgressFileSize = int64_t{16} << 20;
 
   CNumoraView* GetView() const { return m_pView; }
   QComboBox* GetNumberBox() const { return m_pNumberBox; }
@@ -82,6 +92,7 @@ class CMainFrame : public QMainWindow {
   void AddToHistory(const std::string& text);
   void UpdateLockKeys();
   void UpdateCheckMarks();
+  void ShowReadingProgress(const std::string& fileName, int64_t done, int64_t total);
 
   CNumoraDoc& m_doc;
   const CTelDataBase& m_dbReverse;
@@ -94,6 +105,7 @@ class CMainFrame : public QMainWindow {
   QComboBox* m_pNumberBox = nullptr;
   bool m_bKeyInList = false;  // a key is moving through the open drop-down list
   QLabel* m_pReady = nullptr;
+  int m_nReadPercent = -1;  // shown for the large file being read, or -1
   std::vector<QLabel*> m_keyPanes;  // ｶﾅ, CAP, NUM, SCRL
   std::unique_ptr<platform::CIdlePoller> m_pIdle;
   platform::CAcceleratorFilter* m_pAccelerators = nullptr;

@@ -52,15 +52,27 @@ class CHarvester {
 // Harvests every line of `lines`; returns the number of lines.
 int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarvestOptions& options = {});
 
+// How far the reading of a file has come: its name, the bytes of it
+// harvested and its size. Called after each piece of a file (about a
+// megabyte, ending at a line end), and once more at its end with done equal
+// to total.
+using HarvestProgress = std::function<void(const std::string& fileName, int64_t done, int64_t total)>;
+
+// The files people bring (opened, dropped) are read in the encoding
+// `options` names, each file's own by default (CInputDecoder): UTF-8 and
+// UTF-16 lines reach the harvester converted to CP932, a line that cannot
+// be converted as its bytes.
+
 // The reading half of the Open command: the file's lines, then the export
 // lines of the rows `doc` already holds, all harvested into the lookup's
 // result list (normally `doc` itself). A file that cannot be read gives no
 // lines; the existing rows are harvested again all the same.
 void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLookup& lookup,
-                  const CHarvestOptions& options);
+                  const CHarvestOptions& options, const HarvestProgress& progress = {});
 
 // Dropped files: each file's lines harvested, in the order given.
-void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options);
+void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options,
+                  const HarvestProgress& progress = {});
 
 // Pasted text: only its leading run of ASCII digits is looked up (nothing
 // when it does not begin with one), without data.

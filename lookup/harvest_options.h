@@ -3,16 +3,15 @@
 // and hand down to the harvester.
 #pragma once
 
+#include "input_encoding.h"
+
 namespace numora {
 
-// The encoding an input file is read in: decided per file (a byte-order
-// mark, UTF-16, else the first line that is not plain ASCII), or forced.
-enum class InputEncoding { kAuto, kCp932, kUtf8 };
-
 struct CHarvestOptions {
-  // The file readers of the core (OpenTextFile, HarvestFiles) take the bytes
-  // as CP932; the command line's reader decides by this.
-  InputEncoding encoding = InputEncoding::kCp932;
+  // The encoding files are read in: each file's own, as CInputDecoder
+  // decides it (a byte-order mark, UTF-16, else the first line that is not
+  // plain ASCII), unless one is forced. Lines reach the harvester as CP932.
+  InputEncoding encoding = InputEncoding::kAuto;
   // Numbers as people write them: a field is looked up when
   // MayBeWrittenNumber takes it, by the digits NormalizeNumber makes of it,
   // and skipped when there are none.

@@ -30,6 +30,7 @@ constexpr Entry kTable[] = {
     {IDS_HELP_PAGES_COME_WITH_PROGRAM,
      "ヘルプのページはプログラムに付いています (インストール先の share/numora/help)。"
      "データディレクトリの help フォルダーにコピーしてください。"},
+    {IDS_READING_FILE, "%1 を読み込んでいます… %2%"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
     {AFX_IDS_APP_TITLE, "Numora"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},

@@ -27,7 +27,11 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$app" ]; then
     mkdir -p "$work"
     cp -R "$root/build/packaging/data-dir/." "$work/"
     cp -R "$sample/help" "$work/"
-  elif [ -f "$work/carrier.txt" ] && [ -f "$work/database.dat" ] && [ -f "$work/reverse.dat" ]; then
+  elif [ ! -f "$work/format.txt" ]; then
+    # A folder seeded before format.txt came with the sample.
+    cp "$sample/format.txt" "$work/"
+  fi
+  if [ -f "$work/carrier.txt" ] && [ -f "$work/database.dat" ] && [ -f "$work/reverse.dat" ]; then
     # The dictionary files are built: later starts load them. (With
     # carrier.txt present, every start builds them again.)
     mkdir -p "$work/sources"

@@ -9,6 +9,35 @@
 #include <QTranslator>
 
 namespace numora::platform {
+namespace {
+
+// Texts Qt draws in its file dialogs that Qt's Japanese catalogue does not
+// hold under the context Qt 6 asks for (a folder's type column read
+// "Folder" among Japanese texts).
+class CToolkitGaps : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                    int n = -1) const override {
+    Q_UNUSED(disambiguation);
+    Q_UNUSED(n);
+    if (context == nullptr || sourceText == nullptr || qstrcmp(context, "QAbstractFileIconProvider") != 0)
+      return {};
+    static const struct {
+      const char* english;
+      const char* japanese;
+    } kTexts[] = {{"Folder", "フォルダー"}, {"Drive", "ドライブ"}, {"File", "ファイル"},
+                  {"%1 File", "%1 ファイル"}, {"Shortcut", "ショートカット"}, {"Alias", "エイリアス"}};
+    for (const auto& text : kTexts)
+      if (qstrcmp(sourceText, text.english) == 0) return QString::fromUtf8(text.japanese);
+    return {};
+  }
+
+  bool isEmpty() const override { return false; }
+};
+
+}  // namespace
 
 bool InstallToolkitTranslation() {
   static QTranslator* translator = nullptr;
@@ -19,6 +48,9 @@ bool InstallToolkitTranslation() {
     return false;
   }
   QCoreApplication::installTranslator(loaded);
+  // Installed after Qt's catalogue, so asked first; it answers only what the
+  // catalogue lacks.
+  QCoreApplication::installTranslator(new CToolkitGaps(QCoreApplication::instance()));
   translator = loaded;
   return true;
 }

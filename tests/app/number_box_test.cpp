@@ -168,6 +168,35 @@ TEST_F(NumberBoxTest, OpeningTheListAgainNeverChangesTheBox) {
   Box().hidePopup();
 }
 
+TEST_F(NumberBoxTest, TheListOpensOnTheItemTheBoxShowsAndDownMovesOnFromIt) {
+  Type("06");
+  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+  Type("03");
+  ASSERT_EQ(History(), (QStringList{"03", "06"}));
+  const int rows = Doc().GetEntryCount();
+  QAbstractItemView* list = Box().view();
+  Box().showPopup();
+  Idle();
+  EXPECT_EQ(list->currentIndex().row(), 0);
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "06");
+  ASSERT_EQ(Doc().GetEntryCount(), rows + 1);
+  EXPECT_EQ(Doc().GetEntry(rows).m_strNumber, "06");
+  Box().hidePopup();
+  Idle();
+  // A text the list does not hold leaves no item current: Down takes the first.
+  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+  Type("99");
+  Box().showPopup();
+  Idle();
+  EXPECT_FALSE(list->currentIndex().isValid());
+  QTest::keyClick(list, Qt::Key_Down);
+  Idle();
+  EXPECT_EQ(Box().currentText(), History().front());
+  Box().hidePopup();
+}
+
 TEST_F(NumberBoxTest, EnterAndEscapeInTheBoxAddNothing) {
   Type("031");
   QTest::keyClick(&Box(), Qt::Key_Return);

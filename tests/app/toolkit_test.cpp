@@ -3,6 +3,7 @@
 // the file dialogs leaving nothing in the settings store.
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -33,15 +34,24 @@ class ToolkitTest : public AppTest {
 };
 
 TEST_F(ToolkitTest, TheOpenDialogSpeaksJapanese) {
-  const bool opened = WhileModal<QFileDialog>([&] { platform::PromptOpenFileName(&Frame()); },
-                                              [](QFileDialog& dialog) {
-                                                EXPECT_EQ(dialog.windowTitle(), U("開く"));
-                                                auto* buttons = dialog.findChild<QDialogButtonBox*>();
-                                                ASSERT_NE(buttons, nullptr);
-                                                EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(),
-                                                          U("キャンセル"));
-                                                dialog.reject();
-                                              });
+  // A folder in the list shows its type, a text Qt's catalogue lacks.
+  std::filesystem::create_directories(WorkPath("folder"));
+  const bool opened = WhileModal<QFileDialog>(
+      [&] { platform::PromptOpenFileName(&Frame()); },
+      [&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), U("開く"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), U("キャンセル"));
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        const QModelIndex folder = files->index(QString::fromStdString(WorkPath("folder")), 2);
+        ASSERT_TRUE(folder.isValid());
+        // The model learns a file's type in the background.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !files->data(folder).toString().isEmpty(); }, 5000));
+        EXPECT_EQ(files->data(folder).toString(), U("フォルダー"));
+        dialog.reject();
+      });
   EXPECT_TRUE(opened);
 }
 

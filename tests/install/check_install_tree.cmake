@@ -26,9 +26,9 @@ if(WITH_APP)
 endif()
 # The data directory's template: the dictionary files built from the sample,
 # its sources with carrier.txt aside (so that a start loads the files), the
-# help pages.
+# help pages, and format.txt for the written form of numbers.
 list(APPEND expected share/numora/database.dat share/numora/reverse.dat share/numora/ntt.txt
-     share/numora/mobile.txt share/numora/sources/carrier.txt)
+     share/numora/mobile.txt share/numora/format.txt share/numora/sources/carrier.txt)
 file(GLOB sample RELATIVE ${SOURCE_DIR}/data/sample ${SOURCE_DIR}/data/sample/help/*.html)
 list(TRANSFORM sample PREPEND share/numora/)
 list(APPEND expected ${sample})
@@ -57,6 +57,12 @@ foreach(args "keys" "keys;--reverse")
     message(FATAL_ERROR "numora-cli ${args} on the installed template: ${status}\n${out}${err}")
   endif()
 endforeach()
+# Numbers get their written form there (the window's ハイフン区切り).
+execute_process(COMMAND ${PREFIX}/bin/numora-cli format 0312345678 --dir ${PREFIX}/share/numora
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "03-1234-5678")
+  message(FATAL_ERROR "numora-cli format on the installed template: ${status}\n${out}${err}")
+endif()
 foreach(file database.dat reverse.dat)
   file(READ ${PREFIX}/share/numora/${file} head LIMIT 4 HEX)
   if(NOT EXISTS ${PREFIX}/share/numora/${file} OR head STREQUAL "")

@@ -2,6 +2,9 @@
 // input that is binary, invalid, huge or full of separators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "encoding.h"
 #include "harvest.h"
 #include "lookup/lookup_fixture.h"
 #include "test_support.h"
@@ -112,6 +115,67 @@ TEST_F(HarvestTest, OpenAndDropHarvestByTheOptionsGiven) {
     doc.OnClearList();
     HarvestLines(lines, lookup, options);
     EXPECT_EQ(Rows(doc), found) << normalize;
+  }
+}
+
+// A file is handed to the harvest in pieces of about a megabyte; in every
+// encoding a file may come in, the lines are those of the whole file: lines
+// across the pieces' ends, one line longer than a piece, CR LF ends, a last
+// line without an end and a Ctrl-Z that ends the text.
+TEST_F(HarvestTest, ALargeFileGivesTheLinesOfTheWholeFileInEveryEncoding) {
+  std::u16string text;
+  std::u16string name;
+  for (int i = 0; i < 30; ++i) name += u"山田";
+  for (int i = 0; i < 24000; ++i) {
+    text += u"045," + name + u"," + std::u16string(1, static_cast<char16_t>(u'0' + i % 10)) + u"\r\n";
+    if (i == 9000) text += u"03," + std::u16string(std::size_t{3} << 19, u'x') + u"\n";
+  }
+  text += u"0999,last";
+  text += u'\x1A';
+  text += u"045,after the end\n";
+  const auto utf16 = [&](bool big) {
+    std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t c : text) {
+      const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+      out += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  std::string utf8;
+  Utf16ToUtf8(utf16(false).substr(2), false, utf8);
+  std::string cp932;
+  ASSERT_TRUE(Utf8ToCp932(utf8, cp932));
+  CTextLines whole;
+  whole.LoadBytes(cp932);
+  HarvestLines(whole, lookup);
+  const std::vector<std::string> expected = Rows(doc);
+  ASSERT_EQ(expected.size(), 24000u + 1 + 3);
+
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"CP932", cp932},
+      {"UTF-8", utf8},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8},
+      {"UTF-16LE", utf16(false)},
+      {"UTF-16BE", utf16(true)},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir.Write("in.txt", c.bytes);
+    std::vector<int64_t> done;
+    doc.OnClearList();
+    HarvestFiles({file}, lookup, {}, [&](const std::string& name, int64_t bytes, int64_t total) {
+      EXPECT_EQ(name, file);
+      EXPECT_EQ(total, static_cast<int64_t>(c.bytes.size()));
+      done.push_back(bytes);
+    });
+    EXPECT_TRUE(Rows(doc) == expected) << c.what;
+    // Rising to the end, where the text ended at the Ctrl-Z.
+    ASSERT_GE(done.size(), 3u) << c.what;
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end())) << c.what;
+    EXPECT_EQ(done.back(), static_cast<int64_t>(c.bytes.size())) << c.what;
   }
 }
 

@@ -1,0 +1,71 @@
+// Which encoding a file that people bring is in, decided in one place for
+// every reader of such files (numora-cli harvest and format, the window's
+// Open and drop): a byte-order mark says it (UTF-8, or UTF-16 of either
+// byte order); without one, the first line that is not plain ASCII decides:
+// well-formed UTF-8 makes the file UTF-8, anything else is CP932. Or the
+// caller forces CP932 or UTF-8. Lines come out as CP932; a line that cannot
+// be converted stays as its bytes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace numora {
+
+// The encoding an input file is read in: decided per file, or forced.
+enum class InputEncoding { kAuto, kCp932, kUtf8 };
+
+class CInputDecoder {
+ public:
+  explicit CInputDecoder(InputEncoding choice) : m_choice(choice) {}
+
+  // Hears each line given back unconverted (its number, counted from 1), and
+  // the bytes of an unfinished UTF-16 character dropped at a file's end.
+  void SetUnconvertedHandler(std::function<void(int64_t lineNumber)> handler) { m_onUnconverted = std::move(handler); }
+  void SetDroppedTailHandler(std::function<void(std::size_t bytes)> handler) { m_onDroppedTail = std::move(handler); }
+
+  // A new file.
+  void BeginSource();
+  // The bytes as read, made ready for the line splitter: a byte-order mark
+  // is removed and UTF-16 becomes UTF-8. Other bytes are given back where
+  // they stand, uncopied (except the few first bytes of a file that comes
+  // in pieces too small to tell its mark). The view lives until the next
+  // call.
+  std::string_view Bytes(std::string_view raw);
+  // What is held back at the end of the file (a start too short to tell).
+  std::string_view FinishBytes();
+  // One line of the file as CP932. A line that cannot be converted is given
+  // back unchanged. The view lives until the next call.
+  std::string_view Line(std::string_view line, int64_t lineNumber);
+  void EndSource();
+
+  // Whether the current file is being read as UTF-8 (or UTF-16).
+  bool ReadingUtf8() const { return m_mode == Mode::kUtf8; }
+  // Whether the current file's bytes are UTF-16, which Bytes converts.
+  bool ReadingUtf16() const { return m_utf16 != Utf16::kNone; }
+  // The lines of the current file given back unconverted.
+  int64_t GetUnconvertedCount() const { return m_nUnconverted; }
+
+ private:
+  enum class Mode { kUndecided, kCp932, kUtf8 };
+  enum class Utf16 { kNone, kLittle, kBig };
+
+  std::string_view AfterStart(std::string_view raw);
+  std::string_view Convert16(std::string_view raw);
+
+  InputEncoding m_choice;
+  std::function<void(int64_t)> m_onUnconverted;
+  std::function<void(std::size_t)> m_onDroppedTail;
+  Mode m_mode = Mode::kUndecided;
+  Utf16 m_utf16 = Utf16::kNone;
+  bool m_started = false;   // the byte-order mark has been looked for
+  std::string m_head;       // the first bytes, until there are enough to tell
+  std::string m_pending16;  // an unfinished UTF-16 unit or pair
+  std::string m_bytes;      // converted UTF-16
+  std::string m_converted;  // the last converted line
+  int64_t m_nUnconverted = 0;
+};
+
+}  // namespace numora

@@ -54,7 +54,7 @@ int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, File
   const std::string_view text = text_scan::ReadableText(bytes);
   // Room for what can be pairs: a pair is a line with a comma, so a source of
   // empty lines (or anything after its Ctrl-Z) reserves nothing.
-  m_Map.Reserve(m_Map.GetCount() + std::min(text_scan::CountLines(text), text_scan::CountByte(text, ',')));
+  m_Map.Reserve(m_Map.GetCount() + text_scan::PairLinesBound(text));
   auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
   const std::size_t count =
       text_scan::ForEachSourceLine(text, [&importer](const text_scan::SourceLine& line) { importer->AddLine(line); });

@@ -21,6 +21,7 @@
 // without SSE2 and for the test that holds the two together.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -57,13 +58,7 @@ class PortableGroup {
     if constexpr (std::endian::native == std::endian::big) m_word = __builtin_bswap64(m_word);
   }
   // Bit i is set when byte i of the group equals `c`.
-  uint32_t Match(char c) const {
-    const uint64_t x = m_word ^ (kOnes * static_cast<unsigned char>(c));  // zero where c was
-    // The top bit of a byte of `zero` is set exactly for the zero bytes of x;
-    // no carry crosses a byte.
-    const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-    return Gather(zero);
-  }
+  uint32_t Match(char c) const { return Gather(MatchTops(c)); }
   // Bit i is set when byte i is 0x80 or above (not ASCII).
   uint32_t NonAscii() const { return Gather(m_word & kHigh); }
   // Bit i is set when byte i is below `c` (1 to 0x80).
@@ -75,7 +70,29 @@ class PortableGroup {
     return Gather(~atLeast & ~m_word & kHigh);
   }
 
+  // Counts of the bytes equal to one value in the groups added, one counter
+  // per byte position; a counter holds 255, so at most 255 groups are added.
+  class Tally {
+   public:
+    void Add(const PortableGroup& group, char c) { m_lanes += group.MatchTops(c) >> 7; }
+    std::size_t Sum() const {
+      // Byte counters into four 16-bit ones (each at most 510), then their sum.
+      const uint64_t pairs = (m_lanes & 0x00FF00FF00FF00FFull) + ((m_lanes >> 8) & 0x00FF00FF00FF00FFull);
+      return static_cast<std::size_t>((pairs * 0x0001000100010001ull) >> 48);
+    }
+
+   private:
+    uint64_t m_lanes = 0;
+  };
+
  private:
+  // The top bit of byte i is set when byte i equals `c`.
+  uint64_t MatchTops(char c) const {
+    const uint64_t x = m_word ^ (kOnes * static_cast<unsigned char>(c));  // zero where c was
+    // The top bit of a byte is set exactly for the zero bytes of x; no carry
+    // crosses a byte.
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+  }
   // Gathers the eight top bits into the top byte, byte i to bit i.
   static uint32_t Gather(uint64_t topBits) { return static_cast<uint32_t>(((topBits >> 7) * kGather) >> 56); }
 
@@ -102,6 +119,25 @@ class Sse2Group {
     const __m128i limit = _mm_set1_epi8(static_cast<char>(c - 1));
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(m_block, limit), m_block)));
   }
+
+  // Counts of the bytes equal to one value in the groups added, one counter
+  // per byte position; a counter holds 255, so at most 255 groups are added.
+  class Tally {
+   public:
+    void Add(const Sse2Group& group, char c) {
+      // A match compares as 0xFF, that is -1: subtracting it adds one.
+      m_lanes = _mm_sub_epi8(m_lanes, _mm_cmpeq_epi8(group.m_block, _mm_set1_epi8(c)));
+    }
+    std::size_t Sum() const {
+      // Two sums of eight counters, each at most 2040.
+      const __m128i sums = _mm_sad_epu8(m_lanes, _mm_setzero_si128());
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+
+   private:
+    __m128i m_lanes = _mm_setzero_si128();
+  };
 
  private:
   __m128i m_block;
@@ -139,23 +175,53 @@ constexpr std::string_view BeforeLineFeed(std::string_view line) {
 // Position of the LF that ends the first line of `text`, or npos.
 inline std::size_t FirstLineFeed(std::string_view text) { return text.find('\n'); }
 
+// Numbers of bytes equal to each of `bytes`, all counted in one pass.
+template <class Group = ScanGroup, std::size_t N>
+std::array<std::size_t, N> CountEach(std::string_view text, const char (&bytes)[N]) {
+  constexpr std::size_t kMostGroups = 255;  // what a tally's counters hold
+  std::array<std::size_t, N> counts{};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (static_cast<std::size_t>(end - p) >= Group::kWidth) {
+    const std::size_t whole = static_cast<std::size_t>(end - p) / Group::kWidth;
+    const std::size_t groups = whole < kMostGroups ? whole : kMostGroups;
+    typename Group::Tally tallies[N];
+    for (std::size_t g = 0; g < groups; ++g, p += Group::kWidth) {
+      const Group group(p);
+      for (std::size_t i = 0; i < N; ++i) tallies[i].Add(group, bytes[i]);
+    }
+    for (std::size_t i = 0; i < N; ++i) counts[i] += tallies[i].Sum();
+  }
+  for (; p < end; ++p) {
+    for (std::size_t i = 0; i < N; ++i) counts[i] += *p == bytes[i];
+  }
+  return counts;
+}
+
 // Number of bytes equal to `c`.
 template <class Group = ScanGroup>
 std::size_t CountByte(std::string_view text, char c) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  std::size_t count = 0;
-  for (; static_cast<std::size_t>(end - p) >= Group::kWidth; p += Group::kWidth) {
-    count += static_cast<std::size_t>(std::popcount(Group(p).Match(c)));
-  }
-  for (; p < end; ++p) count += *p == c;
-  return count;
+  return CountEach<Group>(text, {c})[0];
+}
+
+// Number of lines of a readable text, given the number of its LF bytes.
+constexpr std::size_t LinesFromLineFeeds(std::string_view text, std::size_t lineFeeds) {
+  return lineFeeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
 }
 
 // Number of lines of a readable text (one already cut at its Ctrl-Z).
 template <class Group = ScanGroup>
 std::size_t CountLines(std::string_view text) {
-  return CountByte<Group>(text, '\n') + (!text.empty() && text.back() != '\n' ? 1 : 0);
+  return LinesFromLineFeeds(text, CountByte<Group>(text, '\n'));
+}
+
+// At least the number of lines of a readable text that hold a comma byte
+// (so at least its pairs), at most its lines and its comma bytes: one pass.
+template <class Group = ScanGroup>
+std::size_t PairLinesBound(std::string_view text) {
+  const auto [lineFeeds, commas] = CountEach<Group>(text, {'\n', ','});
+  const std::size_t lines = LinesFromLineFeeds(text, lineFeeds);
+  return lines < commas ? lines : commas;
 }
 
 // ---- separators and fields ----------------------------------------------------
@@ -182,7 +248,7 @@ inline std::string_view RawField(std::string_view line, std::span<const std::siz
   const std::size_t dropped = n < separators.size() ? n : separators.size();
   const std::size_t start = dropped == 0 ? 0 : separators[dropped - 1] + 1;
   const std::size_t end = dropped < separators.size() ? separators[dropped] : line.size();
-  return line.substr(start, end - start);
+  return std::string_view(line.data() + start, end - start);  // separators are positions in the line
 }
 
 // A raw field as StripQuotes gives it: the bytes themselves when neither end
@@ -210,10 +276,9 @@ struct SourceLine {
 inline bool PairFields(const SourceLine& line, std::string_view& first, std::string_view& second,
                        std::string (&buffers)[2]) {
   if (!line.anyCommaByte) return false;
-  std::size_t separators[2];
-  std::size_t count = 0;
-  if (line.comma1 != std::string_view::npos) separators[count++] = line.comma1;
-  if (line.comma2 != std::string_view::npos) separators[count++] = line.comma2;
+  // A second separator is found only after a first one.
+  const std::size_t separators[2] = {line.comma1, line.comma2};
+  const std::size_t count = line.comma1 == std::string_view::npos ? 0 : line.comma2 == std::string_view::npos ? 1 : 2;
   const std::span<const std::size_t> found(separators, count);
   first = FieldText(RawField(line.text, found, 0), buffers[0]);
   second = FieldText(RawField(line.text, found, 1), buffers[1]);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "cp932.h"
@@ -165,6 +167,32 @@ TEST(TextScan, BothKernelsAgreeWithThePlainForms) {
     EXPECT_EQ(rests[0], rests[1]) << round;
     EXPECT_EQ(text_scan::CountLines<PortableGroup>(in), lines.size()) << round;
     EXPECT_EQ(text_scan::CountLines(in), lines.size()) << round;
+    // Five copies reach past the four groups counted at once, with a rest.
+    for (const std::string& text : {in, in + in + in + in + in}) {
+      const std::array<std::size_t, 2> plain = {static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+                                                static_cast<std::size_t>(std::count(text.begin(), text.end(), ','))};
+      EXPECT_EQ(text_scan::CountEach<PortableGroup>(text, {'\n', ','}), plain) << round;
+      EXPECT_EQ(text_scan::CountEach(text, {'\n', ','}), plain) << round;
+      const std::size_t bound = std::min(PlainLines(text).size(), plain[1]);
+      EXPECT_EQ(text_scan::PairLinesBound<PortableGroup>(text), bound) << round;
+      EXPECT_EQ(text_scan::PairLinesBound(text), bound) << round;
+    }
+  }
+}
+
+// Long runs of one byte fill every counter of a tally: counts stay exact
+// past the groups a tally can hold, at every length around a group's width.
+TEST(TextScan, CountsOfLongTexts) {
+  test::RandomTexts texts(99);
+  for (const std::size_t length : {4079u, 4080u, 4081u, 8160u, 8177u, 40000u}) {
+    for (const std::string& text : {std::string(length, '\n'), std::string(length, ','),
+                                    texts.Next(std::string_view("\n,a\x82", 4), length) + std::string(length, ',')}) {
+      const std::array<std::size_t, 2> plain = {static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')),
+                                                static_cast<std::size_t>(std::count(text.begin(), text.end(), ','))};
+      EXPECT_EQ(text_scan::CountEach<PortableGroup>(text, {'\n', ','}), plain) << length;
+      EXPECT_EQ(text_scan::CountEach(text, {'\n', ','}), plain) << length;
+      EXPECT_EQ(text_scan::CountByte(text, ','), plain[1]) << length;
+    }
   }
 }
 

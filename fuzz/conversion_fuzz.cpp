@@ -13,9 +13,15 @@
 //   IBM rows), which come back as the one form the conversion writes;
 // - invalid UTF-8 or UTF-16 is reported, never converted; what converts gives
 //   one CP932 character per character, and converts back the same way;
-// - UTF-16LE and UTF-8 of the same characters convert to the same bytes.
+// - UTF-16LE and UTF-8 of the same characters convert to the same bytes;
+// - the reader of files people bring (CInputDecoder before the line
+//   splitter) gives the same lines however the file's bytes come in pieces,
+//   in each encoding it may be told to read; told CP932, the lines of the
+//   file as they stand.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +29,9 @@
 
 #include "encoding.h"
 #include "fuzz_support.h"
+#include "input_encoding.h"
+#include "line_splitter.h"
+#include "text_lines.h"
 #include "text_reference.h"
 
 using namespace numora;
@@ -221,6 +230,42 @@ void CheckFromUtf16(std::string_view input) {
   if (ok) CheckCanonicalCp932(cp932, decoded->size(), "UTF-16 converts to CP932 that converts back alike");
 }
 
+// The lines a file of `input` gives, its bytes fed in pieces of the sizes
+// `nextPiece` picks.
+std::vector<std::string> DecodedLines(std::string_view input, InputEncoding choice,
+                                      const std::function<std::size_t()>& nextPiece) {
+  std::vector<std::string> lines;
+  CInputDecoder decoder(choice);
+  decoder.BeginSource();
+  int64_t lineNumber = 0;
+  CLineSplitter splitter([&](std::string_view line) { lines.emplace_back(decoder.Line(line, ++lineNumber)); });
+  for (std::size_t pos = 0; pos < input.size();) {
+    const std::size_t n = std::min(nextPiece(), input.size() - pos);
+    if (!splitter.Feed(decoder.Bytes(input.substr(pos, n)))) break;
+    pos += n;
+  }
+  if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
+  splitter.Finish();
+  decoder.EndSource();
+  return lines;
+}
+
+void CheckInputDecoder(std::string_view input) {
+  fuzz::InputChoices choices(input);
+  for (const InputEncoding choice : {InputEncoding::kAuto, InputEncoding::kCp932, InputEncoding::kUtf8}) {
+    const std::vector<std::string> whole = DecodedLines(input, choice, [&] { return input.size(); });
+    const std::vector<std::string> pieces =
+        DecodedLines(input, choice, [&] { return 1 + choices.Next(choices.Next(4) == 0 ? 256 : 4); });
+    FUZZ_CHECK(whole == pieces, "the input decoder gives the same lines however the bytes come");
+    if (choice == InputEncoding::kCp932) {
+      CTextLines lines;
+      lines.LoadBytes(input);
+      FUZZ_CHECK(whole == std::vector<std::string>(lines.m_Lines.begin(), lines.m_Lines.end()),
+                 "read as CP932, a file gives its lines as they stand");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -228,5 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckFromCp932(input);
   CheckFromUtf8(input);
   CheckFromUtf16(input);
+  CheckInputDecoder(input);
   return 0;
 }

@@ -6,11 +6,14 @@
 // would on a machine without the memory.
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QStatusBar>
 
 #include "app_fixture.h"
 #include "command_table.h"
@@ -164,6 +167,44 @@ TEST_F(MemoryTest, DroppingFilesTakesBackTheRowsOfTheFilesBeforeTheHugeOne) {
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(View().model()->rowCount(), Doc().GetEntryCount());
     EXPECT_EQ(Doc().GetEntry(Doc().GetEntryCount() - 1).m_strNumber, "0312345678");
+  });
+}
+
+TEST_F(MemoryTest, AFileOfOneEndlessLineShowsHowFarItHasComeUntilMemoryRunsOut) {
+  // 256 MB of NUL bytes and no line end: the line outgrows the memory left
+  // when about a tenth of the file is read.
+  const std::string endless = WorkPath("endless.txt");
+  const int fd = ::open(endless.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{256} << 20), 0);
+  ::close(fd);
+  WithLittleMemory(64 << 20, [&] {
+    QStatusBar* bar = Frame().statusBar();
+    std::vector<int> percents;  // as painted, while no message had been shown
+    QObject::connect(bar, &QStatusBar::messageChanged, [&](const QString& message) {
+      if (message.isEmpty() || !m_messages.empty()) return;
+      EXPECT_TRUE(message.startsWith(U("endless.txt を読み込んでいます… "))) << message.toStdString();
+      percents.push_back(message.section(' ', -1).chopped(1).toInt());
+    });
+    for (const bool drop : {true, false}) {
+      percents.clear();
+      m_messages.clear();
+      if (drop) {
+        Drop({endless});
+      } else {
+        m_answers = {QString::fromStdString(endless)};
+        Frame().GetAction(ID_FILE_OPEN)->trigger();
+      }
+      ASSERT_GE(percents.size(), 3u) << drop;
+      EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << drop;
+      EXPECT_GT(percents.back(), percents.front()) << drop;
+      EXPECT_LT(percents.back(), 100) << drop;
+      EXPECT_TRUE(bar->currentMessage().isEmpty()) << drop;
+      ExpectTheCommandEndedAndTheWindowGoesOn(m_before);
+      ClearBox();
+      Idle();
+      m_before = Rows();
+    }
   });
 }
 

@@ -52,7 +52,7 @@ double Harvest(const CTelDataBase& forward, std::size_t numbers, int64_t& rows) 
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < numbers; ++i) lines.push_back("03" + std::to_string(10000000 + i));
   return BestSeconds(3, [&] {
-    CExportStream stream(&forward.m_Carrier, [](const CResultEntry&, const std::string&) {});
+    CExportStream stream(&forward.m_Carrier, [](const CEntryView&) {});
     CNumberLookup lookup(forward, reverse, &stream);
     CHarvester harvester(lookup);
     for (const std::string& line : lines) harvester.HarvestLine(line);

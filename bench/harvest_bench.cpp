@@ -74,7 +74,10 @@ struct HarvestFigures {
 
 HarvestFigures HarvestFile(const std::string& path, const CTelDataBase& forward, const CTelDataBase& reverse) {
   HarvestFigures figures;
-  CExportStream rows(&forward.m_Carrier, [&](const CResultEntry&, const std::string& line) {
+  CExportLineBuilder builder;
+  std::string line;
+  CExportStream rows(&forward.m_Carrier, [&](const CEntryView& row) {
+    builder.Line(row, line);
     figures.outputBytes += static_cast<int64_t>(line.size()) + 1;
   });
   CNumberLookup lookup(forward, reverse, &rows);

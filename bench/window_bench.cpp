@@ -7,7 +7,7 @@
 // its notice to the table model and the view, and the time ends when the
 // window has shown and painted the last row. The same harvest into a result
 // list nobody watches is the baseline. Prints both times, their ratio (the
-// window may cost at most 3 times the headless harvest) and the peak memory
+// window may cost at most 1.5 times the headless harvest) and the peak memory
 // of the process with the window holding all the rows.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/window_bench [numbers]
@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
 
   std::printf("window harvest: %zu numbers, %d rows headless, %d rows in the window\n", count, headlessRows, windowRows);
   std::printf("headless: %.3f s   window (offscreen, rows shown and painted): %.3f s\n", headless, window);
-  std::printf("window / headless = %.2f (must be <= 3)\n", window / headless);
+  std::printf("window / headless = %.2f (must be <= 1.5)\n", window / headless);
   std::printf("peak memory with the window holding %d rows: %.1f MB (VmHWM), %.1f MB resident after the harvest\n", windowRows,
               static_cast<double>(peakKb) / 1024.0, static_cast<double>(residentKb) / 1024.0);
-  return windowRows == headlessRows && window / headless <= 3.0 ? 0 : 1;
+  return windowRows == headlessRows && window / headless <= 1.5 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cp932.h"
 #include "encoding.h"
 #include "locked_file.h"
 
@@ -80,17 +81,29 @@ void SetRawMessages(bool raw) { g_rawMessages = raw; }
 bool RawMessages() { return g_rawMessages; }
 
 void Output::Text(std::string_view cp932) {
-  if (m_raw) {
-    m_buffer.append(cp932);
-  } else {
-    AppendCp932AsUtf8(m_buffer, cp932);
-  }
-  if (m_buffer.size() >= (1u << 16)) Flush();
+  // A long text goes out in pieces, cut between characters, so that it is
+  // never held whole a second time in its converted form.
+  std::size_t at = 0;
+  do {
+    const std::size_t end = cp932::PieceEnd(cp932, at, kFlushSize);
+    const std::string_view piece = cp932.substr(at, end - at);
+    if (m_raw) {
+      m_buffer.append(piece);
+    } else {
+      AppendCp932AsUtf8(m_buffer, piece);
+    }
+    if (m_buffer.size() >= kFlushSize) Flush();
+    at = end;
+  } while (at < cp932.size());
 }
 
 void Output::Plain(std::string_view text) {
-  m_buffer.append(text);
-  if (m_buffer.size() >= (1u << 16)) Flush();
+  do {
+    const std::string_view piece = text.substr(0, kFlushSize);
+    m_buffer.append(piece);
+    if (m_buffer.size() >= kFlushSize) Flush();
+    text.remove_prefix(piece.size());
+  } while (!text.empty());
 }
 
 namespace {

@@ -98,6 +98,9 @@ class Output {
   void Flush();
 
  private:
+  // What is gathered before it is written; a longer text is written in
+  // pieces of about this size.
+  static constexpr std::size_t kFlushSize = 1 << 16;
   bool m_raw;
   std::FILE* m_stream;
   std::string m_buffer;

@@ -131,11 +131,8 @@ int RunHarvest(const Args& args) {
   Output out(args.Has("--cp932"));
   CNumberLookup lookup(forward, reverse);
   CHarvestRows printer(out, layout, lookup);
-  // Rows go out as they are found; only the last number is kept, for the
-  // export lines of continuation rows.
-  CExportStream rows(&forward.m_Carrier,
-                     [&](const CResultEntry& entry, const std::string& line) { printer.Take(entry, line); });
-  rows.SetLinesWanted(printer.NeedsExportLines());
+  // Rows go out as they are found; none is kept.
+  CExportStream rows(&forward.m_Carrier, [&](const CEntryView& row) { printer.Take(row); });
   lookup.SetResultList(&rows);
   CHarvester harvester(lookup, options);
   if (!layout.IsStoredForm()) {

@@ -9,6 +9,7 @@ CHarvestRows::CHarvestRows(Output& out, const RowLayout& layout, const CNumberLo
       m_printer(out, layout),
       m_lookup(lookup),
       m_fast(layout.Info().shape == RowShape::kExportLine && !layout.normalized) {
+  m_printer.SetNumbersHeld();
   m_printer.Header();
 }
 
@@ -23,14 +24,16 @@ void CHarvestRows::OnField(int32_t index, std::string_view field, std::string_vi
   m_looked = looked;
 }
 
-void CHarvestRows::Take(const CResultEntry& entry, const std::string& line) {
+void CHarvestRows::Take(const CEntryView& entry) {
+  if (!entry.m_strNumber.empty()) m_numberAbove = entry.m_strNumber;
   if (m_fast) {
     if (m_printer.Layout().kinds) m_out.Plain(std::to_string(entry.m_nKind) + "\t");
-    m_out.Line(line);
+    m_printer.ExportLine(m_numberAbove, entry.m_strName, entry.m_strData);
     return;
   }
   RowText row;
   row.number = entry.m_strNumber;
+  row.above = m_numberAbove;
   row.name = entry.m_strName;
   row.data = entry.m_strData;
   row.kind = entry.m_nKind;

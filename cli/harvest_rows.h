@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli_common.h"
-#include "result_entry.h"
+#include "entry_store.h"
 #include "row_format.h"
 #include "number_lookup.h"
 
@@ -23,16 +23,18 @@ class CHarvestRows {
   void BeginLine(int64_t lineNumber) { m_nLine = lineNumber; }
   // The field about to be looked up (CHarvester's field observer).
   void OnField(int32_t index, std::string_view field, std::string_view looked);
-  // The sink of the export stream: one row and its export line.
-  void Take(const CResultEntry& entry, const std::string& line);
-  // Whether Take needs the export lines (the other formats build their own).
-  bool NeedsExportLines() const { return m_fast; }
+  // The sink of the export stream: one row.
+  void Take(const CEntryView& row);
 
  private:
   Output& m_out;
   CRowPrinter m_printer;
   const CNumberLookup& m_lookup;
   bool m_fast;  // export lines as they come
+  // The number of the last row that had one: the text its lookup went by,
+  // which stays valid until that lookup's rows, continuation rows among
+  // them, have all come.
+  std::string_view m_numberAbove;
   std::string m_file;
   int64_t m_nLine = 0;
   int32_t m_nField = 0;

@@ -129,6 +129,18 @@ bool NeedsCsvQuotes(std::string_view text) {
   return false;
 }
 
+// The inside of a quoted CSV field: every quote doubled.
+void AppendQuotesDoubled(std::string& out, std::string_view cp932) {
+  for (;;) {
+    const std::size_t quote = cp932.find('"');
+    if (quote == std::string_view::npos) break;
+    out.append(cp932.substr(0, quote + 1));
+    out.push_back('"');
+    cp932.remove_prefix(quote + 1);
+  }
+  out.append(cp932);
+}
+
 template <class Group>
 void AppendCsv(std::string& out, std::string_view cp932) {
   // A quote is never the second byte of a character, and a stray lead byte
@@ -138,14 +150,7 @@ void AppendCsv(std::string& out, std::string_view cp932) {
     return;
   }
   out.push_back('"');
-  for (;;) {
-    const std::size_t quote = cp932.find('"');
-    if (quote == std::string_view::npos) break;
-    out.append(cp932.substr(0, quote + 1));
-    out.push_back('"');
-    cp932.remove_prefix(quote + 1);
-  }
-  out.append(cp932);
+  AppendQuotesDoubled(out, cp932);
   out.push_back('"');
 }
 
@@ -402,17 +407,86 @@ void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
   }
 }
 
-std::string_view CRowPrinter::Escaped(EscapeCache& cache, std::string_view cp932) {
-  if (cp932 == cache.in && !cache.in.empty()) return cache.out;
-  cache.in.assign(cp932);
-  cache.out.clear();
-  AppendText(cache.out, cp932);
-  return cache.out;
+void CRowPrinter::PutText(std::string_view cp932) {
+  if (cp932.size() > kLongText) {
+    PutLongText(cp932);
+    return;
+  }
+  AppendText(m_row, cp932);
+}
+
+void CRowPrinter::PutLongText(std::string_view cp932) {
+  // The spreadsheet guard goes before the text, inside its quotes. CSV
+  // quotes the text or not as a whole; the guard never changes that, as it
+  // stands before a character that is no space and is no byte that needs
+  // quotes itself.
+  const bool guard = m_layout.spreadsheetSafe && LooksLikeFormula(cp932);
+  const bool quoted = m_info.quoting == FieldQuoting::kCsvQuotes && NeedsCsvQuotes<text_scan::ScanGroup>(cp932);
+  if (quoted) m_row.push_back('"');
+  if (guard) m_row.push_back('\'');
+  FlushRow();
+  // Each piece is escaped (and converted) as AppendText does a whole text;
+  // pieces end between characters, so together they give the same bytes.
+  const bool toUtf8 = !m_layout.cp932;
+  for (std::size_t at = 0; at < cp932.size();) {
+    const std::size_t end = cp932::PieceEnd(cp932, at, kLongText);
+    const std::string_view piece = cp932.substr(at, end - at);
+    at = end;
+    m_piece.clear();
+    const bool convert = toUtf8 && !IsAscii(piece);
+    switch (m_info.quoting) {
+      case FieldQuoting::kCsvQuotes:
+        if (!quoted) {
+          if (convert) {
+            AppendCp932AsUtf8(m_piece, piece);
+          } else {
+            m_piece.append(piece);
+          }
+        } else if (convert) {
+          AppendCp932AsUtf8Escaped(m_piece, piece, kCsvEscapes);
+        } else {
+          AppendQuotesDoubled(m_piece, piece);
+        }
+        break;
+      case FieldQuoting::kBackslashEscapes:
+      case FieldQuoting::kJsonString:
+        if (convert) {
+          AppendFieldAsUtf8(m_info.format, m_piece, piece);
+        } else if (m_info.quoting == FieldQuoting::kBackslashEscapes) {
+          AppendTsvField(m_piece, piece, toUtf8);
+        } else {
+          AppendJsonString(m_piece, piece, toUtf8);
+        }
+        break;
+      case FieldQuoting::kNone:
+        if (convert) {
+          AppendCp932AsUtf8(m_piece, piece);
+        } else {
+          m_piece.append(piece);
+        }
+        break;
+    }
+    Emit(m_piece);
+  }
+  if (quoted) m_row.push_back('"');
+}
+
+void CRowPrinter::PutCached(EscapeCache& cache, std::string_view cp932) {
+  if (cp932.size() > kLongText) {
+    PutLongText(cp932);
+    return;
+  }
+  if (cp932 != cache.in || cache.in.empty()) {
+    cache.in.assign(cp932);
+    cache.out.clear();
+    AppendText(cache.out, cp932);
+  }
+  m_row += cache.out;
 }
 
 void CRowPrinter::Field(std::string_view cp932) {
   Separator();
-  AppendText(m_row, cp932);
+  PutText(cp932);
 }
 
 void CRowPrinter::Number(int64_t value) {
@@ -425,48 +499,67 @@ void CRowPrinter::JsonField(std::string_view name, std::string_view cp932) {
   m_firstField = false;
   m_row += name;
   m_row += "\":\""sv;
-  AppendText(m_row, cp932);
+  PutText(cp932);
   m_row.push_back('"');
+}
+
+void CRowPrinter::Emit(std::string_view bytes) {
+  if (m_layout.cp932) {
+    m_out.Text(bytes);
+  } else {
+    m_out.Plain(bytes);
+  }
+}
+
+void CRowPrinter::FlushRow() {
+  Emit(m_row);
+  m_row.clear();
 }
 
 void CRowPrinter::EndRow() {
   if (m_info.shape == RowShape::kJsonObject) m_row.push_back('}');
   m_row += m_layout.crlf ? "\r\n"sv : "\n"sv;
-  if (m_layout.cp932) {
-    m_out.Text(m_row);
-  } else {
-    m_out.Plain(m_row);
-  }
+  Emit(m_row);
 }
 
 void CRowPrinter::Row(const RowText& row) {
   const bool continuation = row.number.empty();
-  switch (m_info.shape) {
-    case RowShape::kExportLine: ExportRow(row); return;
-    case RowShape::kDelimited:
-    case RowShape::kJsonObject:
-      break;
+  std::string_view number = row.number;
+  if (continuation) {
+    number = m_bNumbersHeld ? row.above : std::string_view(m_lastNumber);
+  } else if (!m_bNumbersHeld) {
+    m_lastNumber.assign(row.number);
   }
-  if (!continuation) m_lastNumber.assign(row.number);
-  const std::string_view number = m_lastNumber;
   m_row.clear();
   m_firstField = true;
   switch (m_info.shape) {
+    case RowShape::kExportLine: ExportRow(row, number); return;
     case RowShape::kDelimited: DelimitedRow(row, number, continuation); break;
     case RowShape::kJsonObject: JsonRow(row, number, continuation); break;
-    case RowShape::kExportLine: break;
   }
   EndRow();
 }
 
-void CRowPrinter::ExportRow(const RowText& row) {
-  m_builder.Line(row.number, row.name, row.data, m_line);
+void CRowPrinter::ExportRow(const RowText& row, std::string_view number) {
   if (m_layout.kinds) m_out.Plain(std::to_string(row.kind) + "\t");
   if (m_layout.normalized) {
     m_out.Text(row.written);
     m_out.Plain("\t");
   }
-  m_out.Line(m_line);
+  ExportLine(number, row.name, row.data);
+}
+
+void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std::string_view data) {
+  if (number.size() + name.size() + data.size() <= kLongText) {
+    m_line.clear();
+    CExportLineBuilder::ForEachPart(number, name, data, [this](std::string_view part) { m_line += part; });
+    m_out.Line(m_line);
+    return;
+  }
+  // A long line goes out part by part. Its commas are characters of their
+  // own, so each part converted alone gives the bytes of the line.
+  CExportLineBuilder::ForEachPart(number, name, data, [this](std::string_view part) { m_out.Text(part); });
+  m_out.Plain("\n");
 }
 
 void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool continuation) {
@@ -474,14 +567,14 @@ void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool cont
   if (m_layout.normalized) JsonField("normalized", number);
   JsonField("name", row.name);
   m_row += ",\"data\":\""sv;
-  m_row += Escaped(m_data, row.data);
+  PutCached(m_data, row.data);
   m_row += "\",\"kind\":"sv;
   AppendDecimal(m_row, row.kind);
   JsonField("key", row.key);
   m_row += continuation ? ",\"continuation\":true"sv : ",\"continuation\":false"sv;
   if (m_layout.harvest) {
     m_row += ",\"file\":\""sv;
-    m_row += Escaped(m_file, row.file);
+    PutCached(m_file, row.file);
     m_row += "\",\"line\":"sv;
     AppendDecimal(m_row, row.line);
     m_row += ",\"field\":"sv;
@@ -497,13 +590,13 @@ void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool
   if (m_layout.normalized) Field(number);
   Field(row.name);
   Separator();
-  m_row += Escaped(m_data, row.data);
+  PutCached(m_data, row.data);
   Number(row.kind);
   Field(row.key);
   Number(continuation ? 1 : 0);
   if (m_layout.harvest) {
     Separator();
-    m_row += Escaped(m_file, row.file);
+    PutCached(m_file, row.file);
     Number(row.line);
     Number(row.field);
   }
@@ -520,7 +613,8 @@ void CRowPrinter::Describe(std::string_view number) {
     m_written.m_nShape = NumberShape::kNone;
     return;
   }
-  m_layout.forms->Describe(number, false, m_written);
+  m_written.m_strWritten.clear();
+  m_written.m_nShape = m_layout.forms->Describe(number, &m_written.m_strWritten);
 }
 
 }  // namespace numora::cli

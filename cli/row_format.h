@@ -163,6 +163,7 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest);
 // One result row and what is known about how it was found. Texts are CP932.
 struct RowText {
   std::string_view number;  // as the row shows it; empty on a continuation row
+  std::string_view above;   // a continuation row: the number above it, when the caller holds it
   std::string_view name;
   std::string_view data;
   int32_t kind = 0;
@@ -183,37 +184,57 @@ class CRowPrinter {
   // above it, as export lines do, and is marked as a continuation in the
   // other formats.
   void Row(const RowText& row);
+  // The caller gives every continuation row the number above it
+  // (RowText::above), so the printer keeps no copy of the last number.
+  void SetNumbersHeld() { m_bNumbersHeld = true; }
+  // The export line of a row showing `number` (the row's own, or the one
+  // above it), `name` and `data`, and its line end.
+  void ExportLine(std::string_view number, std::string_view name, std::string_view data);
 
   const RowLayout& Layout() const { return m_layout; }
 
  private:
-  void ExportRow(const RowText& row);
+  // Texts longer than this are escaped and written in pieces of about this
+  // size, straight to the output, so that a long line is never held again
+  // in its escaped form.
+  static constexpr std::size_t kLongText = 64 * 1024;
+
+  void ExportRow(const RowText& row, std::string_view number);
   void DelimitedRow(const RowText& row, std::string_view number, bool continuation);
   void JsonRow(const RowText& row, std::string_view number, bool continuation);
   void Separator();
   // `cp932` escaped in the row's format onto `out`, in the row's encoding.
   void AppendText(std::string& out, std::string_view cp932);
+  // The same after the row built so far; a long text is written out in
+  // pieces.
+  void PutText(std::string_view cp932);
+  void PutLongText(std::string_view cp932);
   void Field(std::string_view cp932);
   void Number(int64_t value);
   void JsonField(std::string_view name, std::string_view cp932);
   // The written form and the shape of the row's number.
   void Describe(std::string_view number);
   // A text that many rows repeat (the data of the rows of one harvested
-  // line, the file name), escaped and converted once.
+  // line, the file name), escaped and converted once; a long one is not
+  // kept but written in pieces each time.
   struct EscapeCache {
     std::string in;
     std::string out;
   };
-  std::string_view Escaped(EscapeCache& cache, std::string_view cp932);
+  void PutCached(EscapeCache& cache, std::string_view cp932);
+  // Bytes in the output's encoding, and the row built so far, written out.
+  void Emit(std::string_view bytes);
+  void FlushRow();
   void EndRow();
 
   Output& m_out;
   RowLayout m_layout;
   const RowFormatInfo& m_info;
-  CExportLineBuilder m_builder;
-  std::string m_lastNumber;  // for continuation rows
+  bool m_bNumbersHeld = false;
+  std::string m_lastNumber;  // for continuation rows, unless the caller holds it
   std::string m_row;         // the row being built, in the output's encoding
   std::string m_line;
+  std::string m_piece;       // a piece of a long text, escaped
   EscapeCache m_data;
   EscapeCache m_file;
   CWrittenNumber m_written;

@@ -19,6 +19,26 @@ std::size_t FindChar(std::string_view text, char c, std::size_t from) {
   return std::string_view::npos;
 }
 
+std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t size) {
+  if (size >= text.size() - from) return text.size();
+  const std::size_t target = from + size;
+  // Any byte below 0x40 is neither a lead byte nor a trail byte, so a
+  // character ends with it: a boundary follows it, whatever stands before.
+  // Most texts have one close below the target; only a run without one
+  // is walked from the start.
+  const std::size_t lookBack = std::min<std::size_t>(size, 256);
+  for (std::size_t i = target; i > target - lookBack; --i) {
+    if (static_cast<unsigned char>(text[i - 1]) < 0x40) return i;
+  }
+  std::size_t i = from;
+  while (i < target) {
+    const bool pair = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+                      IsTrailByte(static_cast<unsigned char>(text[i + 1]));
+    i += pair ? 2 : 1;
+  }
+  return i;
+}
+
 bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
   // A byte that cannot start a character ends one either way, so a boundary
   // follows it; from there the lead-range bytes pair up, and `pos` is a

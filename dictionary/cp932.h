@@ -33,6 +33,15 @@ inline std::size_t CharLength(std::string_view text, std::size_t pos) {
   return IsLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size() ? 2 : 1;
 }
 
+// Where to end a piece of `text` that begins at the character boundary
+// `from`: a character boundary after at most `size` bytes (`size` + 1 when a
+// character stands across that point), or the end of the text. Characters
+// are read as the conversion to UTF-8 and the escapers read them: a lead
+// byte and a byte of the trail range after it are one character, any other
+// byte stands alone. A long text handled piece by piece from there gives the
+// bytes it gives whole. `size` must be at least 1.
+std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t size);
+
 // Position of the first single-byte character `c` at or after `from` (which
 // must be a character boundary), never matching the second byte of a
 // double-byte character. npos when there is none.

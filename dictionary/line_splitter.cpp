@@ -1,35 +1,71 @@
 #include "line_splitter.h"
 
+#include <algorithm>
+
 #include "text_scan.h"
 
 namespace numora {
+
+void CLineSplitter::Hold(std::string_view bytes) {
+  m_nPending += bytes.size();
+  while (!bytes.empty()) {
+    if (!m_parts.empty() && m_parts.back().size() < m_parts.back().capacity()) {
+      std::string& last = m_parts.back();
+      const std::size_t take = std::min(bytes.size(), last.capacity() - last.size());
+      last.append(bytes.substr(0, take));
+      bytes.remove_prefix(take);
+      continue;
+    }
+    if (bytes.size() >= kPart) {
+      m_parts.emplace_back(bytes);
+      return;
+    }
+    m_parts.emplace_back().reserve(kPart);
+  }
+}
+
+std::string_view CLineSplitter::Join() {
+  if (m_parts.size() == 1 && m_line.capacity() < m_nPending) {
+    // One part is already the line.
+    m_line.swap(m_parts.front());
+  } else {
+    if (m_line.capacity() < m_nPending) std::string().swap(m_line);  // not copied into a larger buffer
+    m_line.clear();
+    m_line.reserve(m_nPending);
+    for (std::string& part : m_parts) {
+      m_line.append(part);
+      std::string().swap(part);
+    }
+  }
+  m_parts.clear();
+  m_nPending = 0;
+  return m_line;
+}
 
 bool CLineSplitter::Feed(std::string_view bytes) {
   if (m_ended) return false;
   std::string_view text = text_scan::ReadableText(bytes);
   if (text.size() < bytes.size()) m_ended = true;
-  if (!m_pending.empty()) {
+  if (m_nPending > 0) {
     // The line begun in an earlier piece ends at this piece's first LF; its
     // CR may stand in either piece, so the joined line loses it.
     const std::size_t lf = text_scan::FirstLineFeed(text);
     if (lf == std::string_view::npos) {
-      m_pending.append(text);
+      Hold(text);
       return !m_ended;
     }
-    m_pending.append(text.substr(0, lf));
-    m_sink(text_scan::BeforeLineFeed(m_pending));
-    m_pending.clear();
+    Hold(text.substr(0, lf));
+    m_sink(text_scan::BeforeLineFeed(Join()));
     text.remove_prefix(lf + 1);
   }
   const std::size_t rest = text_scan::ForEachEndedLine(text, [this](std::string_view line) { m_sink(line); });
-  m_pending.assign(text.substr(rest));
+  Hold(text.substr(rest));
   return !m_ended;
 }
 
 void CLineSplitter::Finish() {
   // The last line keeps every byte, a final CR too.
-  if (!m_pending.empty()) m_sink(m_pending);
-  m_pending.clear();
+  if (m_nPending > 0) m_sink(Join());
   m_ended = true;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace numora {
 
@@ -24,11 +25,24 @@ class CLineSplitter {
   void Finish();
 
   bool Ended() const { return m_ended; }
-  std::size_t PendingBytes() const { return m_pending.size(); }
+  std::size_t PendingBytes() const { return m_nPending; }
 
  private:
+  // Keeps `bytes` as the next part of the unfinished line.
+  void Hold(std::string_view bytes);
+  // The unfinished line in one piece, its parts given back as they are
+  // copied; the parts are left empty.
+  std::string_view Join();
+
   Sink m_sink;
-  std::string m_pending;  // the unfinished line
+  // The unfinished line in the parts it came in (small ones gathered into
+  // parts of kPart bytes), so that a long line is never copied by a growing
+  // buffer: it is joined once, at its exact size, when it ends. Every part
+  // but the last is full.
+  static constexpr std::size_t kPart = 64 * 1024;
+  std::vector<std::string> m_parts;
+  std::size_t m_nPending = 0;
+  std::string m_line;  // the last joined line
   bool m_ended = false;
 };
 

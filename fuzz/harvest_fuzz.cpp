@@ -15,7 +15,8 @@
 //   same numbers and names (where the number or name holds no comma or
 //   quote that the reading would take for syntax);
 // - the streaming harvest of the command-line tool, fed in pieces, gives the
-//   same rows and export lines, and its memory stays linear in the input;
+//   same rows and export lines, and its memory stays within three times the
+//   longest line and a constant;
 // - the result list holds no more memory than its rows need.
 #include <algorithm>
 #include <cstddef>
@@ -237,27 +238,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   CheckExport(doc);
 
   // The streaming harvest of the command-line tool, fed in pieces; its rows
-  // are compared as they come, so that nothing here holds them.
+  // are compared as they come, part by part, so that nothing here holds them
+  // or a copy of them.
   CTextLines exported;
   doc.ExportLines(exported);
+  std::size_t longestLine = 0;
+  for (const std::string& line : expectedLines) longestLine = std::max(longestLine, line.size());
   int32_t row = 0;
   std::size_t peak = 0;
   const std::size_t streamBefore = fuzz::AllocatedBytes();
   {
-    CExportStream stream(&forward.m_Carrier, [&](const CResultEntry& entry, const std::string& line) {
+    std::string_view numberAbove;  // the text the rows' lookup went by, alive until its last row
+    CExportStream stream(&forward.m_Carrier, [&](const CEntryView& entry) {
       FUZZ_CHECK(row < doc.GetEntryCount(), "the streaming harvest finds no more rows");
-      const auto& kept = doc.GetEntry(row);
+      const CEntryView kept = doc.GetEntryView(row);
       FUZZ_CHECK(entry.m_strNumber == kept.m_strNumber && entry.m_strName == kept.m_strName &&
                      entry.m_strData == kept.m_strData && entry.m_strMailDomain == kept.m_strMailDomain &&
                      entry.m_nKind == kept.m_nKind,
                  "the streaming harvest gives the rows of the result list");
-      FUZZ_CHECK(line == exported.GetLine(row), "the streaming harvest gives the export lines of the result list");
+      if (!entry.m_strNumber.empty()) numberAbove = entry.m_strNumber;
+      std::string_view line = exported.GetLine(row);
+      bool same = true;
+      CExportLineBuilder::ForEachPart(numberAbove, entry.m_strName, entry.m_strData, [&](std::string_view part) {
+        same = same && line.starts_with(part);
+        if (same) line.remove_prefix(part.size());
+      });
+      FUZZ_CHECK(same && line.empty(), "the streaming harvest gives the export lines of the result list");
       ++row;
       peak = std::max(peak, fuzz::AllocatedBytes());
     });
     CNumberLookup streamLookup(forward, reverse, &stream);
     CHarvester harvester(streamLookup);
-    CLineSplitter splitter([&](std::string_view line) { harvester.HarvestLine(line); });
+    CLineSplitter splitter([&](std::string_view line) {
+      harvester.HarvestLine(line);
+      peak = std::max(peak, fuzz::AllocatedBytes());
+    });
     fuzz::InputChoices choices(input);
     for (std::size_t pos = 0; pos < input.size();) {
       const std::size_t n = 1 + choices.Next(choices.Next(4) == 0 ? 256 : 16);
@@ -268,7 +283,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(harvester.GetLineCount() == lines.GetCount(), "the streaming harvest reads the same lines");
     FUZZ_CHECK(stream.GetRowCount() == doc.GetEntryCount(), "the streaming harvest finds as many rows");
   }
-  FUZZ_CHECK(peak <= streamBefore || peak - streamBefore <= 16 * size + 512 * 1024,
-             "the streaming harvest's memory stays linear in the input");
+  // The line being harvested (with a CR the line rules drop), a quoted
+  // field's text, and a joined line beside its parts for a moment: no row
+  // and no line is ever copied on top of that.
+  FUZZ_CHECK(peak <= streamBefore || peak - streamBefore <= 3 * (longestLine + 1) + 256 * 1024,
+             "the streaming harvest's memory stays within three times the longest line");
   return 0;
 }

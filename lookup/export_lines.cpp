@@ -10,17 +10,9 @@ namespace numora {
 void CExportLineBuilder::Line(std::string_view number, std::string_view name, std::string_view data,
                               std::string& line) {
   if (!number.empty()) m_strLastNumber = number;
-  // The fields are appended as they stand: a comma inside a name or data text
-  // is written unquoted, exactly as CCommaLine::AppendField would.
   line.clear();
   line.reserve(m_strLastNumber.size() + name.size() + data.size() + 2);
-  line += m_strLastNumber;
-  line += ',';
-  line += name;
-  if (!data.empty()) {
-    line += ',';
-    line += data;
-  }
+  ForEachPart(m_strLastNumber, name, data, [&line](std::string_view part) { line += part; });
 }
 
 std::string StoredForm(const CTextLines& lines) {
@@ -67,14 +59,9 @@ bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, s
 }
 
 int32_t CExportStream::AddEntry(std::string_view number, std::string_view name, std::string_view data) {
-  m_entry.m_strNumber.assign(number);
-  m_entry.m_strName.assign(name);
-  m_entry.m_strData.assign(data);
-  m_entry.m_nKind = kindNone;
-  ClassifyResultEntry(m_entry, m_pCarrier);
-  if (m_bLines) m_builder.Line(m_entry, m_line);
+  const CEntryClass cls = ClassifyEntryTexts(number, name, kindNone, m_pCarrier);
   ++m_nRows;
-  if (m_sink) m_sink(m_entry, m_line);
+  if (m_sink) m_sink(CEntryView{number, name, data, cls.m_strMailDomain, cls.m_nKind});
   return static_cast<int32_t>(std::min<int64_t>(m_nRows, INT32_MAX));
 }
 

@@ -34,6 +34,23 @@ class CExportLineBuilder {
   // The same from a row's three shown texts.
   void Line(std::string_view number, std::string_view name, std::string_view data, std::string& line);
 
+  // Hands `take` the parts of the export line of a row that shows `number`
+  // (its own, or on a continuation row the number above it), `name` and
+  // `data`, in order; joined they are the line. For a writer that need not
+  // hold the line whole.
+  template <typename Take>
+  static void ForEachPart(std::string_view number, std::string_view name, std::string_view data, Take&& take) {
+    // The fields are given as they stand: a comma inside a name or data text
+    // is written unquoted, exactly as CCommaLine::AppendField would.
+    take(number);
+    take(std::string_view(","));
+    take(name);
+    if (!data.empty()) {
+      take(std::string_view(","));
+      take(data);
+    }
+  }
+
  private:
   std::string m_strLastNumber;
 };
@@ -56,12 +73,13 @@ using ExportLineSource = std::function<void(const std::function<bool(std::string
 // limit) or no block of its size can be had.
 bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, std::string& block);
 
-// A result list that keeps no rows: each row is classified and handed, with
-// its export line, to `sink` as soon as it is added. Bulk output uses it so
-// that memory does not grow with the number of rows.
+// A result list that keeps no rows: each row is classified and handed to
+// `sink` as soon as it is added, as views into the texts it was added with
+// (valid only during the call), so that memory grows neither with the
+// number of rows nor by copies of a long row. Bulk output uses it.
 class CExportStream : public CResultList {
  public:
-  using Sink = std::function<void(const CResultEntry& entry, const std::string& line)>;
+  using Sink = std::function<void(const CEntryView& row)>;
 
   CExportStream(const CCarrier* forwardCarrier, Sink sink) : m_pCarrier(forwardCarrier), m_sink(std::move(sink)) {}
 
@@ -70,17 +88,10 @@ class CExportStream : public CResultList {
   bool UpdateEntry(std::string_view, std::string_view) override { return false; }
 
   int64_t GetRowCount() const { return m_nRows; }
-  // Whether the sink is given each row's export line (the default); a sink
-  // that prints the rows in a form of its own is handed an empty line.
-  void SetLinesWanted(bool wanted) { m_bLines = wanted; }
 
  private:
   const CCarrier* m_pCarrier;
   Sink m_sink;
-  bool m_bLines = true;
-  CExportLineBuilder m_builder;
-  CResultEntry m_entry;  // reused, so its buffers are too
-  std::string m_line;
   int64_t m_nRows = 0;
 };
 

@@ -61,6 +61,9 @@ Char Classify(std::string_view text, std::size_t pos) {
 
 bool NormalizeNumber(std::string_view written, std::string& digits) {
   digits.clear();
+  // Never more digits than bytes: room taken once, so a long number is not
+  // copied again and again as the digits grow.
+  digits.reserve(written.size());
   std::size_t pos = 0;
   bool plus = false;
   // Separators may stand before the "+", as in "(+81) 3-1234-5678".

@@ -2,18 +2,27 @@
 
 namespace numora {
 
-int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier) {
-  entry.m_strMailDomain = forwardCarrier ? forwardCarrier->GetMailDomainByName(entry.m_strName) : std::string();
+CEntryClass ClassifyEntryTexts(std::string_view number, std::string_view name, int32_t kind,
+                               const CCarrier* forwardCarrier) {
+  CEntryClass result;
+  if (forwardCarrier != nullptr) result.m_strMailDomain = forwardCarrier->GetMailDomainByName(name);
 
-  const std::string& number = entry.m_strNumber;
-  if (number.starts_with("090")) entry.m_nKind = kind090;
-  if (number.starts_with("070")) entry.m_nKind = kind070;
+  if (number.starts_with("090")) kind = kind090;
+  if (number.starts_with("070")) kind = kind070;
 
-  if (entry.m_nKind == kind090 || entry.m_nKind == kind070) {
-    if (number.size() == 11 && !entry.m_strMailDomain.empty()) entry.m_nKind = kindMail;
-  } else if (!number.empty() && !entry.m_strName.empty()) {
-    entry.m_nKind = kindNamed;
+  if (kind == kind090 || kind == kind070) {
+    if (number.size() == 11 && !result.m_strMailDomain.empty()) kind = kindMail;
+  } else if (!number.empty() && !name.empty()) {
+    kind = kindNamed;
   }
+  result.m_nKind = kind;
+  return result;
+}
+
+int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier) {
+  const CEntryClass result = ClassifyEntryTexts(entry.m_strNumber, entry.m_strName, entry.m_nKind, forwardCarrier);
+  entry.m_strMailDomain.assign(result.m_strMailDomain);
+  entry.m_nKind = result.m_nKind;
   return entry.m_nKind;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "carrier.h"
 #include "object.h"
@@ -41,9 +42,21 @@ struct CResultEntry {
   bool operator==(const CResultEntry&) const = default;
 };
 
-// Sets the entry's mail domain (from the carrier named in m_strName, looked up
-// in `forwardCarrier`, the forward dictionary's table; none when it is null)
-// and its kind, starting from the kind it has; returns the kind.
+// What classification makes of a row: its kind and its mail domain (a view
+// into the carrier table, which must outlive it).
+struct CEntryClass {
+  int32_t m_nKind = kindNone;
+  std::string_view m_strMailDomain;
+};
+
+// The class of a row of `number` and `name` whose kind is `kind` so far: the
+// mail domain of the carrier named `name`, looked up in `forwardCarrier`, the
+// forward dictionary's table (none when it is null), and the kind that
+// follows from it.
+CEntryClass ClassifyEntryTexts(std::string_view number, std::string_view name, int32_t kind,
+                               const CCarrier* forwardCarrier);
+
+// The same for a whole entry: sets its mail domain and kind; returns the kind.
 int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
 
 // What an observer receives with hintAppend, hintReplace and hintRollBack:

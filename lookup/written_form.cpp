@@ -154,7 +154,9 @@ NumberShape CWrittenForms::Write(std::string_view digits, char* out, std::size_t
   // group copied in words, the bytes written past its end overwritten by
   // the hyphen and the next group (the caller's room holds the last word).
   char padded[kMaxLength + 8] = {};
-  const std::size_t size = digits.size();
+  // Equal to groups.total, which the parser holds to kMaxLength; said again
+  // so that the copies below are bounded where they are made.
+  const std::size_t size = std::min(digits.size(), kMaxLength);
   if (size >= 8) {
     for (std::size_t at = 0; at + 8 <= size; at += 8) std::memcpy(padded + at, digits.data() + at, 8);
     std::memcpy(padded + size - 8, digits.data() + size - 8, 8);

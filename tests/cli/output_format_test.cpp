@@ -3,6 +3,7 @@
 // of the new formats.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -151,6 +152,82 @@ TEST(RowFormat, OnePassConversionEscapesAsEscapingThenConverting) {
       std::string onePass = "<";
       cli::AppendFieldAsUtf8(format, onePass, field);
       ASSERT_EQ(onePass, "<" + Cp932ToUtf8(escaped)) << round << " format " << static_cast<int>(format);
+    }
+  }
+}
+
+// What a row printer writes for `row`, as the output would carry it.
+std::string PrintedRow(const cli::RowLayout& layout, const cli::RowText& row) {
+  std::FILE* file = std::tmpfile();
+  {
+    cli::Output out(layout.cp932, file);
+    cli::CRowPrinter printer(out, layout);
+    printer.Row(row);
+    out.Flush();
+  }
+  std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  return bytes;
+}
+
+// A text of a row written whole, as the printer writes a short one.
+std::string EscapedWhole(const cli::RowLayout& layout, std::string text) {
+  if (layout.spreadsheetSafe && cli::LooksLikeFormula(text)) text = "'" + text;
+  std::string out;
+  const bool forUtf8 = !layout.cp932;
+  if (layout.format == cli::RowFormat::kExport) return forUtf8 ? Cp932ToUtf8(text) : text;
+  if (forUtf8 && !IsAscii(text)) {
+    cli::AppendFieldAsUtf8(layout.format, out, text);
+    return out;
+  }
+  switch (layout.format) {
+    case cli::RowFormat::kCsv: cli::AppendCsvField(out, text, forUtf8); break;
+    case cli::RowFormat::kTsv: cli::AppendTsvField(out, text, forUtf8); break;
+    case cli::RowFormat::kJsonl: cli::AppendJsonString(out, text, forUtf8); break;
+    case cli::RowFormat::kExport: break;
+  }
+  return out;
+}
+
+// Long texts are escaped and converted piece by piece, straight to the
+// output; whatever stands where the pieces are cut (a character, a stray
+// lead byte, an escaped byte, a long run with no byte below 0x40), the row
+// must be the row of the whole texts.
+TEST(RowFormat, LongTextsGoOutInPiecesAsTheyWouldWhole) {
+  const std::string_view alphabet("aZ09 ,\"\\\t\r\n\x01\x7F\x81\x95\x5C\xE0\xFC\xB1\xFF\x40\x80\x8E\x52\x85", 26);
+  const std::string_view noLowBytes("\x81\x95\x5C\xE0\xFC\xB1\xFF\x40\x80\x8E\x52\x85", 12);
+  test::RandomTexts texts(3141);
+  const auto longText = [&](std::string text) {
+    while (text.size() < 300000) text += texts.Next(text.size() % 3 == 0 ? noLowBytes : alphabet, 9000);
+    return text;
+  };
+  for (int round = 0; round < 6; ++round) {
+    const std::string number = longText(round % 2 == 0 ? "03" : "=03");
+    const std::string data = longText(round % 3 == 0 ? "+x" : " x");
+    for (const cli::RowFormatInfo& info : cli::kRowFormats) {
+      for (const bool cp932 : {false, true}) {
+        for (const bool safe : {false, true}) {
+          if ((cp932 && !info.cp932) || (safe && !info.spreadsheetSafe)) continue;
+          cli::RowLayout layout;
+          layout.format = info.format;
+          layout.cp932 = cp932;
+          layout.spreadsheetSafe = safe;
+          cli::RowText row;
+          row.name = "\x93\x8C\x8B\x9E";  // 東京
+          row.key = "03";
+          row.number = "NUMBER";
+          row.data = "DATA";
+          std::string expected = PrintedRow(layout, row);
+          expected.replace(expected.find("DATA"), 4, EscapedWhole(layout, data));
+          expected.replace(expected.find("NUMBER"), 6, EscapedWhole(layout, number));
+          row.number = number;
+          row.data = data;
+          ASSERT_TRUE(PrintedRow(layout, row) == expected)
+              << "round " << round << " " << info.name << (cp932 ? " --cp932" : "") << (safe ? " safe" : "");
+        }
+      }
     }
   }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "test_support.h"
 
 namespace numora {
@@ -81,6 +84,36 @@ TEST(Cp932, TrimAndDigits) {
   EXPECT_EQ(cp932::LeadingDigitCount("\x82\x4F" "1"), 0u);  // full-width ０ is not a digit
   EXPECT_EQ(cp932::FindChar("\x81,a,", ','), 3u);
   EXPECT_EQ(cp932::FindChar("a\x81", ','), std::string::npos);
+}
+
+// A piece ends where a character ends, as the conversion reads characters
+// (a lead byte and a trail byte after it are one; a lead byte before any
+// other byte stands alone), never more than one byte past its size: over
+// random texts, runs with and without a byte below 0x40 among them.
+TEST(Cp932, PieceEndsAtACharacterBoundary) {
+  const std::string_view alphabet("a,0\x01\x81\x82\x9F\xE0\xFC\x40\x7E\x7F\x80\xA0\xFD\x5C", 16);
+  test::RandomTexts texts(577);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = texts.Next(round % 2 == 0 ? alphabet : alphabet.substr(4), 600);
+    std::vector<bool> boundary(text.size() + 1, false);
+    for (std::size_t i = 0;;) {
+      boundary[i] = true;
+      if (i == text.size()) break;
+      const bool pair = cp932::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+                        cp932::IsTrailByte(static_cast<unsigned char>(text[i + 1]));
+      i += pair ? 2 : 1;
+    }
+    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{300}}) {
+      for (std::size_t from = 0; from < text.size(); from = cp932::PieceEnd(text, from, size)) {
+        ASSERT_TRUE(boundary[from]);
+        const std::size_t end = cp932::PieceEnd(text, from, size);
+        ASSERT_TRUE(end > from && end - from <= size + 1 && boundary[end]) << round << " from " << from;
+        ASSERT_TRUE(end - from >= std::min(size, text.size() - from) || end == text.size() ||
+                    static_cast<unsigned char>(text[end - 1]) < 0x40)
+            << "a piece is cut short only after a byte below 0x40";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -60,10 +60,13 @@ TEST(ExportForms, StoredAndClipboardBytes) {
   }
 }
 
-TEST(ExportStream, HandsOnEachRowWithItsLineAndKeepsNone) {
+TEST(ExportStream, HandsOnEachRowClassifiedAndKeepsNone) {
   const Dictionaries dicts(kCarriers, kPairs);
   std::vector<std::string> seen;
-  CExportStream stream(&dicts.forward.m_Carrier, [&](const CResultEntry& e, const std::string& line) {
+  CExportLineBuilder builder;
+  CExportStream stream(&dicts.forward.m_Carrier, [&](const CEntryView& e) {
+    std::string line;
+    builder.Line(e, line);
     seen.push_back(std::to_string(e.m_nKind) + "\t" + line);
   });
   stream.AddEntry("09012345678", "au", "x");

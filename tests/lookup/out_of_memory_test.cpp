@@ -15,7 +15,9 @@
 #include <malloc.h>
 #include <new>
 
+#include "export_lines.h"
 #include "harvest.h"
+#include "line_splitter.h"
 #include "lookup/lookup_fixture.h"
 #include "test_support.h"
 
@@ -152,6 +154,47 @@ TEST_F(OutOfMemoryTest, LineEndsCostAboutTheirBytes) {
   EXPECT_EQ(carriers.LoadText(file), static_cast<int32_t>(kSize));
   EXPECT_LE(memory::PeakAbove(base), 2 * kSize);
   EXPECT_EQ(doc.GetEntryCount(), 0);
+}
+
+// One long line streamed through the harvest, as numora-cli reads it in
+// pieces, holds the line and at most two more texts of its length (a quoted
+// field's text, the normalized digits), never a copy per row or a buffer
+// grown by doubling; with a number as long as the line, and with characters.
+TEST_F(OutOfMemoryTest, ALongLineStreamsInAboutThreeTimesItsBytes) {
+  constexpr std::size_t kLine = 8 << 20;
+  const std::string lines[] = {
+      "03" + std::string(kLine, '5') + "\r\n",
+      "\"03" + std::string(kLine, '5') + "\"\n",
+      [] {
+        std::string line = "03,";
+        while (line.size() < kLine) line += Sj("山");
+        return line;
+      }(),
+  };
+  for (const std::string& line : lines) {
+    for (const bool normalize : {false, true}) {
+      CHarvestOptions options;
+      options.normalize = normalize;
+      std::string_view text = line;  // what the row's data must be
+      if (text.ends_with('\n')) text.remove_suffix(1);
+      if (text.ends_with('\r')) text.remove_suffix(1);
+      int64_t rows = 0;
+      const std::size_t base = memory::g_held;
+      memory::ResetPeak();
+      {
+        CExportStream stream(&dicts.forward.m_Carrier, [&](const CEntryView& row) { rows += row.m_strData == text; });
+        CNumberLookup streamLookup(dicts.forward, dicts.reverse, &stream);
+        CHarvester harvester(streamLookup, options);
+        CLineSplitter splitter([&](std::string_view text) { harvester.HarvestLine(text); });
+        for (std::size_t at = 0; at < line.size(); at += 1 << 20) splitter.Feed(std::string_view(line).substr(at, 1 << 20));
+        splitter.Finish();
+      }
+      EXPECT_EQ(rows, 1) << "normalize " << normalize;
+      EXPECT_LE(memory::PeakAbove(base), 3 * line.size() + (256 << 10))
+          << "normalize " << normalize << ": " << (memory::PeakAbove(base) >> 10) << " KB for a line of "
+          << (line.size() >> 10) << " KB";
+    }
+  }
 }
 
 // A file is not taken at its word: a sparse file that says it holds 100 GB

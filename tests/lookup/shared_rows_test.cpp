@@ -74,9 +74,12 @@ struct Streamed {
 
 Streamed HarvestStreamed(const Dictionaries& dicts, const CTextLines& lines) {
   Streamed out;
-  CExportStream stream(&dicts.forward.m_Carrier, [&](const CResultEntry& e, const std::string& line) {
+  CExportLineBuilder builder;
+  CExportStream stream(&dicts.forward.m_Carrier, [&](const CEntryView& e) {
     out.rows.push_back(Cp932ToUtf8(e.m_strNumber) + "|" + Cp932ToUtf8(e.m_strName) + "|" +
                        Cp932ToUtf8(e.m_strData) + "|" + std::to_string(e.m_nKind));
+    std::string line;
+    builder.Line(e, line);
     out.lines.push_back(line);
   });
   CNumberLookup lookup(dicts.forward, dicts.reverse, &stream);

@@ -1,12 +1,46 @@
 #include "line_splitter.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <new>
 
 #include "text_scan.h"
 
 namespace numora {
 
+namespace {
+
+std::atomic<std::size_t> g_longestPendingLine{0};  // 0: a quarter of the physical memory
+
+std::size_t QuarterOfPhysicalMemory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(pages) / 4 * static_cast<std::size_t>(pageSize);
+}
+
+}  // namespace
+
+std::size_t LongestPendingLine() {
+  const std::size_t set = g_longestPendingLine.load(std::memory_order_relaxed);
+  if (set != 0) return set;
+  static const std::size_t quarter = QuarterOfPhysicalMemory();
+  return quarter;
+}
+
+void SetLongestPendingLine(std::size_t bytes) { g_longestPendingLine.store(bytes, std::memory_order_relaxed); }
+
 void CLineSplitter::Hold(std::string_view bytes) {
+  if (bytes.size() > m_nLongest - m_nPending) {
+    // Memory back before the caller hears of it; the splitter is ended.
+    std::vector<std::string>().swap(m_parts);
+    m_nPending = 0;
+    m_ended = true;
+    throw std::bad_alloc();
+  }
   m_nPending += bytes.size();
   while (!bytes.empty()) {
     if (!m_parts.empty() && m_parts.back().size() < m_parts.back().capacity()) {

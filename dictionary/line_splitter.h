@@ -12,14 +12,27 @@
 
 namespace numora {
 
+// The longest unfinished line a splitter holds: a line that would grow
+// beyond it ends the reading with std::bad_alloc, the program's "not enough
+// memory" path, long before an endless line (a sparse file of 100 GB without
+// a line end) could take so much memory that the system must kill a process
+// to find room. A quarter of the physical memory.
+std::size_t LongestPendingLine();
+// Sets that bound for the splitters made afterwards (0: a quarter of the
+// physical memory again); with a small bound the path is tried without
+// the memory.
+void SetLongestPendingLine(std::size_t bytes);
+
 class CLineSplitter {
  public:
   using Sink = std::function<void(std::string_view line)>;
 
-  explicit CLineSplitter(Sink sink) : m_sink(std::move(sink)) {}
+  explicit CLineSplitter(Sink sink) : m_sink(std::move(sink)), m_nLongest(LongestPendingLine()) {}
 
   // Hands every line completed by `bytes` to the sink. False once a Ctrl-Z
   // has ended the text; later bytes are ignored.
+  // std::bad_alloc, the unfinished line dropped, when that line would
+  // outgrow LongestPendingLine().
   bool Feed(std::string_view bytes);
   // Hands on the last line if it had no line end. Call once, at the end.
   void Finish();
@@ -42,6 +55,7 @@ class CLineSplitter {
   static constexpr std::size_t kPart = 64 * 1024;
   std::vector<std::string> m_parts;
   std::size_t m_nPending = 0;
+  std::size_t m_nLongest;  // the bound on m_nPending
   std::string m_line;  // the last joined line
   bool m_ended = false;
 };

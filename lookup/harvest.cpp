@@ -61,41 +61,34 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarv
 
 namespace {
 
-// A file's bytes go to the decoder and the line splitter in pieces of about
-// this size, so that a large file can tell how far it has come.
+// A file is read, decoded and split into lines in pieces of this size, so
+// that memory never follows the size a file states (a sparse file may claim
+// 100 GB), and a large file can tell how far it has come, even when it is
+// one long line.
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-// Where the piece that begins at `at` ends: just after the first LF at or
-// beyond kPiece bytes, so that no line is cut and the splitter never copies
-// one; or after kPiece bytes exactly where the bytes are UTF-16, which the
-// decoder converts piece by piece (the first piece is cut at an LF byte,
-// before the decoder has seen the mark).
-std::size_t PieceEnd(std::string_view bytes, std::size_t at, bool utf16) {
-  if (bytes.size() - at <= kPiece) return bytes.size();
-  if (utf16) return at + kPiece;
-  const std::size_t lineFeed = bytes.find('\n', at + kPiece - 1);
-  return lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
-}
-
-// Harvests the lines of a file, one by one as they stand in its bytes: a
-// file of nothing but line ends costs its bytes, not a string per line, and
-// only UTF-16 or a converted UTF-8 line is copied. A file that cannot be
-// read gives no lines.
+// Harvests the lines of a file as its pieces are read: only the piece, the
+// unfinished line and a converted line are held at a time. Progress is the
+// bytes read against the size the file states. A file that cannot be opened
+// (missing, locked, not a regular file) gives no lines; a read that fails
+// part-way ends the file there.
 void HarvestFile(const std::string& fileName, CHarvester& harvester, InputEncoding encoding,
                  const HarvestProgress& progress) {
-  std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) return;
+  CLockedFile file;
+  if (!file.Open(fileName, CLockedFile::Mode::kRead)) return;
+  const int64_t total = file.StatedSize();
+  std::string piece(kPiece, '\0');
   CInputDecoder decoder(encoding);
   decoder.BeginSource();
   int64_t lineNumber = 0;
   CLineSplitter splitter([&](std::string_view line) { harvester.HarvestLine(decoder.Line(line, ++lineNumber)); });
-  const std::string_view all(bytes);
-  const auto total = static_cast<int64_t>(all.size());
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = PieceEnd(all, at, decoder.ReadingUtf16());
-    if (!splitter.Feed(decoder.Bytes(all.substr(at, end - at)))) break;  // a Ctrl-Z ends the text
-    at = end;
-    if (progress && at < all.size()) progress(fileName, static_cast<int64_t>(at), total);
+  int64_t done = 0;
+  for (;;) {
+    std::size_t got = 0;
+    if (!file.ReadPiece(piece.data(), piece.size(), got) || got == 0) break;
+    done += static_cast<int64_t>(got);
+    if (!splitter.Feed(decoder.Bytes(std::string_view(piece.data(), got)))) break;  // a Ctrl-Z ends the text
+    if (progress && done < total) progress(fileName, done, total);
   }
   if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
   splitter.Finish();

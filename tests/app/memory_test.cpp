@@ -6,14 +6,19 @@
 // would on a machine without the memory.
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QStatusBar>
 
 #include "app_fixture.h"
 #include "command_table.h"
+#include "line_splitter.h"
 #include "text_codec.h"
 
 namespace numora::test {
@@ -139,6 +144,8 @@ class MemoryTest : public AppTest {
     QApplication::sendEvent(target, &drop);
   }
 
+  void ExpectProgressThenTheMessage(const std::string& file);
+
   Fingerprint m_before;
 };
 
@@ -165,6 +172,62 @@ TEST_F(MemoryTest, DroppingFilesTakesBackTheRowsOfTheFilesBeforeTheHugeOne) {
     EXPECT_EQ(View().model()->rowCount(), Doc().GetEntryCount());
     EXPECT_EQ(Doc().GetEntry(Doc().GetEntryCount() - 1).m_strNumber, "0312345678");
   });
+}
+
+// A sparse file of `size` bytes: NUL bytes without a line end.
+std::string EndlessLine(const std::string& path, off_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+  return path;
+}
+
+// Dropping and opening a file of one line that outgrows what the reading may
+// hold: the status bar tells how far the reading has come, rising, before the
+// command ends with the message; then the idle text again.
+void MemoryTest::ExpectProgressThenTheMessage(const std::string& file) {
+  QStatusBar* bar = Frame().statusBar();
+  const QString reading = QFileInfo(QString::fromStdString(file)).fileName() + U(" を読み込んでいます… ");
+  std::vector<int> percents;  // as shown while no message had been
+  const QMetaObject::Connection watch =
+      QObject::connect(bar, &QStatusBar::messageChanged, [&](const QString& message) {
+        if (message.isEmpty() || !m_messages.empty()) return;
+        EXPECT_TRUE(message.startsWith(reading)) << message.toStdString();
+        percents.push_back(message.section(' ', -1).chopped(1).toInt());
+      });
+  for (const bool drop : {false, true}) {
+    percents.clear();
+    m_messages.clear();
+    if (drop) {
+      Drop({file});
+    } else {
+      m_answers = {QString::fromStdString(file)};
+      Frame().GetAction(ID_FILE_OPEN)->trigger();
+    }
+    EXPECT_GE(percents.size(), 3u) << drop;
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << drop;
+    if (!percents.empty()) EXPECT_GT(percents.back(), percents.front()) << drop;
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << drop;
+    ExpectTheCommandEndedAndTheWindowGoesOn(m_before, drop);  // keys typed after the last
+  }
+  QObject::disconnect(watch);
+}
+
+TEST_F(MemoryTest, AFileOfOneEndlessLineShowsHowFarItHasComeUntilMemoryRunsOut) {
+  // The line outgrows the memory left when about a tenth of the file is read.
+  const std::string endless = EndlessLine(WorkPath("endless.txt"), off_t{256} << 20);
+  WithLittleMemory(64 << 20, [&] { ExpectProgressThenTheMessage(endless); });
+}
+
+TEST_F(MemoryTest, AnEndlessLineEndsWithTheMessageLongBeforeItFillsTheMemory) {
+  // Without a limit on the address space the system would hand out memory
+  // until it had to kill a process; the line's own bound ends it instead.
+  // Here a small bound stands for a quarter of the physical memory.
+  const std::string endless = EndlessLine(WorkPath("endless.txt"), off_t{4} << 30);
+  SetLongestPendingLine(std::size_t{200} << 20);
+  ExpectProgressThenTheMessage(endless);
+  SetLongestPendingLine(0);
 }
 
 TEST_F(MemoryTest, PastingATextLargerThanTheMemoryLeftEndsWithTheMessage) {

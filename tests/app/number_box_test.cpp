@@ -79,6 +79,30 @@ TEST_F(NumberBoxTest, TypingInTheMiddleGoesOnWhereTheCursorWasWhenAKeyEntersTheH
   }
 }
 
+// A character Shift-JIS lacks is looked up as "?", so the text that enters
+// the history differs from the text typed; the first item of a history
+// becomes the combo box's current item, which writes the item's text into
+// the box. What was typed comes back, and the cursor with it.
+class NumberBoxUnmappedTextTest : public NumberBoxTest {
+ protected:
+  void WriteSources() override {
+    NumberBoxTest::WriteSources();
+    Work("ntt.txt", Sj(kNtt) + "0312?,x\r\n");
+  }
+};
+
+TEST_F(NumberBoxUnmappedTextTest, TheCursorStaysWhereItWasWhenTheHistoryItemDiffersFromTheText) {
+  ASSERT_TRUE(History().isEmpty());
+  Type("312");
+  Box().lineEdit()->insert(QString::fromUtf8("\xC3\xA4"));  // ä
+  Idle();
+  QTest::keyClick(&Box(), Qt::Key_Home);
+  Type("0");
+  ASSERT_EQ(History(), QStringList{"0312?"});
+  EXPECT_EQ(Box().currentText(), QString::fromUtf8("0312\xC3\xA4"));
+  EXPECT_EQ(Box().lineEdit()->cursorPosition(), 1);
+}
+
 TEST_F(NumberBoxTest, ChoosingAHistoryItemLooksItUpAgain) {
   Type("06");
   ClearBox();

@@ -1,6 +1,9 @@
 // numora-cli harvest: how input bytes reach the harvest, by encoding.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -48,6 +51,26 @@ TEST(CliHarvestInput, ALeadingUtf8ByteOrderMarkIsSkipped) {
     EXPECT_EQ(r.out, c.out) << c.what;
     EXPECT_EQ(r.err.find("harvested unconverted") != std::string::npos, c.reported) << c.what << ": " << r.err;
   }
+}
+
+// A file of one line larger than the memory (100 GB of NUL bytes that take no
+// room on the disk) ends in the message, not in a process the system kills.
+TEST(CliHarvestInput, ALineLargerThanTheMemoryEndsWithTheMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#else
+  const ScratchDir dir;
+  CopySample(dir);
+  const std::string huge = dir.File("huge.txt");
+  const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{100} << 30), 0);
+  ::close(fd);
+  const CliResult r = RunCli({"harvest", "--dir", dir.Path().string(), huge}, ".", "", {.addressSpace = 256u << 20});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "numora-cli: not enough memory\n");
+  EXPECT_EQ(r.out, "");
+#endif
 }
 
 }  // namespace

@@ -67,5 +67,59 @@ TEST(LineSplitter, LongLinesInPiecesOfAnySize) {
   }
 }
 
+// An unfinished line may grow up to the bound and no further: one byte more
+// ends the reading with std::bad_alloc and gives the memory back, however
+// the bytes come. Lines that end free their room; only the one being
+// gathered counts.
+TEST(LineSplitter, AnUnfinishedLineBeyondTheBoundRunsOutOfMemory) {
+  ASSERT_GE(LongestPendingLine(), std::size_t{64} << 20);  // a quarter of any machine this runs on
+  SetLongestPendingLine(1000);
+  struct Case {
+    std::string text;
+    std::vector<std::size_t> pieces;
+    bool fits;
+  };
+  const std::string bound(1000, 'x');
+  const std::vector<Case> cases = {
+      {bound, {1000}, true},
+      {bound, {1}, true},
+      {bound + "y", {1001}, false},
+      {bound + "y", {600, 401}, false},
+      {bound + "y", {1}, false},
+      // Three lines at the bound (a CR is held until its LF comes).
+      {bound.substr(1) + "\r\n" + bound + "\n" + bound, {700}, true},
+      {bound + "\r\n", {700}, false},
+      {"a\n" + bound + "y\nb", {3, 1000, 1}, false},
+      {std::string(5000, '\n'), {1}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    CLineSplitter splitter([&](std::string_view line) { got.emplace_back(line); });
+    bool ranOut = false;
+    try {
+      std::size_t turn = 0;
+      for (std::size_t at = 0; at < c.text.size();) {
+        const std::size_t piece = c.pieces[turn++ % c.pieces.size()];
+        splitter.Feed(std::string_view(c.text).substr(at, piece));
+        at += piece;
+      }
+      splitter.Finish();
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+    EXPECT_EQ(ranOut, !c.fits) << c.text.size() << " bytes in pieces of " << c.pieces[0];
+    if (ranOut) {
+      EXPECT_EQ(splitter.PendingBytes(), 0u);
+      EXPECT_FALSE(splitter.Feed("more\n"));  // the reading has ended
+    } else {
+      CTextLines whole;
+      whole.LoadBytes(c.text);
+      EXPECT_TRUE(got == whole.m_Lines) << c.text.size() << " bytes in pieces of " << c.pieces[0];
+    }
+  }
+  SetLongestPendingLine(0);
+  EXPECT_GE(LongestPendingLine(), std::size_t{64} << 20);
+}
+
 }  // namespace
 }  // namespace numora

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
 #include <QTest>
 #include <QThreadPool>
@@ -189,6 +191,22 @@ class AppTest : public ::testing::Test {
   void ClearBox() {
     Box().lineEdit()->clear();
     Idle();
+  }
+
+  // Drops `files` onto the list, as a file manager does: the window must
+  // take the drag before the drop.
+  void Drop(const std::vector<std::string>& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    mime.setUrls(urls);
+    QWidget* target = View().viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
   }
 
   // Runs `open`, which shows a modal dialog and returns when it has ended,

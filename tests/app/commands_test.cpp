@@ -298,16 +298,7 @@ TEST_F(CommandsTest, TwoDroppedFilesAreHarvestedInDropOrder) {
   ASSERT_EQ(Frame().windowTitle(), "Numora - doc.txt");
   const std::string first = Work("first.txt", "0612345678,a\n0312345678\n");
   const std::string second = Work("second.txt", Sj("x,09012345678,\"0398765432\"\n"));
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)), QUrl::fromLocalFile(QString::fromStdString(second))});
-  // Onto the list, as a user drops them: the window takes the drop.
-  QWidget* target = View().viewport();
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
+  Drop({first, second});
   Idle();
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"0612345678", "0312345678", "09012345678", "0398765432"}));
   EXPECT_EQ(Doc().GetEntry(0).m_strData, "0612345678,a");

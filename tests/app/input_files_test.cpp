@@ -30,20 +30,6 @@ class InputFilesTest : public AppTest {
     m_answers = {QString::fromStdString(path)};
     Frame().GetAction(ID_FILE_OPEN)->trigger();
   }
-  // Onto the list, as the user drops the files.
-  void Drop(const std::vector<std::string>& files) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
-    mime.setUrls(urls);
-    QWidget* target = View().viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-  }
   std::vector<QString> DataColumn() {
     Idle();
     View().GetModel().ShowPendingRows();

@@ -131,19 +131,6 @@ class MemoryTest : public AppTest {
     EXPECT_EQ(View().model()->rowCount(), Doc().GetEntryCount());
   }
 
-  void Drop(const std::vector<std::string>& files) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
-    mime.setUrls(urls);
-    QWidget* target = View().viewport();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-  }
-
   void ExpectProgressThenTheMessage(const std::string& file);
 
   Fingerprint m_before;
@@ -207,7 +194,9 @@ void MemoryTest::ExpectProgressThenTheMessage(const std::string& file) {
     }
     EXPECT_GE(percents.size(), 3u) << drop;
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << drop;
-    if (!percents.empty()) EXPECT_GT(percents.back(), percents.front()) << drop;
+    if (!percents.empty()) {
+      EXPECT_GT(percents.back(), percents.front()) << drop;
+    }
     EXPECT_TRUE(bar->currentMessage().isEmpty()) << drop;
     ExpectTheCommandEndedAndTheWindowGoesOn(m_before, drop);  // keys typed after the last
   }

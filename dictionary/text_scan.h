@@ -246,8 +246,9 @@ std::size_t NextSeparator(std::string_view line, std::size_t from = 0) {
   std::size_t pos = from;
   while (pos < n) {
     pos = SkipUnmarked<Group>(line, pos, [](const Group& group) { return group.Match(','); });
-    while (pos < n && data[pos] != ',') ++pos;  // the bytes too few for a group
-    if (pos == n) break;
+    // The bytes too few for a group: the end of a line, searched once.
+    if (pos < n && data[pos] != ',') pos = line.find(',', pos);
+    if (pos >= n) break;
     if (IsSeparatorAt(line, from, pos)) return pos;
     ++pos;
   }

@@ -14,10 +14,7 @@ void CCommaLine::SetLine(std::string_view line) {
 const std::vector<std::size_t>& CCommaLine::Separators() const {
   if (!m_separatorsKnown) {
     m_separators.clear();
-    for (std::size_t pos = text_scan::NextSeparator(m_strLine); pos != std::string::npos;
-         pos = text_scan::NextSeparator(m_strLine, pos + 1)) {
-      m_separators.push_back(pos);
-    }
+    text_scan::ForEachSeparator(m_strLine, [this](std::size_t pos) { m_separators.push_back(pos); });
     m_separatorsKnown = true;
   }
   return m_separators;

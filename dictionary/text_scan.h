@@ -62,12 +62,16 @@ class PortableGroup {
   // Bit i is set when byte i is 0x80 or above (not ASCII).
   uint32_t NonAscii() const { return Gather(m_word & kHigh); }
   // Bit i is set when byte i is below `c` (1 to 0x80).
-  uint32_t Below(unsigned char c) const {
-    // An ASCII byte with its top bit set, less c, keeps the top bit exactly
-    // when it was at least c; no borrow crosses a byte. Bytes from 0x80 up
-    // are never below c.
-    const uint64_t atLeast = ((m_word | kHigh) - kOnes * c) & kHigh;
-    return Gather(~atLeast & ~m_word & kHigh);
+  uint32_t Below(unsigned char c) const { return Gather(BelowTops(m_word, c)); }
+  // Bit i is set when byte i is in the lead range of a double-byte character
+  // (cp932::IsLeadByte).
+  uint32_t LeadBytes() const {
+    // With the top bit turned over, the lead range 81-9F and E0-FC becomes
+    // 01-1F and 60-7C, and every ASCII byte is 80 or above.
+    const uint64_t flipped = m_word ^ kHigh;
+    const uint64_t low = BelowTops(flipped, 0x20) & ~BelowTops(flipped, 0x01);
+    const uint64_t high = BelowTops(flipped, 0x7D) & ~BelowTops(flipped, 0x60);
+    return Gather(low | high);
   }
 
   // Counts of the bytes equal to one value in the groups added, one counter
@@ -92,6 +96,15 @@ class PortableGroup {
     // The top bit of a byte is set exactly for the zero bytes of x; no carry
     // crosses a byte.
     return ~(((x & kLow7) + kLow7) | x | kLow7);
+  }
+  // The top bit of byte i is set when byte i of `word` is below `c` (1 to
+  // 0x80).
+  static uint64_t BelowTops(uint64_t word, unsigned char c) {
+    // An ASCII byte with its top bit set, less c, keeps the top bit exactly
+    // when it was at least c; no borrow crosses a byte. Bytes from 0x80 up
+    // are never below c.
+    const uint64_t atLeast = ((word | kHigh) - kOnes * c) & kHigh;
+    return ~atLeast & ~word & kHigh;
   }
   // Gathers the eight top bits into the top byte, byte i to bit i.
   static uint32_t Gather(uint64_t topBits) { return static_cast<uint32_t>(((topBits >> 7) * kGather) >> 56); }
@@ -118,6 +131,17 @@ class Sse2Group {
     // b < c exactly when min(b, c - 1) is b.
     const __m128i limit = _mm_set1_epi8(static_cast<char>(c - 1));
     return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(m_block, limit), m_block)));
+  }
+  uint32_t LeadBytes() const {
+    // With the top bit turned over, the lead range 81-9F and E0-FC becomes
+    // 1 to 31 and 96 to 124 as signed bytes, and every ASCII byte is
+    // negative.
+    const __m128i flipped = _mm_xor_si128(m_block, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i low = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_setzero_si128()),
+                                      _mm_cmplt_epi8(flipped, _mm_set1_epi8(0x20)));
+    const __m128i high = _mm_and_si128(_mm_cmpgt_epi8(flipped, _mm_set1_epi8(0x5F)),
+                                       _mm_cmplt_epi8(flipped, _mm_set1_epi8(0x7D)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(low, high)));
   }
 
   // Counts of the bytes equal to one value in the groups added, one counter
@@ -235,24 +259,95 @@ inline bool IsSeparatorAt(std::string_view line, std::size_t from, std::size_t p
   return !cp932::IsSecondByte(line, from, pos);
 }
 
-// Position of the first separating comma at or after `from` (a character
-// boundary), or npos. Comma bytes are found a group at a time: the fields
-// of a line are short, and a library search per field costs more in its
-// start than in its scan.
-template <class Group = ScanGroup>
-std::size_t NextSeparator(std::string_view line, std::size_t from = 0) {
+// The second bytes of double-byte characters among the bytes of a group,
+// reading its characters from the start: bit i of `leads` is set when byte i
+// is in the lead range, `carried` is 1 when byte 0 is the second byte of a
+// character begun before the group. A lead byte takes the byte after it
+// whatever that byte is, so a run of lead-range bytes pairs up from its
+// first byte; bit `width` of the result is set when the first byte after
+// the group is a second byte. The plain form is SecondBytesBitwise.
+constexpr uint32_t SecondBytes(uint32_t leads, uint32_t carried) {
+  constexpr uint32_t kOddBits = 0xAAAAAAAAu;
+  // A carried second byte begins no character, even in the lead range.
+  const uint32_t starting = leads & ~carried;
+  const uint32_t runStarts = starting & ~(starting << 1);
+  // Adding its first bit to a run that starts at an odd place clears it, so
+  // these are the runs that start at an odd place.
+  const uint32_t oddRuns = starting & ~(starting + (runStarts & kOddBits));
+  // Each byte after a run's first takes its second bytes from the places of
+  // the other parity than the run's start, up to the byte after the run.
+  return ((starting << 1) & (kOddBits ^ (oddRuns << 1))) | carried;
+}
+
+// SecondBytes one byte at a time.
+constexpr uint32_t SecondBytesBitwise(uint32_t leads, uint32_t carried, std::size_t width) {
+  uint32_t seconds = carried;
+  for (std::size_t i = 0; i < width; ++i) {
+    const bool second = ((seconds >> i) & 1u) != 0;
+    if (!second && ((leads >> i) & 1u) != 0) seconds |= 1u << (i + 1);
+  }
+  return seconds;
+}
+
+// Calls f(pos) for every separating comma of `line`, in order: one pass over
+// the line a group of bytes at a time, with the characters read from the
+// line's start. A comma byte right after a lead byte is that character's
+// second byte and separates nothing; whether a lead-range byte begins a
+// character follows from the bytes before it, carried from group to group.
+// The plain form is ForEachSeparatorBytewise.
+template <class Group = ScanGroup, class F>
+void ForEachSeparator(std::string_view line, F&& f) {
+  constexpr std::size_t kWidth = Group::kWidth;
   const char* const data = line.data();
   const std::size_t n = line.size();
-  std::size_t pos = from;
-  while (pos < n) {
-    pos = SkipUnmarked<Group>(line, pos, [](const Group& group) { return group.Match(','); });
-    // The bytes too few for a group: the end of a line, searched once.
-    if (pos < n && data[pos] != ',') pos = line.find(',', pos);
-    if (pos >= n) break;
-    if (IsSeparatorAt(line, from, pos)) return pos;
-    ++pos;
+  uint32_t carried = 0;  // the byte at `pos` is the second byte of a character
+  for (std::size_t pos = 0; pos < n;) {
+    // The marks of the bytes from `pos` on, bit 0 for the byte at pos, and
+    // how many bytes they cover.
+    uint32_t commas = 0;
+    uint32_t leads = 0;
+    std::size_t width = kWidth;
+    if (n - pos >= kWidth) {
+      const Group group(data + pos);
+      commas = group.Match(',');
+      leads = group.LeadBytes();
+    } else {
+      // The end of the line, too short for a group: the last group's worth
+      // of the line with the bytes already seen shifted out, or, in a line
+      // shorter than a group, its bytes followed by zeros (no comma, no
+      // lead byte).
+      width = n - pos;
+      char padded[kWidth] = {};
+      const char* bytes = data + n - kWidth;
+      if (n < kWidth) {
+        std::memcpy(padded, data, n);
+        bytes = padded;
+      }
+      const Group group(bytes);
+      const std::size_t seen = n < kWidth ? 0 : kWidth - width;
+      commas = group.Match(',') >> seen;
+      leads = group.LeadBytes() >> seen;
+    }
+    if ((leads | carried) != 0) {
+      const uint32_t seconds = SecondBytes(leads, carried);
+      commas &= ~seconds;
+      carried = (seconds >> width) & 1u;
+    }
+    for (; commas != 0; commas &= commas - 1) f(pos + static_cast<std::size_t>(std::countr_zero(commas)));
+    pos += width;
   }
-  return std::string_view::npos;
+}
+
+// ForEachSeparator looking at every byte in turn.
+template <class F>
+void ForEachSeparatorBytewise(std::string_view line, F&& f) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (cp932::IsLeadByte(static_cast<unsigned char>(line[i]))) {
+      ++i;  // the byte after it, whatever it is, is its second byte
+    } else if (line[i] == ',') {
+      f(i);
+    }
+  }
 }
 
 // Field `n` of `line`, raw (quotes not stripped), given the positions of its

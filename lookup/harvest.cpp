@@ -10,6 +10,15 @@
 
 namespace numora {
 
+inline void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32_t index) {
+  const std::string_view field = text_scan::FieldText(raw, m_stripped);
+  if (field.empty()) return;  // an empty field finds nothing
+  // A field that does not begin with a digit is skipped: most fields, so
+  // they are turned away here, before the call.
+  if (!m_options.normalize && !cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
+  LookUp(field, line, index);
+}
+
 void CHarvester::HarvestLine(std::string_view line) {
   ++m_nLines;
   // Each number's first row carries the whole line: the rows of one line keep
@@ -22,29 +31,19 @@ void CHarvester::HarvestLine(std::string_view line) {
   // each field is looked up once. Looking it up once per stray byte would
   // only repeat its rows, and a long line of such bytes would exhaust memory
   // with copies of the line.
+  // All separators come from one pass over the line.
   std::size_t start = 0;
   int32_t index = 0;
-  for (;; ++index) {
-    const std::size_t comma = text_scan::NextSeparator(line, start);
-    const std::size_t end = comma == std::string_view::npos ? line.size() : comma;
-    HarvestField(line.substr(start, end - start), line, index);
-    if (comma == std::string_view::npos) break;
+  text_scan::ForEachSeparator(line, [&](std::size_t comma) {
+    HarvestField(line.substr(start, comma - start), line, index++);
     start = comma + 1;
-  }
-}
-
-void CHarvester::HarvestField(std::string_view raw, std::string_view line, int32_t index) {
-  const std::string_view field = text_scan::FieldText(raw, m_stripped);
-  if (field.empty()) return;  // an empty field finds nothing
-  LookUp(field, line, index);
+  });
+  HarvestField(line.substr(start), line, index);
 }
 
 void CHarvester::LookUp(std::string_view field, std::string_view line, int32_t index) {
   std::string_view looked = field;
-  if (!m_options.normalize) {
-    // A field that does not begin with a digit is skipped.
-    if (!cp932::IsDigitByte(static_cast<unsigned char>(field.front()))) return;
-  } else {
+  if (m_options.normalize) {
     if (!MayBeWrittenNumber(field) || !NormalizeNumber(field, m_digits)) return;
     looked = m_digits;
   }

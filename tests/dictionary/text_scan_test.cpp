@@ -108,6 +108,9 @@ TEST(TextScan, GroupKernelsMarkExactlyTheClassifiedBytes) {
        [](const text_scan::ScanGroup& g) { return g.Below(0x20); }},
       {"below 0x80", [](unsigned char b) { return b < 0x80; }, [](const PortableGroup& g) { return g.Below(0x80); },
        [](const text_scan::ScanGroup& g) { return g.Below(0x80); }},
+      {"lead range", [](unsigned char b) { return cp932::IsLeadByte(b); },
+       [](const PortableGroup& g) { return g.LeadBytes(); },
+       [](const text_scan::ScanGroup& g) { return g.LeadBytes(); }},
   };
   for (int value = 0; value < 256; ++value) {
     for (std::size_t place = 0; place < 16; ++place) {
@@ -122,6 +125,73 @@ TEST(TextScan, GroupKernelsMarkExactlyTheClassifiedBytes) {
         if (text_scan::ScanGroup::kWidth == 16) {
           ASSERT_EQ(m.chosen(text_scan::ScanGroup(block.data())), plain) << m.what << " " << value << " at " << place;
         }
+      }
+    }
+  }
+}
+
+// Every separator of `line` as the character walk finds them, one search
+// after the other.
+std::vector<std::size_t> WalkedSeparators(std::string_view line) {
+  std::vector<std::size_t> separators;
+  for (std::size_t pos = cp932::FindChar(line, ','); pos != std::string_view::npos;
+       pos = cp932::FindChar(line, ',', pos + 1)) {
+    separators.push_back(pos);
+  }
+  return separators;
+}
+
+// The separators both kernels find in one pass, and the byte-by-byte form,
+// are the ones of the character walk.
+void ExpectSeparatorsOfTheCharacterWalk(std::string_view line) {
+  const std::vector<std::size_t> walked = WalkedSeparators(line);
+  std::vector<std::size_t> found[3];
+  text_scan::ForEachSeparator<PortableGroup>(line, [&](std::size_t pos) { found[0].push_back(pos); });
+  text_scan::ForEachSeparator(line, [&](std::size_t pos) { found[1].push_back(pos); });
+  text_scan::ForEachSeparatorBytewise(line, [&](std::size_t pos) { found[2].push_back(pos); });
+  for (const std::vector<std::size_t>& separators : found) {
+    ASSERT_EQ(separators, walked) << ::testing::PrintToString(std::string(line));
+  }
+}
+
+// The second bytes a group marks at once are those the byte-by-byte reading
+// of its characters finds, for every set of lead-range bytes and either
+// state carried in, with the state carried out.
+TEST(TextScan, SecondBytesOfEveryGroup) {
+  for (uint32_t leads = 0; leads < (1u << 16); ++leads) {
+    for (const uint32_t carried : {0u, 1u}) {
+      ASSERT_EQ(text_scan::SecondBytes(leads, carried), text_scan::SecondBytesBitwise(leads, carried, 16))
+          << leads << " " << carried;
+    }
+  }
+}
+
+// Lines of every length across the groups' widths, with runs of lead-range
+// bytes before commas (odd runs swallow the comma, even runs do not), commas
+// that begin a line, a lead byte alone at the end, and lines of nothing
+// but lead bytes and commas.
+TEST(TextScan, SeparatorsAcrossGroupBoundaries) {
+  const std::string_view fills[] = {"a", ",", "\x81", "\x81,", ",\x81", "\x81\x81,", "\x9F\xE0\xFC,",
+                                    "\x81\x81\x81,", "\x82\x40,a", "\xA0,\xFD,\x80,\xFF,"};
+  for (const std::string_view fill : fills) {
+    std::string line;
+    while (line.size() < 3 * 16 + 2) {
+      line.append(fill);
+      for (const std::string& text : {line, line + "\x81", "a" + line, "\x81" + line, line.substr(1)}) {
+        ExpectSeparatorsOfTheCharacterWalk(text);
+      }
+    }
+  }
+  // A run of lead-range bytes of every length before a comma, at every place
+  // in a line of every length up to three groups.
+  for (std::size_t length = 1; length <= 3 * 16 + 1; ++length) {
+    for (std::size_t run = 0; run < length; ++run) {
+      for (std::size_t at = 0; at + run < length; ++at) {
+        std::string line(length, 'x');
+        std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(at), run, '\x88');
+        line[at + run] = ',';
+        line.back() = ',';
+        ExpectSeparatorsOfTheCharacterWalk(line);
       }
     }
   }
@@ -150,14 +220,10 @@ TEST(TextScan, BothKernelsAgreeWithThePlainForms) {
         ASSERT_EQ(seen[k][i].anyCommaByte, text.find(',') != std::string::npos) << round;
         const std::size_t first = cp932::FindChar(text, ',');
         ASSERT_EQ(seen[k][i].comma1, first) << round;
-        ASSERT_EQ(text_scan::NextSeparator<PortableGroup>(text), first) << round;
-        ASSERT_EQ(text_scan::NextSeparator(text), first) << round;
         if (first != std::string::npos) {
-          const std::size_t second = cp932::FindChar(text, ',', first + 1);
-          ASSERT_EQ(seen[k][i].comma2, second) << round;
-          ASSERT_EQ(text_scan::NextSeparator<PortableGroup>(text, first + 1), second) << round;
-          ASSERT_EQ(text_scan::NextSeparator(text, first + 1), second) << round;
+          ASSERT_EQ(seen[k][i].comma2, cp932::FindChar(text, ',', first + 1)) << round;
         }
+        ExpectSeparatorsOfTheCharacterWalk(text);
       }
     }
     Lines ended[2];

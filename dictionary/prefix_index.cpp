@@ -1,6 +1,8 @@
 #include "prefix_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace numora {
 
@@ -22,6 +24,39 @@ constexpr uint32_t ShortStart(std::size_t n) {
   return start;
 }
 
+// Eight bytes as one number, the first in the lowest byte.
+inline uint64_t Load8(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// How many of the eight bytes at `bytes` are digits before the first that is
+// not. A byte's high half must be 3 and it must stay so when 6 is added to
+// it; a carry out of a byte of another kind only reaches the bytes after it.
+inline std::size_t LeadingDigits8(const char* bytes) {
+  const uint64_t word = Load8(bytes);
+  const uint64_t high = 0xF0 * kEveryByte;
+  const uint64_t three = 0x30 * kEveryByte;
+  const uint64_t other = ((word & high) ^ three) | (((word + 6 * kEveryByte) & high) ^ three);
+  return other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+}
+
+// The value of the first n (1 to 8) bytes at `bytes`, all digits: moved to
+// the end of eight bytes behind leading zeros, then added up in pairs, fours
+// and eights.
+inline uint64_t ValueOf8(const char* bytes, std::size_t n) {
+  uint64_t word = Load8(bytes);
+  if (n < 8) word = word << (8 * (8 - n)) | (0x30 * kEveryByte) >> (8 * n);
+  word -= 0x30 * kEveryByte;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+}
+
 // A group this small is scanned; a larger one is searched by halves once for
 // each length, so that no arrangement of keys makes a lookup long.
 constexpr uint32_t kScanLimit = 24;
@@ -39,8 +74,7 @@ void CPrefixIndex::Clear() {
   m_longest = 0;
   m_short = {};
   m_groups = {};
-  m_codes = {};
-  m_codeIndex = {};
+  m_longer = {};
   m_pending = {};
 }
 
@@ -50,7 +84,7 @@ void CPrefixIndex::Begin(uint32_t count) {
   m_groupDigits = 3;
   while (m_groupDigits < kMaxGroupDigits && Power10(m_groupDigits - 1) < count / 4) ++m_groupDigits;
   m_short.assign(ShortStart(m_groupDigits), kNoKey);
-  m_groups.assign(Power10(m_groupDigits) + 1, Group{0, kNoKey});
+  m_groups.assign(Power10(m_groupDigits) + 1, Group{0, kNoKey, 0});
 }
 
 void CPrefixIndex::Add(std::string_view key, uint32_t index) {
@@ -67,6 +101,7 @@ void CPrefixIndex::Add(std::string_view key, uint32_t index) {
     uint64_t rest = 0;
     for (std::size_t i = m_groupDigits; i < key.size(); ++i) rest = rest * 10 + static_cast<uint64_t>(key[i] - '0');
     m_pending.push_back({static_cast<uint32_t>(value), Code(key.size(), rest), index});
+    m_groups[value].next |= uint32_t{1} << (key[m_groupDigits] - '0');
   }
 }
 
@@ -86,7 +121,11 @@ void CPrefixIndex::End() {
 
   // The longer keys by group (a counting sort), then by code within each.
   for (const Pending& p : m_pending) ++m_groups[p.group + 1].start;
-  for (uint32_t g = 0; g < groups; ++g) m_groups[g + 1].start += m_groups[g].start;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t count = m_groups[g + 1].start;
+    m_groups[g].next |= std::min(count, kManyLonger) << kCountShift;
+    m_groups[g + 1].start += m_groups[g].start;
+  }
   std::vector<uint32_t> next(groups);
   for (uint32_t g = 0; g < groups; ++g) next[g] = m_groups[g].start;
   std::vector<std::pair<uint64_t, uint32_t>> placed(m_pending.size());
@@ -97,11 +136,10 @@ void CPrefixIndex::End() {
       std::sort(placed.begin() + m_groups[g].start, placed.begin() + m_groups[g + 1].start);
     }
   }
-  m_codes.resize(placed.size());
-  m_codeIndex.resize(placed.size());
+  m_longer.resize(placed.size());
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    m_codes[i] = placed[i].first;
-    m_codeIndex[i] = placed[i].second;
+    const uint64_t code = placed[i].first;
+    m_longer[i] = {placed[i].second, static_cast<uint32_t>(code), static_cast<uint32_t>(code >> 32)};
   }
   m_bBuilt = true;
 }
@@ -111,39 +149,45 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
   const std::size_t g = m_groupDigits;
   uint64_t head = 0;
   std::size_t digits = 0;
-  for (; digits < std::min(limit, g) && IsDigit(text[digits]); ++digits) {
-    head = head * 10 + static_cast<uint64_t>(text[digits] - '0');
+  if (text.size() >= 8) {
+    digits = std::min(LeadingDigits8(text.data()), std::min(limit, g));
+    if (digits > 0) head = ValueOf8(text.data(), digits);
+  } else {
+    for (; digits < std::min(limit, g) && IsDigit(text[digits]); ++digits) {
+      head = head * 10 + static_cast<uint64_t>(text[digits] - '0');
+    }
   }
   if (digits == 0) return {};
   if (digits < g) return Unpack(m_short[ShortStart(digits) + head]);
 
   const Group& group = m_groups[head];
+  // Most numbers go on with a digit that no longer key of the group has.
+  if (limit == g || !IsDigit(text[g]) || (group.next >> (text[g] - '0') & 1) == 0) return Unpack(group.found);
+
+  // The code each longer leading part of the text would have.
+  uint64_t wanted[kMaxDigits + 1];
+  uint64_t rest = 0;
+  std::size_t n = g;
+  for (; n < limit && IsDigit(text[n]); ++n) {
+    rest = rest * 10 + static_cast<uint64_t>(text[n] - '0');
+    wanted[n + 1] = Code(n + 1, rest);
+  }
+  const std::size_t longest = n;
   const uint32_t begin = group.start;
-  const uint32_t end = (&group)[1].start;
-  if (begin != end && limit > g) {
-    // The code each longer leading part of the text would have.
-    uint64_t wanted[kMaxDigits + 1];
-    uint64_t rest = 0;
-    std::size_t n = g;
-    for (; n < limit && IsDigit(text[n]); ++n) {
-      rest = rest * 10 + static_cast<uint64_t>(text[n] - '0');
-      wanted[n + 1] = Code(n + 1, rest);
+  const uint32_t count = group.next >> kCountShift;
+  if (count <= kScanLimit) {
+    for (uint32_t i = begin; i < begin + count; ++i) {
+      const uint64_t code = m_longer[i].WholeCode();
+      const std::size_t length = CodeLength(code);
+      if (length <= longest && code == wanted[length]) return {m_longer[i].index, length};
     }
-    const std::size_t longest = n;
-    if (end - begin <= kScanLimit) {
-      for (uint32_t i = begin; i < end; ++i) {
-        const std::size_t length = CodeLength(m_codes[i]);
-        if (length <= longest && m_codes[i] == wanted[length]) return {m_codeIndex[i], length};
-      }
-    } else {
-      const auto first = m_codes.begin() + begin;
-      const auto last = m_codes.begin() + end;
-      for (std::size_t length = longest; length > g; --length) {
-        const auto found = std::lower_bound(first, last, wanted[length]);
-        if (found != last && *found == wanted[length]) {
-          return {m_codeIndex[static_cast<std::size_t>(found - m_codes.begin())], length};
-        }
-      }
+  } else {
+    const auto first = m_longer.begin() + begin;
+    const auto last = m_longer.begin() + (&group)[1].start;
+    for (std::size_t length = longest; length > g; --length) {
+      const auto found = std::lower_bound(first, last, wanted[length],
+                                          [](const Longer& l, uint64_t code) { return l.WholeCode() < code; });
+      if (found != last && found->WholeCode() == wanted[length]) return {found->index, length};
     }
   }
   return Unpack(group.found);

@@ -73,6 +73,9 @@ void CPrefixIndex::Clear() {
   m_groupDigits = 0;
   m_longest = 0;
   m_short = {};
+  std::fill(std::begin(m_blocks), std::end(m_blocks), kNoBlock);
+  m_blockSpan = 0;
+  m_blockDigits = {};
   m_groups = {};
   m_longer = {};
   m_pending = {};
@@ -84,7 +87,18 @@ void CPrefixIndex::Begin(uint32_t count) {
   m_groupDigits = 3;
   while (m_groupDigits < kMaxGroupDigits && Power10(m_groupDigits - 1) < count / 4) ++m_groupDigits;
   m_short.assign(ShortStart(m_groupDigits), kNoKey);
-  m_groups.assign(Power10(m_groupDigits) + 1, Group{0, kNoKey, 0});
+  m_blockSpan = Power10(m_groupDigits - 1);
+}
+
+uint32_t CPrefixIndex::MakeGroup(uint64_t head) {
+  const uint32_t digit = static_cast<uint32_t>(head / m_blockSpan);
+  uint32_t& block = m_blocks[digit];
+  if (block == kNoBlock) {
+    block = static_cast<uint32_t>(m_blockDigits.size());
+    m_blockDigits.push_back(static_cast<uint8_t>(digit));
+    m_groups.resize(m_groups.size() + m_blockSpan, Group{0, kNoKey, 0});
+  }
+  return block * m_blockSpan + static_cast<uint32_t>(head % m_blockSpan);
 }
 
 void CPrefixIndex::Add(std::string_view key, uint32_t index) {
@@ -96,12 +110,13 @@ void CPrefixIndex::Add(std::string_view key, uint32_t index) {
   if (key.size() < m_groupDigits) {
     m_short[ShortStart(key.size()) + value] = Found(index, key.size());
   } else if (key.size() == m_groupDigits) {
-    m_groups[value].found = Found(index, key.size());
+    m_groups[MakeGroup(value)].found = Found(index, key.size());
   } else {
     uint64_t rest = 0;
     for (std::size_t i = m_groupDigits; i < key.size(); ++i) rest = rest * 10 + static_cast<uint64_t>(key[i] - '0');
-    m_pending.push_back({static_cast<uint32_t>(value), Code(key.size(), rest), index});
-    m_groups[value].next |= uint32_t{1} << (key[m_groupDigits] - '0');
+    const uint32_t group = MakeGroup(value);
+    m_pending.push_back({group, Code(key.size(), rest), index});
+    m_groups[group].next |= uint32_t{1} << (key[m_groupDigits] - '0');
   }
 }
 
@@ -114,10 +129,13 @@ void CPrefixIndex::End() {
       if (found == kNoKey) found = m_short[ShortStart(n - 1) + t / 10];
     }
   }
-  const uint32_t groups = Power10(m_groupDigits);
+  const uint32_t groups = static_cast<uint32_t>(m_groups.size());
   for (uint32_t g = 0; g < groups; ++g) {
-    if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + g / 10];
+    const uint32_t head = m_blockDigits[g / m_blockSpan] * m_blockSpan + g % m_blockSpan;
+    if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + head / 10];
   }
+  m_groups.push_back(Group{0, kNoKey, 0});
+  m_groups.shrink_to_fit();
 
   // The longer keys by group (a counting sort), then by code within each.
   for (const Pending& p : m_pending) ++m_groups[p.group + 1].start;
@@ -128,18 +146,16 @@ void CPrefixIndex::End() {
   }
   std::vector<uint32_t> next(groups);
   for (uint32_t g = 0; g < groups; ++g) next[g] = m_groups[g].start;
-  std::vector<std::pair<uint64_t, uint32_t>> placed(m_pending.size());
-  for (const Pending& p : m_pending) placed[next[p.group]++] = {p.code, p.index};
+  m_longer.resize(m_pending.size());
+  for (const Pending& p : m_pending) {
+    m_longer[next[p.group]++] = {p.index, static_cast<uint32_t>(p.code), static_cast<uint32_t>(p.code >> 32)};
+  }
   m_pending = {};
   for (uint32_t g = 0; g < groups; ++g) {
     if (m_groups[g + 1].start - m_groups[g].start > 1) {
-      std::sort(placed.begin() + m_groups[g].start, placed.begin() + m_groups[g + 1].start);
+      std::sort(m_longer.begin() + m_groups[g].start, m_longer.begin() + m_groups[g + 1].start,
+                [](const Longer& a, const Longer& b) { return a.WholeCode() < b.WholeCode(); });
     }
-  }
-  m_longer.resize(placed.size());
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    const uint64_t code = placed[i].first;
-    m_longer[i] = {placed[i].second, static_cast<uint32_t>(code), static_cast<uint32_t>(code >> 32)};
   }
   m_bBuilt = true;
 }
@@ -160,7 +176,11 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
   if (digits == 0) return {};
   if (digits < g) return Unpack(m_short[ShortStart(digits) + head]);
 
-  const Group& group = m_groups[head];
+  // A first digit without a block begins no key of g digits or more.
+  const uint32_t first = static_cast<uint32_t>(text[0] - '0');
+  const uint32_t block = m_blocks[first];
+  if (block == kNoBlock) return Unpack(m_short[ShortStart(g - 1) + head / 10]);
+  const Group& group = m_groups[block * m_blockSpan + (static_cast<uint32_t>(head) - first * m_blockSpan)];
   // Most numbers go on with a digit that no longer key of the group has.
   if (limit == g || !IsDigit(text[g]) || (group.next >> (text[g] - '0') & 1) == 0) return Unpack(group.found);
 

@@ -8,7 +8,9 @@
 // grows with the number of keys, up to kMaxGroupDigits) pick a group, which
 // names the longest key of at most g digits that begins them and lists the
 // longer keys that begin with them, longest first; a number of fewer than g
-// digits is looked up in a table of its own.
+// digits is looked up in a table of its own. The groups come in blocks, one
+// for each first digit that begins a key of g digits or more; numbers with
+// another first digit find their key among the shorter ones.
 //
 // With many keys the tables lie far beyond the processor's caches, so a
 // lookup costs about one memory fetch for each table it reads. A group
@@ -79,6 +81,9 @@ class CPrefixIndex {
 
   void Begin(uint32_t count);
   void Add(std::string_view key, uint32_t index);
+  // The number of the group of `head`, the value of g digits, making its
+  // block when it has none.
+  uint32_t MakeGroup(uint64_t head);
   void End();
 
   // A group's `next`: bit d tells whether a longer key has digit d after the
@@ -107,7 +112,14 @@ class CPrefixIndex {
   // For n = 1 to g - 1 and every n-digit text t, at ShortStart(n) + value(t):
   // the longest key that begins t.
   std::vector<uint32_t> m_short;
-  // Group number value(first g digits); one more at the end for its start.
+  // The block of each first digit, kNoBlock for none.
+  static constexpr uint32_t kNoBlock = UINT32_MAX;
+  uint32_t m_blocks[10] = {kNoBlock, kNoBlock, kNoBlock, kNoBlock, kNoBlock,
+                           kNoBlock, kNoBlock, kNoBlock, kNoBlock, kNoBlock};
+  uint32_t m_blockSpan = 0;  // groups in a block: 10 to the power g - 1
+  std::vector<uint8_t> m_blockDigits;  // the first digit of each block
+  // Group number block * m_blockSpan + value(first g digits after the first);
+  // one more at the end for its start.
   std::vector<Group> m_groups;
   // The longer keys by group, and within a group by code.
   std::vector<Longer> m_longer;

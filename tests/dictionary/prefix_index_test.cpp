@@ -23,7 +23,8 @@ std::string RandomDigits(std::mt19937_64& rng, std::size_t length) {
 // Keys of every kind the index meets: digit keys of every length it holds
 // and longer, crowds sharing their first five or seven digits (groups too
 // big to scan, at every group size), keys with other bytes, no keys at all,
-// and enough keys for the largest groups; then texts that begin with keys,
+// long keys under one first digit and short ones under the others, and
+// enough keys for the largest groups; then texts that begin with keys,
 // run on past them, stop early, are shorter than a group or turn into other
 // bytes (among them the ones next to the digits, and bytes that carry when
 // added to).
@@ -42,6 +43,7 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
       {"no keys", 0, 0, 19, 0, 12, false, 2000},
       {"short keys alone", 30, 0, 19, 0, 2, false, 2000},
       {"few keys", 40, 10, 24, 5, 12, true, 5000},
+      {"one first digit begins the long keys", 3000, 300, 3, 0, 12, false, 20000},
       {"crowded", 3000, 300, 19, 200, 12, false, 20000},
       {"crowded with other keys", 3000, 300, 24, 200, 12, true, 20000},
       {"largest groups", 100000, 3000, 19, 300, 12, false, 60000},  // from 40,000 keys on
@@ -72,7 +74,8 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
     std::vector<std::string> texts = {"", "0", "03", "03123", "031234", "0312-3456", "\x93\x8C\x8B\x9E",
                                       std::string(100, '0'), std::string(100, '3')};
     for (int i = 0; i < round.texts; ++i) {
-      std::string text = i % 2 == 0 && !keys.empty() ? keys[rng() % keys.size()] : "0" + RandomDigits(rng, rng() % 12);
+      std::string text = i % 2 == 0 && !keys.empty() ? keys[rng() % keys.size()]
+                         : (rng() % 4 == 0 ? RandomDigits(rng, 1) : "0") + RandomDigits(rng, rng() % 12);
       if (rng() % 2) text += RandomDigits(rng, rng() % 10);
       if (rng() % 4 == 0 && !text.empty()) text.resize(rng() % text.size());
       if (rng() % 6 == 0) text.insert(rng() % (text.size() + 1), otherBytes[rng() % std::size(otherBytes)]);

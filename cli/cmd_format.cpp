@@ -9,8 +9,7 @@
 #include "cli_dictionaries.h"
 #include "encoding.h"
 #include "input_decoder.h"
-#include "line_splitter.h"
-#include "locked_file.h"
+#include "text_reader.h"
 #include "row_format.h"
 #include "written_form.h"
 
@@ -225,17 +224,14 @@ int RunFormat(const Args& args) {
   // Standard input, a number a line, streamed.
   CInputDecoder decoder(encoding);
   decoder.BeginSource("standard input");
-  int64_t lineNumber = 0;
-  CLineSplitter splitter([&](std::string_view line) { printer.Line(line, decoder, ++lineNumber); });
-  std::string buffer(1 << 20, '\0');
-  for (;;) {
-    const ssize_t got = ReadRetrying(STDIN_FILENO, buffer.data(), buffer.size());
-    if (got < 0) throw UsageError(std::string("error reading standard input: ") + std::strerror(errno));
-    if (got == 0) break;
-    if (!splitter.Feed(decoder.Bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got))))) break;
+  CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
+    printer.Line(line, decoder, lineNumber);
+  });
+  const ReadEnd end = reader.Read(STDIN_FILENO);
+  if (end.how == ReadEnd::How::kReadError) {
+    throw UsageError(std::string("error reading standard input: ") + std::strerror(end.error));
   }
-  if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
-  splitter.Finish();
+  reader.Finish();
   decoder.EndSource();
   printer.Drain();
   out.Flush();

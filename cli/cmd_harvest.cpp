@@ -14,8 +14,8 @@
 #include "harvest.h"
 #include "harvest_rows.h"
 #include "input_decoder.h"
-#include "line_splitter.h"
 #include "locked_file.h"
+#include "text_reader.h"
 
 namespace numora::cli {
 
@@ -144,7 +144,6 @@ int RunHarvest(const Args& args) {
   Progress progress(totalBytes);
 
   int64_t bytesRead = 0;
-  std::string buffer(1 << 20, '\0');
   for (const Source& source : sources) {
     CLockedFile file;
     int fd = STDIN_FILENO;
@@ -155,23 +154,21 @@ int RunHarvest(const Args& args) {
       fd = file.Descriptor();
     }
     const std::string label = source.name == "-" ? "standard input" : source.name;
-    int64_t lineNumber = 0;
     decoder.BeginSource(label);
     printer.BeginSource(source.name);
-    CLineSplitter splitter([&](std::string_view line) {
-      printer.BeginLine(++lineNumber);
+    CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
+      printer.BeginLine(lineNumber);
       harvester.HarvestLine(decoder.Line(line, lineNumber));
     });
-    for (;;) {
-      const ssize_t got = ReadRetrying(fd, buffer.data(), buffer.size());
-      if (got < 0) throw UsageError("error reading " + label + ": " + std::strerror(errno));
-      if (got == 0) break;
-      bytesRead += got;
-      if (!splitter.Feed(decoder.Bytes(std::string_view(buffer.data(), static_cast<std::size_t>(got))))) break;  // Ctrl-Z
-      progress.Update(bytesRead, harvester.GetLineCount(), rows.GetRowCount());
+    reader.SetPieceHandler([&](std::size_t) {
+      progress.Update(bytesRead + reader.GetBytesRead(), harvester.GetLineCount(), rows.GetRowCount());
+    });
+    const ReadEnd end = reader.Read(fd);
+    bytesRead += reader.GetBytesRead();
+    if (end.how == ReadEnd::How::kReadError) {
+      throw UsageError("error reading " + label + ": " + std::strerror(end.error));
     }
-    if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
-    splitter.Finish();
+    reader.Finish();
     decoder.EndSource();
   }
   out.Flush();

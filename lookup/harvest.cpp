@@ -3,10 +3,10 @@
 #include "cp932.h"
 #include "export_lines.h"
 #include "input_encoding.h"
-#include "line_splitter.h"
 #include "locked_file.h"
 #include "number_forms.h"
 #include "text_scan.h"
+#include "text_reader.h"
 
 namespace numora {
 
@@ -61,37 +61,30 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarv
 
 namespace {
 
-// A file is read, decoded and split into lines in pieces of this size, so
-// that memory never follows the size a file states (a sparse file may claim
-// 100 GB), and a large file can tell how far it has come, even when it is
-// one long line.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
-
-// Harvests the lines of a file as its pieces are read: only the piece, the
-// unfinished line and a converted line are held at a time. Progress is the
-// bytes read against the size the file states. A file that cannot be opened
-// (missing, locked, not a regular file) gives no lines; a read that fails
-// part-way ends the file there.
+// Harvests the lines of a file as its pieces are read (CTextReader): only
+// the piece, the unfinished line and a converted line are held at a time.
+// Progress is the bytes read against the size the file states. A file that
+// cannot be opened (missing, locked, not a regular file) gives no lines; a
+// read that fails part-way ends the file there.
 void HarvestFile(const std::string& fileName, CHarvester& harvester, InputEncoding encoding,
                  const HarvestProgress& progress) {
   CLockedFile file;
   if (!file.Open(fileName, CLockedFile::Mode::kRead)) return;
   const int64_t total = file.StatedSize();
-  std::string piece(kPiece, '\0');
   CInputDecoder decoder(encoding);
   decoder.BeginSource();
-  int64_t lineNumber = 0;
-  CLineSplitter splitter([&](std::string_view line) { harvester.HarvestLine(decoder.Line(line, ++lineNumber)); });
+  CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
+    harvester.HarvestLine(decoder.Line(line, lineNumber));
+  });
   int64_t done = 0;
-  for (;;) {
-    std::size_t got = 0;
-    if (!file.ReadPiece(piece.data(), piece.size(), got) || got == 0) break;
-    done += static_cast<int64_t>(got);
-    if (!splitter.Feed(decoder.Bytes(std::string_view(piece.data(), got)))) break;  // a Ctrl-Z ends the text
-    if (progress && done < total) progress(fileName, done, total);
+  if (progress) {
+    reader.SetPieceHandler([&](std::size_t bytes) {
+      done += static_cast<int64_t>(bytes);
+      if (done < total) progress(fileName, done, total);
+    });
   }
-  if (!splitter.Ended()) splitter.Feed(decoder.FinishBytes());
-  splitter.Finish();
+  reader.Read(file.Descriptor());  // a failed read ends the file quietly
+  reader.Finish();
   decoder.EndSource();
   if (progress) progress(fileName, total, total);
 }

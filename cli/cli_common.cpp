@@ -154,7 +154,11 @@ void Output::Flush() {
   // The buffer is emptied either way, so that a failed write is not tried
   // again by the destructor.
   try {
-    WriteChecked(m_stream, m_buffer);
+    if (m_sink) {
+      m_sink(m_buffer);
+    } else {
+      WriteChecked(m_stream, m_buffer);
+    }
   } catch (const OutputError&) {
     m_buffer.clear();
     throw;

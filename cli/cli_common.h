@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -82,7 +83,12 @@ bool RawMessages();
 // the stored bytes.
 class Output {
  public:
+  // Takes the bytes of each flush instead of a stream: a text made on one
+  // thread and written, in its turn, by another. It may throw OutputError.
+  using Sink = std::function<void(std::string_view bytes)>;
+
   explicit Output(bool rawCp932, std::FILE* stream = stdout) : m_raw(rawCp932), m_stream(stream) {}
+  Output(bool rawCp932, Sink sink) : m_raw(rawCp932), m_stream(nullptr), m_sink(std::move(sink)) {}
   // A failure here is left for CloseOutput to report: a destructor must not
   // throw.
   ~Output();
@@ -103,6 +109,7 @@ class Output {
   static constexpr std::size_t kFlushSize = 1 << 16;
   bool m_raw;
   std::FILE* m_stream;
+  Sink m_sink;
   std::string m_buffer;
 };
 

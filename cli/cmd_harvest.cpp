@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "export_lines.h"
 #include "harvest.h"
 #include "harvest_rows.h"
+#include "harvest_workers.h"
 #include "input_decoder.h"
 #include "locked_file.h"
 #include "text_reader.h"
@@ -129,47 +131,87 @@ int RunHarvest(const Args& args) {
 
   const Clock::time_point start = Clock::now();
   Output out(args.Has("--cp932"));
-  CNumberLookup lookup(forward, reverse);
-  CHarvestRows printer(out, layout, lookup);
   // Rows go out as they are found; none is kept.
-  CExportStream rows(&forward.m_Carrier, [&](const CEntryView& row) { printer.Take(row); });
-  lookup.SetResultList(&rows);
-  CHarvester harvester(lookup, options);
-  if (!layout.IsStoredForm()) {
-    harvester.SetFieldObserver([&](int32_t index, std::string_view field, std::string_view looked) {
-      printer.OnField(index, field, looked);
-    });
-  }
+  CHarvestChain chain(out, layout, forward, reverse, options);
   CInputDecoder decoder(options.encoding);
   Progress progress(totalBytes);
 
+  // Large input is harvested on every core: this thread reads, decodes and
+  // numbers the lines (all that depends on the lines before), workers
+  // harvest them in batches, and the rows go out in input order.
+  const HarvestThreading& threading = GetHarvestThreading();
+  const int threads = HarvestThreadCount();
+  std::unique_ptr<CHarvestWorkers> workers;
+  const auto startWorkers = [&] {
+    if (workers || threads < 2) return;
+    out.Flush();  // what this thread wrote goes out before any batch
+    HarvestSetup setup;
+    setup.rawCp932 = args.Has("--cp932");
+    setup.layout = layout;
+    setup.forward = &forward;
+    setup.reverse = &reverse;
+    setup.options = options;
+    workers = std::make_unique<CHarvestWorkers>(setup, threads);
+  };
+  const auto lines = [&] { return chain.GetLineCount() + (workers ? workers->GetLineCount() : 0); };
+  const auto numbers = [&] { return chain.GetNumberCount() + (workers ? workers->GetNumberCount() : 0); };
+  const auto found = [&] { return chain.GetRowCount() + (workers ? workers->GetRowCount() : 0); };
+
   int64_t bytesRead = 0;
-  for (const Source& source : sources) {
-    CLockedFile file;
-    int fd = STDIN_FILENO;
-    if (source.name != "-") {
-      if (!file.Open(source.name, CLockedFile::Mode::kReadStream)) {
-        throw UsageError("'" + source.name + "' " + DescribeFault(file.GetFault()));
+  try {
+    for (const Source& source : sources) {
+      CLockedFile file;
+      int fd = STDIN_FILENO;
+      if (source.name != "-") {
+        if (!file.Open(source.name, CLockedFile::Mode::kReadStream)) {
+          throw UsageError("'" + source.name + "' " + DescribeFault(file.GetFault()));
+        }
+        fd = file.Descriptor();
       }
-      fd = file.Descriptor();
+      if (bytesRead + source.size >= threading.startAfter) startWorkers();
+      const std::string label = source.name == "-" ? "standard input" : source.name;
+      decoder.BeginSource(label);
+      chain.BeginSource(source.name);
+      CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
+        const std::string_view text = decoder.Line(line, lineNumber);
+        if (workers && text.size() <= threading.batchBytes) {
+          workers->Add(text, lineNumber, &source.name);
+          return;
+        }
+        // A line longer than a batch is harvested here, when every batch
+        // before it is out, rather than copied.
+        if (workers) workers->WaitWritten();
+        chain.Line(text, lineNumber);
+        if (workers) out.Flush();
+      });
+      reader.SetPieceHandler([&](std::size_t) {
+        const int64_t bytes = bytesRead + reader.GetBytesRead();
+        if (workers) {
+          workers->Submit();  // the lines of a piece wait for no later read
+        } else if (bytes >= threading.startAfter) {
+          startWorkers();
+        }
+        progress.Update(bytes, lines(), found());
+      });
+      const ReadEnd end = reader.Read(fd);
+      bytesRead += reader.GetBytesRead();
+      if (end.how == ReadEnd::How::kReadError) {
+        throw UsageError("error reading " + label + ": " + std::strerror(end.error));
+      }
+      reader.Finish();
+      decoder.EndSource();
     }
-    const std::string label = source.name == "-" ? "standard input" : source.name;
-    decoder.BeginSource(label);
-    printer.BeginSource(source.name);
-    CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
-      printer.BeginLine(lineNumber);
-      harvester.HarvestLine(decoder.Line(line, lineNumber));
-    });
-    reader.SetPieceHandler([&](std::size_t) {
-      progress.Update(bytesRead + reader.GetBytesRead(), harvester.GetLineCount(), rows.GetRowCount());
-    });
-    const ReadEnd end = reader.Read(fd);
-    bytesRead += reader.GetBytesRead();
-    if (end.how == ReadEnd::How::kReadError) {
-      throw UsageError("error reading " + label + ": " + std::strerror(end.error));
+    if (workers) workers->WaitWritten();
+  } catch (...) {
+    // The rows of the lines read before the failure still go out, as they
+    // would have one by one.
+    if (workers) {
+      try {
+        workers->WaitWritten();
+      } catch (...) {
+      }
     }
-    reader.Finish();
-    decoder.EndSource();
+    throw;
   }
   out.Flush();
   progress.Done();
@@ -177,10 +219,10 @@ int RunHarvest(const Args& args) {
   if (args.Has("--stats")) {
     const std::chrono::duration<double> took = Clock::now() - start;
     std::fprintf(stderr, "numora-cli: %lld lines read, %lld numbers looked up, %lld rows, %.3f s\n",
-                 static_cast<long long>(harvester.GetLineCount()), static_cast<long long>(harvester.GetNumberCount()),
-                 static_cast<long long>(rows.GetRowCount()), took.count());
+                 static_cast<long long>(lines()), static_cast<long long>(numbers()),
+                 static_cast<long long>(found()), took.count());
   }
-  return rows.GetRowCount() > 0 ? kExitOk : kExitNotFound;
+  return found() > 0 ? kExitOk : kExitNotFound;
 }
 
 }  // namespace numora::cli

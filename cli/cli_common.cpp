@@ -92,7 +92,7 @@ void Output::Text(std::string_view cp932) {
     } else {
       AppendCp932AsUtf8(m_buffer, piece);
     }
-    if (m_buffer.size() >= kFlushSize) Flush();
+    if (m_buffer.size() >= m_flushSize) Flush();
     at = end;
   } while (at < cp932.size());
 }
@@ -101,7 +101,7 @@ void Output::Plain(std::string_view text) {
   do {
     const std::string_view piece = text.substr(0, kFlushSize);
     m_buffer.append(piece);
-    if (m_buffer.size() >= kFlushSize) Flush();
+    if (m_buffer.size() >= m_flushSize) Flush();
     text.remove_prefix(piece.size());
   } while (!text.empty());
 }

@@ -88,7 +88,9 @@ class Output {
   using Sink = std::function<void(std::string_view bytes)>;
 
   explicit Output(bool rawCp932, std::FILE* stream = stdout) : m_raw(rawCp932), m_stream(stream) {}
-  Output(bool rawCp932, Sink sink) : m_raw(rawCp932), m_stream(nullptr), m_sink(std::move(sink)) {}
+  // Bytes gathered up to `flushSize` before the sink hears of them.
+  Output(bool rawCp932, Sink sink, std::size_t flushSize)
+      : m_raw(rawCp932), m_stream(nullptr), m_sink(std::move(sink)), m_flushSize(flushSize) {}
   // A failure here is left for CloseOutput to report: a destructor must not
   // throw.
   ~Output();
@@ -102,6 +104,12 @@ class Output {
   void Plain(std::string_view text);
   // Throws OutputError when standard output refuses the bytes.
   void Flush();
+  // The bytes gathered and not yet flushed, exchanged for `empty` (whose
+  // buffer is kept for the next ones): taken without a copy.
+  void Take(std::string& empty) {
+    m_buffer.swap(empty);
+    m_buffer.clear();
+  }
 
  private:
   // What is gathered before it is written; a longer text is written in
@@ -110,6 +118,7 @@ class Output {
   bool m_raw;
   std::FILE* m_stream;
   Sink m_sink;
+  std::size_t m_flushSize = kFlushSize;
   std::string m_buffer;
 };
 

@@ -45,7 +45,7 @@ class CHarvestWorkers::Worker {
  public:
   explicit Worker(CHarvestWorkers& pool)
       : m_pool(pool),
-        m_out(pool.m_setup.rawCp932, [this](std::string_view bytes) { Take(bytes); }),
+        m_out(pool.m_setup.rawCp932, [this](std::string_view bytes) { Take(bytes); }, pool.m_threading.heldOutput),
         m_chain(m_out, pool.m_setup.layout, *pool.m_setup.forward, *pool.m_setup.reverse, pool.m_setup.options) {}
 
   void Harvest(Job& job) {
@@ -60,7 +60,11 @@ class CHarvestWorkers::Worker {
     for (const LineRef& line : job.lines) {
       m_chain.Line(std::string_view(job.bytes.data() + line.offset, line.size), line.number);
     }
-    m_out.Flush();
+    if (job.direct) {
+      m_out.Flush();
+    } else {
+      m_out.Take(job.out);  // its buffer serves the batch after
+    }
     m_job = nullptr;
     m_pool.m_nLines.fetch_add(m_chain.GetLineCount() - lines, std::memory_order_relaxed);
     m_pool.m_nNumbers.fetch_add(m_chain.GetNumberCount() - numbers, std::memory_order_relaxed);
@@ -74,19 +78,12 @@ class CHarvestWorkers::Worker {
   void Take(std::string_view bytes) {
     Job* job = m_job;
     if (job == nullptr) return;
-    if (job->direct) {
-      WriteChecked(stdout, bytes);
-      return;
-    }
-    job->out.append(bytes);
-    if (job->out.size() < m_pool.m_threading.heldOutput) return;
-    if (!m_pool.WaitTurn(job->seq)) throw Abandoned{};
-    // Every batch before this one is out, and none after it goes out before
-    // it is done: its rows may go straight out from now on.
+    // The rows held have reached the bound. Every batch before this one is
+    // out once its turn comes, and none after it goes out before it is
+    // done: its rows may go straight out from then on.
+    if (!job->direct && !m_pool.WaitTurn(job->seq)) throw Abandoned{};
     job->direct = true;
-    std::string held;
-    held.swap(job->out);
-    WriteChecked(stdout, held);
+    WriteChecked(stdout, bytes);
   }
 
   CHarvestWorkers& m_pool;

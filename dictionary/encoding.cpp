@@ -138,6 +138,10 @@ class Cp932Table {
     Converter& c = FromCp932ToUtf8();
     m_ok = c.Ok();
     if (!m_ok) return;
+    for (int b = 0; b < 0x100; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      m_leadRow[b] = static_cast<unsigned char>(cp932::IsLeadByte(byte) ? LeadIndex(byte) : kLeadRows);
+    }
     std::string out;
     for (int b = 0x80; b < 0x100; ++b) {
       const auto byte = static_cast<unsigned char>(b);
@@ -157,78 +161,138 @@ class Cp932Table {
   // names are written in their escaped forms.
   template <bool kEscaping>
   void Append(std::string& out, std::string_view text, const CAsciiEscapes* escapes) const {
-    using Group = text_scan::ScanGroup;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    // Room for the worst case (every byte three bytes of UTF-8, or its
-    // longest escape) and for a whole group past it is taken once, and the
-    // bytes are written through a pointer, a group or a character's four
-    // bytes at a time.
+    // The UTF-8 is made in a buffer on the stack and appended to `out` when
+    // the buffer fills and at the end. Growing `out` by the worst case first
+    // would fill three bytes or more for every byte of text, only to cut
+    // most of them off again, and the texts are short: fields of a row.
     std::size_t widest = 3;
     if constexpr (kEscaping) widest = std::max(widest, escapes->LongestForm());
-    const std::size_t start = out.size();
-    out.resize(start + widest * n + Group::kWidth);
-    char* dst = out.data() + start;
+    char buffer[kBufferSize];
+    char* dst = buffer;
+    // How far past `i` a run may go before the buffer is full: a run writes
+    // at most `widest` bytes for each byte it takes, takes a byte past its
+    // limit (the character standing across it), and writes a whole group
+    // ahead.
+    const auto limit = [&](std::size_t i) {
+      auto room = static_cast<std::size_t>(buffer + kBufferSize - dst);
+      if (room < kFlushBelow) {
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        dst = buffer;
+        room = kBufferSize;
+      }
+      return i + (room - Group::kWidth - 4) / widest - 4;
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n) {
-      const unsigned char b = p[i];
-      if (b >= 0x80) {
-        // Japanese text comes in runs of characters: each is looked up
-        // here, and the loop comes straight back for the next.
-        uint32_t entry = 0;
-        std::size_t used = 1;
-        if (cp932::IsLeadByte(b)) {
-          // A character's second byte is part of it, never escaped alone.
-          if (i + 1 < n) {
-            entry = m_pairs[LeadIndex(b)][p[i + 1]];
-            used = entry != 0 || cp932::IsTrailByte(p[i + 1]) ? 2 : 1;
-          }
-        } else {
-          entry = m_single[b];
-        }
-        if (entry == 0) entry = kReplacementEntry;
-        if constexpr (std::endian::native == std::endian::little) {
-          std::memcpy(dst, &entry, 4);  // the count byte is overwritten next
-        } else {
-          dst[0] = static_cast<char>(entry);
-          dst[1] = static_cast<char>(entry >> 8);
-          dst[2] = static_cast<char>(entry >> 16);
-        }
-        dst += entry >> 24;
-        i += used;
+    if (n >= Group::kWidth) {
+      // The text itself, as long as a whole group can be read from it.
+      const std::size_t stop = n - Group::kWidth + 1;
+      while (i < stop) i = Run<kEscaping>(p, i, std::min(stop, limit(i)), dst, escapes);
+    }
+    if (i < n) {
+      // The last bytes, fewer than a group, from a copy with zeros after
+      // it: a zero makes no character with a lead byte before it, which is
+      // then one at the end of the text, as it is. A run of ASCII copied on
+      // into the zeros is taken back.
+      unsigned char tail[2 * Group::kWidth] = {};
+      const std::size_t rest = n - i;
+      if (n >= Group::kWidth) {
+        std::memcpy(tail, p + n - Group::kWidth, Group::kWidth);
+      } else {
+        std::memcpy(tail + Group::kWidth - n, p, n);
+      }
+      limit(0);
+      const std::size_t end = Run<kEscaping>(tail, Group::kWidth - rest, Group::kWidth, dst, escapes);
+      dst -= end - Group::kWidth;
+    }
+    out.append(buffer, static_cast<std::size_t>(dst - buffer));
+  }
+
+ private:
+  using Group = text_scan::ScanGroup;
+  static constexpr uint32_t kReplacementEntry = 3u << 24 | 0xBDu << 16 | 0xBFu << 8 | 0xEFu;
+  static constexpr std::size_t kBufferSize = 4096;
+  // Room for the longest step: a group of ASCII and up to three characters
+  // of the widest form, and the bytes written past them.
+  static constexpr std::size_t kFlushBelow = (Group::kWidth + 4) * CAsciiEscapes::kLongestForm + Group::kWidth + 8;
+
+  // Converts from `i` until `limit`, where the text may not be read a group
+  // ahead any more, and returns where it stopped: at `limit` or a little
+  // past it, within a character or a run of ASCII that started before. A
+  // group of bytes is always readable from `i` while `i < limit`, and the
+  // byte after a lead byte before `limit`. Each step copies the ASCII up to
+  // the next byte that needs a look, then converts that character and the
+  // double-byte characters right after it: Japanese comes in runs of them
+  // (names, places), ASCII in runs between (numbers, commas).
+  template <bool kEscaping>
+  std::size_t Run(const unsigned char* p, std::size_t i, std::size_t limit, char*& out,
+                  const CAsciiEscapes* escapes) const {
+    char* dst = out;
+    while (i < limit) {
+      std::memcpy(dst, p + i, Group::kWidth);
+      const Group group(reinterpret_cast<const char*>(p + i));
+      uint32_t marks = group.NonAscii();
+      if constexpr (kEscaping) marks |= escapes->Marks(group);
+      if (marks == 0) {
+        i += Group::kWidth;
+        dst += Group::kWidth;
         continue;
       }
+      const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+      i += plain;
+      dst += plain;
+      if (i >= limit) break;
+      const unsigned char b = p[i];
       if constexpr (kEscaping) {
-        const std::string_view form = escapes->Form(b);
-        if (!form.empty()) {
-          std::memcpy(dst, form.data(), form.size());
-          dst += form.size();
+        if (b < 0x80) {
+          // Only bytes that have an escaped form are marked.
+          escapes->CopyForm(b, dst);
+          dst += escapes->FormLength(b);
           ++i;
           continue;
         }
       }
-      if (n - i >= Group::kWidth) {
-        // ASCII comes in runs (numbers, names, JSON members), copied a
-        // group at a time up to the first byte that may need a look. The
-        // byte at i needs none, so the run holds it at least (escapes too
-        // many to look for a group at a time mark every ASCII byte).
-        std::memcpy(dst, p + i, Group::kWidth);
-        const Group group(text.data() + i);
-        uint32_t marks = group.NonAscii();
-        if constexpr (kEscaping) marks |= escapes->Marks(group);
-        const std::size_t plain = marks == 0 ? Group::kWidth : std::max<std::size_t>(1, std::countr_zero(marks));
-        i += plain;
-        dst += plain;
+      uint32_t entry;
+      const unsigned char row = m_leadRow[b];
+      if (row < kLeadRows) {
+        // A character's second byte is part of it, never escaped alone.
+        entry = m_pairs[row][p[i + 1]];
+        if (entry != 0) [[likely]] {
+          i += 2;
+        } else {
+          i += cp932::IsTrailByte(p[i + 1]) ? 2 : 1;
+          entry = kReplacementEntry;
+        }
       } else {
-        *dst++ = static_cast<char>(b);
+        entry = m_single[b] != 0 ? m_single[b] : kReplacementEntry;
         ++i;
       }
+      Put(dst, entry);
+      // The pairs with a form that follow, without a look at groups; any
+      // other character waits for the next step.
+      while (i < limit) {
+        const uint32_t next = m_pairs[m_leadRow[p[i]]][p[i + 1]];
+        if (next == 0) break;
+        Put(dst, next);
+        i += 2;
+      }
     }
-    out.resize(static_cast<std::size_t>(dst - out.data()));
+    out = dst;
+    return i;
   }
 
- private:
-  static constexpr uint32_t kReplacementEntry = 3u << 24 | 0xBDu << 16 | 0xBFu << 8 | 0xEFu;
+  // Writes the UTF-8 bytes of a table entry (none for 0) and steps past them.
+  static void Put(char*& dst, uint32_t entry) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(dst, &entry, 4);  // the count byte is overwritten next
+    } else {
+      dst[0] = static_cast<char>(entry);
+      dst[1] = static_cast<char>(entry >> 8);
+      dst[2] = static_cast<char>(entry >> 16);
+    }
+    dst += entry >> 24;
+  }
 
   static std::size_t LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 0x1F; }
 
@@ -288,9 +352,14 @@ class Cp932Table {
     return entry;
   }
 
+  static constexpr std::size_t kLeadRows = 0x1F + 0x1D;
+
   bool m_ok = false;
   uint32_t m_single[256] = {};
-  uint32_t m_pairs[0x1F + 0x1D][256] = {};
+  // The pairs of each lead byte, and a last row of zeros for every other
+  // byte, so that a look for a pair needs no test for its first byte.
+  uint32_t m_pairs[kLeadRows + 1][256] = {};
+  unsigned char m_leadRow[256] = {};
 };
 
 
@@ -326,12 +395,15 @@ void AppendCp932AsUtf8ByTable(std::string& out, std::string_view text) {
 
 CAsciiEscapes::CAsciiEscapes(const std::function<std::string(unsigned char)>& form) {
   for (int b = 0; b < 0x80; ++b) {
-    m_forms[b] = form(static_cast<unsigned char>(b));
-    m_longest = std::max(m_longest, m_forms[b].size());
+    const std::string text = form(static_cast<unsigned char>(b));
+    if (text.size() > kLongestForm) throw std::invalid_argument("an escaped form longer than the conversion makes room for");
+    std::memcpy(m_forms[b].data(), text.data(), text.size());
+    m_lengths[b] = static_cast<unsigned char>(text.size());
+    m_longest = std::max(m_longest, text.size());
   }
-  while (m_below < 0x80 && !m_forms[m_below].empty()) ++m_below;
+  while (m_below < 0x80 && m_lengths[m_below] != 0) ++m_below;
   for (int b = m_below; b < 0x80; ++b) {
-    if (m_forms[b].empty()) continue;
+    if (m_lengths[b] == 0) continue;
     if (m_others.size() == kMostSingleBytes) {
       throw std::invalid_argument("more escaped ASCII bytes than a group scan looks for");
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -41,16 +42,25 @@ class CAsciiEscapes {
   // many escaped bytes at most; more is a programming error
   // (std::invalid_argument), never a slower scan.
   static constexpr std::size_t kMostSingleBytes = 4;
+  // A form is at most this long; a longer one is a programming error too.
+  static constexpr std::size_t kLongestForm = 8;
 
   explicit CAsciiEscapes(const std::function<std::string(unsigned char)>& form);
 
-  std::string_view Form(unsigned char b) const { return b < 0x80 ? std::string_view(m_forms[b]) : std::string_view(); }
+  std::string_view Form(unsigned char b) const {
+    return b < 0x80 ? std::string_view(m_forms[b].data(), m_lengths[b]) : std::string_view();
+  }
+  // The form of the ASCII character b, copied as kLongestForm bytes to
+  // `dst` (its bytes past FormLength(b) mean nothing).
+  void CopyForm(unsigned char b, char* dst) const { std::memcpy(dst, m_forms[b].data(), kLongestForm); }
+  std::size_t FormLength(unsigned char b) const { return m_lengths[b]; }
   std::size_t LongestForm() const { return m_longest; }
   // The bytes of a group that may be escaped (a bit each, as Match gives).
   uint32_t Marks(const text_scan::ScanGroup& group) const;
 
  private:
-  std::array<std::string, 0x80> m_forms;
+  std::array<std::array<char, kLongestForm>, 0x80> m_forms{};
+  std::array<unsigned char, 0x80> m_lengths{};
   std::size_t m_longest = 0;
   unsigned char m_below = 0;  // every byte below this is escaped
   std::vector<char> m_others;  // and these, at most kMostSingleBytes

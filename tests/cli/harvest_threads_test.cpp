@@ -164,7 +164,9 @@ TEST_F(HarvestThreadsTest, ThreadsGiveTheBytesOfOneThread) {
     const Harvested one = HarvestIn(dir, args, Single(), empty);
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(one.starts, 0);
-    if (option.size() < 4) EXPECT_NE(one.err.find("is not UTF-8"), std::string::npos) << one.err;
+    if (option.size() < 4) {
+      EXPECT_NE(one.err.find("is not UTF-8"), std::string::npos) << one.err;
+    }
     for (const cli::HarvestThreading& t : threaded) {
       const Harvested many = HarvestIn(dir, args, t, empty);
       EXPECT_EQ(many.starts, 1);

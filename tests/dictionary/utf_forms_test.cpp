@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "encoding.h"
 
@@ -38,36 +39,104 @@ TEST(Cp932ToUtf8, Table) {
   }
 }
 
-// The table-driven conversion is held to iconv's over every byte pair, each
-// between ASCII and at the ends of the text, and over random byte strings.
+// The characters of CP932 text as the conversion reads them: a lead byte
+// and a byte of the trail range after it make one, any other byte is one.
+std::vector<std::string> Characters(const std::string& text) {
+  std::vector<std::string> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const bool pair = b >= 0x81 && (b <= 0x9F || (b >= 0xE0 && b <= 0xFC)) && i + 1 < text.size() &&
+                      ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
+    chars.push_back(text.substr(i, pair ? 2 : 1));
+    i += pair ? 2 : 1;
+  }
+  return chars;
+}
+
+// Escapes of each kind a format uses: a run of control bytes from 00 up,
+// single bytes, forms of every length up to the longest allowed.
+std::string TestForm(unsigned char c) {
+  if (c < 0x1F) return "[ctl:" + std::to_string(c % 10) + "]";  // 7 bytes
+  if (c == '"') return "\"\"";
+  if (c == '\\') return "\\";  // 1 byte
+  if (c == 0x7F) return "<delete>";  // 8 bytes
+  return "";
+}
+
+// The table-driven conversion, plain and escaping, is held to iconv's: over
+// every byte pair, each between ASCII and at the ends of the text; over every
+// stretch of up to 40 bytes, from every offset, of a text that mixes runs of
+// ASCII with runs of double-byte characters, lone lead bytes, unassigned
+// pairs, bytes without a form and escaped bytes (so every kind of byte meets
+// every group boundary and the end of the text); over long texts (the
+// output goes out in pieces); and over random byte strings.
 TEST(Cp932ToUtf8, TableAgreesWithIconv) {
-  const auto both = [](const std::string& text) {
-    std::string plain;
+  static const CAsciiEscapes kEscapes(TestForm);
+  const auto check = [](const std::string& text) {
+    std::string plain = "x";
     AppendCp932AsUtf8Plain(plain, text);
-    std::string fast;
+    std::string fast = "x";
     AppendCp932AsUtf8ByTable(fast, text);
-    return std::make_pair(plain, fast);
+    if (fast != plain) return ::testing::AssertionFailure() << "table";
+    std::string escapedPlain = "x";
+    for (const std::string& c : Characters(text)) {
+      const std::string form = c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80 ? TestForm(c[0]) : "";
+      if (form.empty()) {
+        AppendCp932AsUtf8Plain(escapedPlain, c);
+      } else {
+        escapedPlain += form;
+      }
+    }
+    std::string escaped = "x";
+    AppendCp932AsUtf8Escaped(escaped, text, kEscapes);
+    if (escaped != escapedPlain) return ::testing::AssertionFailure() << "escaped";
+    return ::testing::AssertionSuccess();
   };
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
       const std::string pair = {static_cast<char>(a), static_cast<char>(b)};
       for (const std::string& text : {pair, "a" + pair + "b", "\x8E\x52" + pair, pair + "\x8E"}) {
-        const auto [plain, fast] = both(text);
-        ASSERT_EQ(fast, plain) << std::hex << a << " " << b;
+        ASSERT_TRUE(check(text)) << std::hex << a << " " << b;
       }
     }
   }
+  const std::string pieces[] = {
+      "0662053907,",                            // ASCII
+      "\x91\xE5\x8D\xE3\x8E\x73",                 // 大阪市: a run of pairs
+      "\x83\x4A\x83\x5E\x83\x4A\x83\x69",         // カタカナ
+      "\x95\x5C\x5C",                             // a pair ending in a backslash, then one
+      "\xB1\xB2",                                 // half-width katakana
+      "\x85\x40",                                 // an unassigned pair
+      "\x8E" "1",                                  // a lead byte before no trail byte
+      "\x80\xA0\xFD\xFF",                         // bytes without a form
+      "\x01\t\"\x7F\x1F",                         // escaped bytes and one that is not
+      "\x88\x9F\x88\xA0\x88\xA1\x88\xA2\x88\xA3\x88\xA4\x88\xA5\x88\xA6\x88\xA7",  // a long run
+      "abcdefghijklmnopqrstuvwxyz",             // a run longer than a group
+  };
+  std::string mixed;
   uint64_t state = 7;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  while (mixed.size() < 600) mixed += pieces[next() % std::size(pieces)];
+  for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t at = 0; at + length <= mixed.size(); ++at) {
+      ASSERT_TRUE(check(mixed.substr(at, length))) << at << " " << length;
+    }
+  }
+  std::string long_text;
+  while (long_text.size() < 40000) long_text += pieces[next() % std::size(pieces)];
+  for (std::size_t at = 0; at < 40; ++at) ASSERT_TRUE(check(long_text.substr(at))) << at;
+  std::string kanji;
+  while (kanji.size() < 20000) kanji += "\x88\x9F\x95\x5C\x83\x4A";
+  for (const std::string& text : {kanji, "a" + kanji, "a" + kanji + "\x88", kanji + "\x88"}) ASSERT_TRUE(check(text));
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    const int length = static_cast<int>(state % 64);
-    for (int k = 0; k < length; ++k) {
-      state = state * 6364136223846793005ull + 1442695040888963407ull;
-      text.push_back(static_cast<char>(state >> 56));
-    }
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    const auto [plain, fast] = both(text);
-    ASSERT_EQ(fast, plain) << round;
+    const int length = static_cast<int>(next() % 64);
+    for (int k = 0; k < length; ++k) text.push_back(static_cast<char>(next() >> 23));
+    ASSERT_TRUE(check(text)) << round;
   }
 }
 
@@ -82,6 +151,8 @@ TEST(Cp932ToUtf8, EscapesOfManyCharacters) {
   };
   static_assert(CAsciiEscapes::kMostSingleBytes == 4);
   EXPECT_THROW(CAsciiEscapes(escaping("abf\\c")), std::invalid_argument);
+  EXPECT_THROW(CAsciiEscapes([](unsigned char c) { return c == 'a' ? std::string(9, 'a') : std::string(); }),
+               std::invalid_argument);
   const CAsciiEscapes upper(escaping("abf\\"));
   std::string out;
   // 表 ends in a backslash byte; 斬 (8E 61) ends in 'a'.

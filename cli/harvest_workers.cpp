@@ -94,7 +94,7 @@ class CHarvestWorkers::Worker {
 };
 
 CHarvestWorkers::CHarvestWorkers(const HarvestSetup& setup, int workers)
-    : m_setup(setup), m_threading(g_threading), m_nInFlight(2 * static_cast<std::size_t>(workers)) {
+    : m_setup(setup), m_threading(g_threading), m_nInFlight(kInFlightPerWorker * static_cast<std::size_t>(workers)) {
   m_setup.layout.header = false;
   m_slots.resize(m_nInFlight);
   g_workerStarts.fetch_add(1);

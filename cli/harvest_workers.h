@@ -143,6 +143,10 @@ class CHarvestWorkers {
   void Fail(std::exception_ptr error);
   void RethrowFailure();
 
+  // Batches in flight for each worker: a few, so that a worker the system
+  // stops for a while holds up neither the other workers nor the reading.
+  static constexpr std::size_t kInFlightPerWorker = 4;
+
   HarvestSetup m_setup;
   HarvestThreading m_threading;
   std::size_t m_nInFlight;  // the bound on batches handed on but not written

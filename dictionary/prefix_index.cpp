@@ -1,6 +1,8 @@
 #include "prefix_index.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace numora {
 
@@ -22,6 +24,39 @@ constexpr uint32_t ShortStart(std::size_t n) {
   return start;
 }
 
+// Eight bytes as one number, the first in the lowest byte.
+inline uint64_t Load8(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+
+// How many of the eight bytes at `bytes` are digits before the first that is
+// not. A byte's high half must be 3 and it must stay so when 6 is added to
+// it; a carry out of a byte of another kind only reaches the bytes after it.
+inline std::size_t LeadingDigits8(const char* bytes) {
+  const uint64_t word = Load8(bytes);
+  const uint64_t high = 0xF0 * kEveryByte;
+  const uint64_t three = 0x30 * kEveryByte;
+  const uint64_t other = ((word & high) ^ three) | (((word + 6 * kEveryByte) & high) ^ three);
+  return other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+}
+
+// The value of the first n (1 to 8) bytes at `bytes`, all digits: moved to
+// the end of eight bytes behind leading zeros, then added up in pairs, fours
+// and eights.
+inline uint64_t ValueOf8(const char* bytes, std::size_t n) {
+  uint64_t word = Load8(bytes);
+  if (n < 8) word = word << (8 * (8 - n)) | (0x30 * kEveryByte) >> (8 * n);
+  word -= 0x30 * kEveryByte;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+  return (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+}
+
 // A group this small is scanned; a larger one is searched by halves once for
 // each length, so that no arrangement of keys makes a lookup long.
 constexpr uint32_t kScanLimit = 24;
@@ -38,9 +73,11 @@ void CPrefixIndex::Clear() {
   m_groupDigits = 0;
   m_longest = 0;
   m_short = {};
+  std::fill(std::begin(m_blocks), std::end(m_blocks), kNoBlock);
+  m_blockSpan = 0;
+  m_blockDigits = {};
   m_groups = {};
-  m_codes = {};
-  m_codeIndex = {};
+  m_longer = {};
   m_pending = {};
 }
 
@@ -50,7 +87,18 @@ void CPrefixIndex::Begin(uint32_t count) {
   m_groupDigits = 3;
   while (m_groupDigits < kMaxGroupDigits && Power10(m_groupDigits - 1) < count / 4) ++m_groupDigits;
   m_short.assign(ShortStart(m_groupDigits), kNoKey);
-  m_groups.assign(Power10(m_groupDigits) + 1, Group{0, kNoKey});
+  m_blockSpan = Power10(m_groupDigits - 1);
+}
+
+uint32_t CPrefixIndex::MakeGroup(uint64_t head) {
+  const uint32_t digit = static_cast<uint32_t>(head / m_blockSpan);
+  uint32_t& block = m_blocks[digit];
+  if (block == kNoBlock) {
+    block = static_cast<uint32_t>(m_blockDigits.size());
+    m_blockDigits.push_back(static_cast<uint8_t>(digit));
+    m_groups.resize(m_groups.size() + m_blockSpan, Group{0, kNoKey, 0});
+  }
+  return block * m_blockSpan + static_cast<uint32_t>(head % m_blockSpan);
 }
 
 void CPrefixIndex::Add(std::string_view key, uint32_t index) {
@@ -62,11 +110,13 @@ void CPrefixIndex::Add(std::string_view key, uint32_t index) {
   if (key.size() < m_groupDigits) {
     m_short[ShortStart(key.size()) + value] = Found(index, key.size());
   } else if (key.size() == m_groupDigits) {
-    m_groups[value].found = Found(index, key.size());
+    m_groups[MakeGroup(value)].found = Found(index, key.size());
   } else {
     uint64_t rest = 0;
     for (std::size_t i = m_groupDigits; i < key.size(); ++i) rest = rest * 10 + static_cast<uint64_t>(key[i] - '0');
-    m_pending.push_back({static_cast<uint32_t>(value), Code(key.size(), rest), index});
+    const uint32_t group = MakeGroup(value);
+    m_pending.push_back({group, Code(key.size(), rest), index});
+    m_groups[group].next |= uint32_t{1} << (key[m_groupDigits] - '0');
   }
 }
 
@@ -79,29 +129,33 @@ void CPrefixIndex::End() {
       if (found == kNoKey) found = m_short[ShortStart(n - 1) + t / 10];
     }
   }
-  const uint32_t groups = Power10(m_groupDigits);
+  const uint32_t groups = static_cast<uint32_t>(m_groups.size());
   for (uint32_t g = 0; g < groups; ++g) {
-    if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + g / 10];
+    const uint32_t head = m_blockDigits[g / m_blockSpan] * m_blockSpan + g % m_blockSpan;
+    if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + head / 10];
   }
+  m_groups.push_back(Group{0, kNoKey, 0});
+  m_groups.shrink_to_fit();
 
   // The longer keys by group (a counting sort), then by code within each.
   for (const Pending& p : m_pending) ++m_groups[p.group + 1].start;
-  for (uint32_t g = 0; g < groups; ++g) m_groups[g + 1].start += m_groups[g].start;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t count = m_groups[g + 1].start;
+    m_groups[g].next |= std::min(count, kManyLonger) << kCountShift;
+    m_groups[g + 1].start += m_groups[g].start;
+  }
   std::vector<uint32_t> next(groups);
   for (uint32_t g = 0; g < groups; ++g) next[g] = m_groups[g].start;
-  std::vector<std::pair<uint64_t, uint32_t>> placed(m_pending.size());
-  for (const Pending& p : m_pending) placed[next[p.group]++] = {p.code, p.index};
+  m_longer.resize(m_pending.size());
+  for (const Pending& p : m_pending) {
+    m_longer[next[p.group]++] = {p.index, static_cast<uint32_t>(p.code), static_cast<uint32_t>(p.code >> 32)};
+  }
   m_pending = {};
   for (uint32_t g = 0; g < groups; ++g) {
     if (m_groups[g + 1].start - m_groups[g].start > 1) {
-      std::sort(placed.begin() + m_groups[g].start, placed.begin() + m_groups[g + 1].start);
+      std::sort(m_longer.begin() + m_groups[g].start, m_longer.begin() + m_groups[g + 1].start,
+                [](const Longer& a, const Longer& b) { return a.WholeCode() < b.WholeCode(); });
     }
-  }
-  m_codes.resize(placed.size());
-  m_codeIndex.resize(placed.size());
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    m_codes[i] = placed[i].first;
-    m_codeIndex[i] = placed[i].second;
   }
   m_bBuilt = true;
 }
@@ -111,39 +165,49 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
   const std::size_t g = m_groupDigits;
   uint64_t head = 0;
   std::size_t digits = 0;
-  for (; digits < std::min(limit, g) && IsDigit(text[digits]); ++digits) {
-    head = head * 10 + static_cast<uint64_t>(text[digits] - '0');
+  if (text.size() >= 8) {
+    digits = std::min(LeadingDigits8(text.data()), std::min(limit, g));
+    if (digits > 0) head = ValueOf8(text.data(), digits);
+  } else {
+    for (; digits < std::min(limit, g) && IsDigit(text[digits]); ++digits) {
+      head = head * 10 + static_cast<uint64_t>(text[digits] - '0');
+    }
   }
   if (digits == 0) return {};
   if (digits < g) return Unpack(m_short[ShortStart(digits) + head]);
 
-  const Group& group = m_groups[head];
+  // A first digit without a block begins no key of g digits or more.
+  const uint32_t first = static_cast<uint32_t>(text[0] - '0');
+  const uint32_t block = m_blocks[first];
+  if (block == kNoBlock) return Unpack(m_short[ShortStart(g - 1) + head / 10]);
+  const Group& group = m_groups[block * m_blockSpan + (static_cast<uint32_t>(head) - first * m_blockSpan)];
+  // Most numbers go on with a digit that no longer key of the group has.
+  if (limit == g || !IsDigit(text[g]) || (group.next >> (text[g] - '0') & 1) == 0) return Unpack(group.found);
+
+  // The code each longer leading part of the text would have.
+  uint64_t wanted[kMaxDigits + 1];
+  uint64_t rest = 0;
+  std::size_t n = g;
+  for (; n < limit && IsDigit(text[n]); ++n) {
+    rest = rest * 10 + static_cast<uint64_t>(text[n] - '0');
+    wanted[n + 1] = Code(n + 1, rest);
+  }
+  const std::size_t longest = n;
   const uint32_t begin = group.start;
-  const uint32_t end = (&group)[1].start;
-  if (begin != end && limit > g) {
-    // The code each longer leading part of the text would have.
-    uint64_t wanted[kMaxDigits + 1];
-    uint64_t rest = 0;
-    std::size_t n = g;
-    for (; n < limit && IsDigit(text[n]); ++n) {
-      rest = rest * 10 + static_cast<uint64_t>(text[n] - '0');
-      wanted[n + 1] = Code(n + 1, rest);
+  const uint32_t count = group.next >> kCountShift;
+  if (count <= kScanLimit) {
+    for (uint32_t i = begin; i < begin + count; ++i) {
+      const uint64_t code = m_longer[i].WholeCode();
+      const std::size_t length = CodeLength(code);
+      if (length <= longest && code == wanted[length]) return {m_longer[i].index, length};
     }
-    const std::size_t longest = n;
-    if (end - begin <= kScanLimit) {
-      for (uint32_t i = begin; i < end; ++i) {
-        const std::size_t length = CodeLength(m_codes[i]);
-        if (length <= longest && m_codes[i] == wanted[length]) return {m_codeIndex[i], length};
-      }
-    } else {
-      const auto first = m_codes.begin() + begin;
-      const auto last = m_codes.begin() + end;
-      for (std::size_t length = longest; length > g; --length) {
-        const auto found = std::lower_bound(first, last, wanted[length]);
-        if (found != last && *found == wanted[length]) {
-          return {m_codeIndex[static_cast<std::size_t>(found - m_codes.begin())], length};
-        }
-      }
+  } else {
+    const auto first = m_longer.begin() + begin;
+    const auto last = m_longer.begin() + (&group)[1].start;
+    for (std::size_t length = longest; length > g; --length) {
+      const auto found = std::lower_bound(first, last, wanted[length],
+                                          [](const Longer& l, uint64_t code) { return l.WholeCode() < code; });
+      if (found != last && found->WholeCode() == wanted[length]) return {found->index, length};
     }
   }
   return Unpack(group.found);

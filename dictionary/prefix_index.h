@@ -8,7 +8,16 @@
 // grows with the number of keys, up to kMaxGroupDigits) pick a group, which
 // names the longest key of at most g digits that begins them and lists the
 // longer keys that begin with them, longest first; a number of fewer than g
-// digits is looked up in a table of its own. Keys with other bytes, or longer
+// digits is looked up in a table of its own. The groups come in blocks, one
+// for each first digit that begins a key of g digits or more; numbers with
+// another first digit find their key among the shorter ones.
+//
+// With many keys the tables lie far beyond the processor's caches, so a
+// lookup costs about one memory fetch for each table it reads. A group
+// therefore also tells which digits follow its own in its longer keys: a
+// number whose next digit none of them has is answered from the group alone,
+// and each longer key keeps its number beside its digits, so that the rest
+// are answered with one more fetch. Keys with other bytes, or longer
 // than kMaxDigits, are not held; the map keeps count of them and searches for
 // them itself.
 #pragma once
@@ -72,11 +81,29 @@ class CPrefixIndex {
 
   void Begin(uint32_t count);
   void Add(std::string_view key, uint32_t index);
+  // The number of the group of `head`, the value of g digits, making its
+  // block when it has none.
+  uint32_t MakeGroup(uint64_t head);
   void End();
 
+  // A group's `next`: bit d tells whether a longer key has digit d after the
+  // group's; above those ten bits, how many longer keys it has, or
+  // kManyLonger for that many and more (the next group's start then tells).
+  static constexpr uint32_t kCountShift = 10;
+  static constexpr uint32_t kManyLonger = (uint32_t{1} << (32 - kCountShift)) - 1;
+
   struct Group {
-    uint32_t start;  // its first longer key in m_codes
+    uint32_t start;  // its first longer key in m_longer
     uint32_t found;  // the longest key of at most g digits that begins it
+    uint32_t next;   // the digits after the group's in its longer keys, and their count
+  };
+  // One key longer than g digits: its number and its code, split in halves
+  // so that the three fill 12 bytes.
+  struct Longer {
+    uint32_t index;
+    uint32_t low;
+    uint32_t high;
+    uint64_t WholeCode() const { return uint64_t{high} << 32 | low; }
   };
 
   bool m_bBuilt = false;
@@ -85,10 +112,17 @@ class CPrefixIndex {
   // For n = 1 to g - 1 and every n-digit text t, at ShortStart(n) + value(t):
   // the longest key that begins t.
   std::vector<uint32_t> m_short;
-  // Group number value(first g digits); one more at the end for its start.
+  // The block of each first digit, kNoBlock for none.
+  static constexpr uint32_t kNoBlock = UINT32_MAX;
+  uint32_t m_blocks[10] = {kNoBlock, kNoBlock, kNoBlock, kNoBlock, kNoBlock,
+                           kNoBlock, kNoBlock, kNoBlock, kNoBlock, kNoBlock};
+  uint32_t m_blockSpan = 0;  // groups in a block: 10 to the power g - 1
+  std::vector<uint8_t> m_blockDigits;  // the first digit of each block
+  // Group number block * m_blockSpan + value(first g digits after the first);
+  // one more at the end for its start.
   std::vector<Group> m_groups;
-  std::vector<uint64_t> m_codes;
-  std::vector<uint32_t> m_codeIndex;
+  // The longer keys by group, and within a group by code.
+  std::vector<Longer> m_longer;
   // Gathered while building.
   struct Pending {
     uint32_t group;

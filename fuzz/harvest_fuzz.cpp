@@ -192,6 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   forward.ImportLines(pairLines, false);
   pairLines.LoadBytes(extraPairs);
   forward.ImportLines(pairLines, false);
+  // Start-up builds the prefix index; without it the map probes whole keys.
+  // Inputs of either kind of length take one of the two searches each.
+  if (size % 2 == 0) forward.m_Map.BuildPrefixIndex();
 
   ref::Dictionary dict;
   ref::ImportPairs(kPairs, false, dict);

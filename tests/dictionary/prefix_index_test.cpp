@@ -1,11 +1,14 @@
 // The prefix index answers every longest-prefix search exactly as the whole-key
 // probes of the map do.
+#include "prefix_index.h"
+
 #include "map_string_to_ob.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace numora {
@@ -18,44 +21,92 @@ std::string RandomDigits(std::mt19937_64& rng, std::size_t length) {
 }
 
 // Keys of every kind the index meets: digit keys of every length it holds
-// and longer, a crowd sharing their first five digits (a group too big to
-// scan), and keys with other bytes; then texts that begin with keys, run on
-// past them, stop early or turn into other bytes.
+// and longer, crowds sharing their first five or seven digits (groups too
+// big to scan, at every group size), keys with other bytes, no keys at all,
+// long keys under one first digit and short ones under the others, and
+// enough keys for the largest groups; then texts that begin with keys,
+// run on past them, stop early, are shorter than a group or turn into other
+// bytes (among them the ones next to the digits, and bytes that carry when
+// added to).
 TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
+  struct Round {
+    const char* name;
+    int keys;         // "0" and 0 to 11 more digits
+    int anyKeys;      // 1 to anyLongest digits
+    std::size_t anyLongest;
+    int crowd;        // in each of the two crowds
+    std::size_t longest;  // digits of the keys above, at most
+    bool others;      // keys with other bytes
+    int texts;
+  };
+  const Round rounds[] = {
+      {"no keys", 0, 0, 19, 0, 12, false, 2000},
+      {"short keys alone", 30, 0, 19, 0, 2, false, 2000},
+      {"few keys", 40, 10, 24, 5, 12, true, 5000},
+      {"one first digit begins the long keys", 3000, 300, 3, 0, 12, false, 20000},
+      {"crowded", 3000, 300, 19, 200, 12, false, 20000},
+      {"crowded with other keys", 3000, 300, 24, 200, 12, true, 20000},
+      {"largest groups", 100000, 3000, 19, 300, 12, false, 60000},  // from 40,000 keys on
+      {"largest groups with other keys", 100000, 3000, 24, 300, 12, true, 20000},
+  };
+  const std::string otherBytes[] = {"-", "\x81\x5B", "/", ":", "?", "\xFA", "\xFF", " "};
   std::mt19937_64 rng(20261216);
-  for (int round = 0; round < 4; ++round) {
+  for (const Round& round : rounds) {
     CMapStringToOb map;
     std::vector<std::string> keys;
     auto add = [&](const std::string& key) {
       keys.push_back(key);
       map.AddValue(key, std::to_string(keys.size()));
     };
-    for (int i = 0; i < 3000; ++i) add("0" + RandomDigits(rng, rng() % 12));
-    for (int i = 0; i < 300; ++i) add(RandomDigits(rng, 1 + rng() % 24));
-    for (int i = 0; i < 200; ++i) add("03123" + RandomDigits(rng, 1 + rng() % 14));
-    if (round % 2 == 1) {
+    for (int i = 0; i < round.keys; ++i) add("0" + RandomDigits(rng, rng() % round.longest));
+    for (int i = 0; i < round.anyKeys; ++i) add(RandomDigits(rng, 1 + rng() % round.anyLongest));
+    for (int i = 0; i < round.crowd; ++i) {
+      add("03123" + RandomDigits(rng, 1 + rng() % 14));
+      add("0312345" + RandomDigits(rng, 1 + rng() % 12));
+    }
+    if (round.others) {
       for (const char* other : {"03-", "0312-34", "\x93\x8C", "0x", "031234567890123456789012", ""}) add(other);
       add(RandomDigits(rng, 3) + "\x81\x5B" + RandomDigits(rng, 2));
     }
     map.BuildPrefixIndex();
-    ASSERT_TRUE(map.HasPrefixIndex());
+    ASSERT_TRUE(map.HasPrefixIndex()) << round.name;
 
     std::vector<std::string> texts = {"", "0", "03", "03123", "031234", "0312-3456", "\x93\x8C\x8B\x9E",
                                       std::string(100, '0'), std::string(100, '3')};
-    for (int i = 0; i < 20000; ++i) {
-      std::string text = i % 2 == 0 ? keys[rng() % keys.size()] : "0" + RandomDigits(rng, rng() % 12);
+    for (int i = 0; i < round.texts; ++i) {
+      std::string text = i % 2 == 0 && !keys.empty() ? keys[rng() % keys.size()]
+                         : (rng() % 4 == 0 ? RandomDigits(rng, 1) : "0") + RandomDigits(rng, rng() % 12);
       if (rng() % 2) text += RandomDigits(rng, rng() % 10);
       if (rng() % 4 == 0 && !text.empty()) text.resize(rng() % text.size());
-      if (rng() % 6 == 0) text.insert(rng() % (text.size() + 1), rng() % 2 ? "-" : "\x81\x5B");
+      if (rng() % 6 == 0) text.insert(rng() % (text.size() + 1), otherBytes[rng() % std::size(otherBytes)]);
       texts.push_back(text);
     }
+    // The index alone, over the same keys, against a search of every length
+    // it holds; the map would cover its misses with keys it does not hold.
+    CPrefixIndex index;
+    std::unordered_map<std::string_view, uint32_t> numbered;
+    for (const std::string& key : keys) numbered.emplace(key, static_cast<uint32_t>(numbered.size()));
+    std::vector<std::string_view> byNumber(numbered.size());
+    for (const auto& [key, number] : numbered) byNumber[number] = key;
+    index.Build(static_cast<uint32_t>(byNumber.size()), [&](uint32_t i) { return byNumber[i]; });
+    ASSERT_TRUE(index.IsBuilt()) << round.name;
+
     for (const std::string& text : texts) {
+      CPrefixIndex::Match plain;
+      for (std::size_t n = std::min(text.size(), CPrefixIndex::kMaxDigits); n > 0 && plain.length == 0; --n) {
+        const auto found = numbered.find(std::string_view(text).substr(0, n));
+        if (found != numbered.end() && CPrefixIndex::Holds(found->first)) plain = {found->second, n};
+      }
+      const CPrefixIndex::Match match = index.LongestPrefix(text);
+      ASSERT_EQ(match.index, plain.index) << round.name << ": " << text;
+      ASSERT_EQ(match.length, plain.length) << round.name << ": " << text;
+
       std::size_t byIndex = 99;
       std::size_t byHash = 99;
       const CTelItem* indexed = map.LookupLongestPrefix(text, &byIndex);
       const CTelItem* probed = map.LookupLongestPrefixByHash(text, &byHash);
-      ASSERT_EQ(indexed, probed) << round << ": " << text;
-      ASSERT_EQ(byIndex, byHash) << round << ": " << text;
+      ASSERT_EQ(indexed, probed) << round.name << ": " << text;
+      ASSERT_EQ(byIndex, byHash) << round.name << ": " << text;
     }
   }
 }

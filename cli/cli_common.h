@@ -96,6 +96,8 @@ class Output {
   ~Output();
   // Writes CP932 text as it stands (or converted), without a line end.
   void Text(std::string_view cp932);
+  // Whether CP932 goes out as it stands (--cp932) rather than as UTF-8.
+  bool Raw() const { return m_raw; }
   void Line(std::string_view cp932) {
     Text(cp932);
     Plain("\n");

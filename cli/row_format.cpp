@@ -553,7 +553,23 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
   if (number.size() + name.size() + data.size() <= kLongText) {
     m_line.clear();
     CExportLineBuilder::ForEachPart(number, name, data, [this](std::string_view part) { m_line += part; });
-    m_out.Line(m_line);
+    if (data.empty() || m_out.Raw()) {
+      m_out.Line(m_line);
+      return;
+    }
+    // Every number of a harvested line has that line as its data, so bound
+    // for UTF-8 it is converted once and its bytes repeated. The data is the
+    // last part, after a comma of its own, so the line converted in two
+    // gives the bytes of the line converted whole.
+    m_line.resize(m_line.size() - data.size());
+    if (m_exportData.in != data) {
+      m_exportData.in.assign(data);
+      m_exportData.out.clear();
+      AppendCp932AsUtf8(m_exportData.out, data);
+      m_exportData.out.push_back('\n');
+    }
+    m_out.Text(m_line);
+    m_out.Plain(m_exportData.out);
     return;
   }
   // A long line goes out part by part. Its commas are characters of their

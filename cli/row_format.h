@@ -237,6 +237,7 @@ class CRowPrinter {
   std::string m_piece;       // a piece of a long text, escaped
   EscapeCache m_data;
   EscapeCache m_file;
+  EscapeCache m_exportData;  // the data of export lines in UTF-8, with the line end
   CWrittenNumber m_written;
   std::string m_guarded;  // a field with the spreadsheet guard before it
   bool m_firstField = true;

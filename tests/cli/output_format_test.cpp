@@ -232,6 +232,46 @@ TEST(RowFormat, LongTextsGoOutInPiecesAsTheyWouldWhole) {
   }
 }
 
+// Export lines bound for UTF-8 convert a line's data once for all of its
+// numbers; each line must still be the whole line converted, whatever the
+// data shares with the number or the row before it.
+TEST(RowFormat, ExportLinesRepeatingTheirDataConvertAsTheWholeLine) {
+  const std::string tokyo = Hex("93 8C 8B 9E");
+  const std::string line = "0312345678," + tokyo + ",0451234567";
+  struct Row {
+    std::string number, name, data;
+  };
+  const std::vector<Row> rows = {
+      {"0312345678", tokyo, line},
+      {"0451234567", "x", line},  // the same data again
+      {"", "", line},             // a continuation row
+      {"045", "y", "045"},        // a line that is only its number
+      {"03", tokyo + "\x82", "," + tokyo},  // a stray lead byte before the data's comma
+      {"03", "z", ""},                       // no data
+      {"03", "z", "\x81"},                   // data of one lead byte
+      {"0312345678", tokyo, line},
+  };
+  std::string expected;
+  std::string bytes;
+  {
+    cli::Output out(false, [&](std::string_view b) { bytes += b; }, 1 << 16);
+    const cli::RowLayout layout;
+    cli::CRowPrinter printer(out, layout);
+    for (const Row& row : rows) {
+      // The number may be the data's own bytes, as when a line is one field.
+      const std::string_view number =
+          row.number == row.data ? std::string_view(row.data) : std::string_view(row.number);
+      printer.ExportLine(number, row.name, row.data);
+      std::string whole = row.number + "," + row.name;
+      if (!row.data.empty()) whole += "," + row.data;
+      AppendCp932AsUtf8(expected, whole);
+      expected += '\n';
+    }
+    out.Flush();
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
 class CliFormatTest : public ::testing::Test {
  protected:
   test::CliResult Run(std::vector<std::string> args, const std::string& input = "") {

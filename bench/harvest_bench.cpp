@@ -9,7 +9,8 @@
 //    builds, and by whole-key probes alone), and with the rows built; also
 //    in processor time, which a busy machine disturbs less.
 // 3. `numora-cli harvest` itself on a 50 MB address book (output to
-//    /dev/null): --format csv, tsv and jsonl against the export lines, and
+//    /dev/null): the export lines and --cp932 against `grep -c 0` over the
+//    same file, --format csv, tsv and jsonl against the export lines, and
 //    --normalize against the plain harvest, as ratios of time.
 //
 //   build/bench/harvest_bench [megabytes [harvest|prefix|formats]]
@@ -99,6 +100,8 @@ HarvestFigures HarvestFile(const std::string& path, const CTelDataBase& forward,
   return figures;
 }
 
+long long RunGrep(const std::vector<std::string>& args);
+
 // Runs numora-cli with `args`, its output going to /dev/null; false when it
 // could not be run or failed.
 bool RunCli(const std::vector<std::string>& args) {
@@ -130,6 +133,7 @@ void CompareFormats() {
   };
   std::vector<Run> runs = {
       {"export", {}},
+      {"--cp932", {"--cp932"}},
       {"csv", {"--format", "csv"}},
       {"tsv", {"--format", "tsv"}},
       {"jsonl", {"--format", "jsonl"}},
@@ -139,7 +143,12 @@ void CompareFormats() {
   // The runs take turns, so that a slow spell of a shared machine falls on
   // every format alike rather than on the one that happened to run then.
   for (Run& run : runs) run.seconds = 1e9;
+  // The machine's own pace: grep counting the lines with a 0 in them, its
+  // count read through a pipe as RunGrep does.
+  double grep = 1e9;
+  long long grepCount = 0;
   for (int round = 0; round < 7; ++round) {
+    grep = std::min(grep, BestSeconds(1, [&] { grepCount = RunGrep({"grep", "-c", "0", path}); }));
     for (Run& run : runs) {
       std::vector<std::string> args = {"harvest", "--dir", dir, path};
       args.insert(args.end(), run.args.begin(), run.args.end());
@@ -150,7 +159,16 @@ void CompareFormats() {
   }
   const double base = runs[0].seconds;
   std::printf("numora-cli harvest, 50 MB address book, output to /dev/null:\n");
+  if (grepCount < 0) {
+    std::printf("  grep -c 0: could not be run\n");
+  } else {
+    std::printf("  grep -c 0        %.3f s (count %lld)\n", grep, grepCount);
+    std::printf("  export           %.2f x grep -c 0 (limit 5.00)%s\n", base / grep, base / grep > 5 ? " OVER THE LIMIT" : "");
+    std::printf("  --cp932          %.2f x grep -c 0 (limit 4.00)%s\n", runs[1].seconds / grep,
+                runs[1].seconds / grep > 4 ? " OVER THE LIMIT" : "");
+  }
   for (const Run& run : runs) {
+    if (&run == &runs[1]) continue;  // held against grep above
     // --normalize is held against the plain harvest in the same format.
     const bool csvNormalized = std::string(run.what) == "csv --normalize";
     const double ratio = run.seconds / (csvNormalized ? runs[1].seconds : base);

@@ -357,32 +357,32 @@ class Cp932Table {
     return marks;
   }
 
-  static Bytes Load(const unsigned char* src) { return Word(src) | Bytes{Word(src + 8)} << 64; }
-  static uint64_t Word(const unsigned char* src) {
-    uint64_t word;
-    std::memcpy(&word, src, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-  }
+  static Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
   // The `count` bytes from `src` (fewer than kLast) and zeros after them,
   // read as two pieces of a fixed size that overlap where the count lies
   // between, giving the same bytes at the same places.
   static Bytes LoadFew(const unsigned char* src, std::size_t count) {
-    if (count >= 8) return Piece<uint64_t>(src, 0) | Piece<uint64_t>(src, count - 8);
-    if (count >= 4) return Piece<uint32_t>(src, 0) | Piece<uint32_t>(src, count - 4);
-    if (count >= 2) return Piece<uint16_t>(src, 0) | Piece<uint16_t>(src, count - 2);
-    return count == 1 ? Bytes{src[0]} : 0;
+    if (count >= 8) {
+      const uint64_t first = Little<uint64_t>(src);
+      const uint64_t last = Little<uint64_t>(src + count - 8);
+      const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
+      return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
+    }
+    if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
+    if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
+    return count == 1 ? src[0] : 0;
   }
+  // The bytes from `src` as an unsigned number, the first in the low byte.
   template <typename Unsigned>
-  static Bytes Piece(const unsigned char* src, std::size_t at) {
+  static uint64_t Little(const unsigned char* src) {
     Unsigned word;
-    std::memcpy(&word, src + at, sizeof word);
+    std::memcpy(&word, src, sizeof word);
     if constexpr (std::endian::native == std::endian::big) {
       if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
       if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
       if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
     }
-    return Bytes{word} << (8 * at);
+    return word;
   }
   // Stores `bytes` so that the groups read back from them get their bytes
   // from the store itself, without waiting for it to reach memory.

@@ -18,6 +18,7 @@
 #include "input_decoder.h"
 #include "locked_file.h"
 #include "text_reader.h"
+#include "text_scan.h"
 
 namespace numora::cli {
 
@@ -172,18 +173,39 @@ int RunHarvest(const Args& args) {
       const std::string label = source.name == "-" ? "standard input" : source.name;
       decoder.BeginSource(label);
       chain.BeginSource(source.name);
+      // A line longer than a batch is harvested here, when every batch
+      // before it is out, rather than copied.
+      const auto harvestHere = [&](std::string_view text, int64_t lineNumber) {
+        if (workers) workers->WaitWritten();
+        chain.Line(text, lineNumber);
+        if (workers) out.Flush();
+      };
       CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
         const std::string_view text = decoder.Line(line, lineNumber);
         if (workers && text.size() <= threading.batchBytes) {
           workers->Add(text, lineNumber, &source.name);
           return;
         }
-        // A line longer than a batch is harvested here, when every batch
-        // before it is out, rather than copied.
-        if (workers) workers->WaitWritten();
-        chain.Line(text, lineNumber);
-        if (workers) out.Flush();
+        harvestHere(text, lineNumber);
       });
+      // Once the workers run and the file is known to be CP932, its lines
+      // need nothing on the way: they go to the workers in runs, which
+      // split them.
+      bool inRuns = false;
+      const auto takeRuns = [&] {
+        if (inRuns || !workers || !decoder.LinesPassUnchanged()) return;
+        inRuns = true;
+        reader.SetRunSink(
+            [&](std::string_view run, int64_t firstNumber) {
+              if (run.size() <= threading.batchBytes) {
+                workers->AddRun(run, firstNumber, &source.name);
+                return;
+              }
+              text_scan::ForEachEndedLine(run, [&](std::string_view line) { harvestHere(line, firstNumber++); });
+            },
+            threading.batchBytes);
+      };
+      takeRuns();
       reader.SetPieceHandler([&](std::size_t) {
         const int64_t bytes = bytesRead + reader.GetBytesRead();
         if (workers) {
@@ -191,6 +213,7 @@ int RunHarvest(const Args& args) {
         } else if (bytes >= threading.startAfter) {
           startWorkers();
         }
+        takeRuns();
         progress.Update(bytes, lines(), found());
       });
       const ReadEnd end = reader.Read(fd);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text_scan.h"
+
 namespace numora::cli {
 
 CHarvestChain::CHarvestChain(Output& out, const RowLayout& layout, const CTelDataBase& forward,
@@ -46,7 +48,11 @@ class CHarvestWorkers::Worker {
   explicit Worker(CHarvestWorkers& pool)
       : m_pool(pool),
         m_out(pool.m_setup.rawCp932, [this](std::string_view bytes) { Take(bytes); }, pool.m_threading.heldOutput),
-        m_chain(m_out, pool.m_setup.layout, *pool.m_setup.forward, *pool.m_setup.reverse, pool.m_setup.options) {}
+        m_chain(m_out, pool.m_setup.layout, *pool.m_setup.forward, *pool.m_setup.reverse, pool.m_setup.options) {
+    std::string rows;
+    rows.reserve(pool.RowsReserved());
+    m_out.Take(rows);
+  }
 
   void Harvest(Job& job) {
     m_job = &job;
@@ -57,6 +63,10 @@ class CHarvestWorkers::Worker {
     const int64_t lines = m_chain.GetLineCount();
     const int64_t numbers = m_chain.GetNumberCount();
     const int64_t rows = m_chain.GetRowCount();
+    if (job.lines.empty()) {
+      int64_t number = job.firstNumber;
+      text_scan::ForEachEndedLine(job.bytes, [&](std::string_view line) { m_chain.Line(line, number++); });
+    }
     for (const LineRef& line : job.lines) {
       m_chain.Line(std::string_view(job.bytes.data() + line.offset, line.size), line.number);
     }
@@ -216,6 +226,23 @@ void CHarvestWorkers::Add(std::string_view line, int64_t lineNumber, const std::
       (m_gathering->source != source || m_gathering->bytes.size() + line.size() > m_threading.batchBytes)) {
     Submit();
   }
+  Job& job = Gathering();
+  job.source = source;
+  job.lines.push_back(LineRef{job.bytes.size(), line.size(), lineNumber});
+  job.bytes.append(line);
+}
+
+void CHarvestWorkers::AddRun(std::string_view lines, int64_t firstNumber, const std::string* source) {
+  if (lines.empty()) return;
+  Submit();
+  Job& job = Gathering();
+  job.source = source;
+  job.firstNumber = firstNumber;
+  job.bytes.assign(lines);
+  Submit();
+}
+
+CHarvestWorkers::Job& CHarvestWorkers::Gathering() {
   if (!m_gathering) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -227,16 +254,14 @@ void CHarvestWorkers::Add(std::string_view line, int64_t lineNumber, const std::
     if (!m_gathering) {
       m_gathering = std::make_unique<Job>();
       m_gathering->bytes.reserve(m_threading.batchBytes);
+      m_gathering->out.reserve(RowsReserved());
     }
   }
-  Job& job = *m_gathering;
-  job.source = source;
-  job.lines.push_back(LineRef{job.bytes.size(), line.size(), lineNumber});
-  job.bytes.append(line);
+  return *m_gathering;
 }
 
 void CHarvestWorkers::Submit() {
-  if (!m_gathering || m_gathering->lines.empty()) {
+  if (!m_gathering || (m_gathering->lines.empty() && m_gathering->bytes.empty())) {
     RethrowFailure();
     return;
   }

@@ -6,6 +6,7 @@
 // opened).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -74,7 +75,7 @@ struct HarvestThreading {
   int64_t startAfter = 4 << 20;
   // A batch holds about this many bytes of lines; a longer line is the
   // reading thread's to harvest (see WaitWritten), not copied.
-  std::size_t batchBytes = 256 * 1024;
+  std::size_t batchBytes = 64 * 1024;
   // Rows a batch makes beyond this wait for the batch's turn and are then
   // written as made: a batch of lines full of numbers (each number's first
   // row repeats its line) holds no more than this.
@@ -102,6 +103,10 @@ class CHarvestWorkers {
   // string must outlive the workers). The batch is handed on when it is full
   // or from another file.
   void Add(std::string_view line, int64_t lineNumber, const std::string* source);
+  // Whole lines, each with its line end as read, the first numbered
+  // `firstNumber`: a batch of their own, handed on at once (after the lines
+  // gathered one by one). A run should hold no more than a batch.
+  void AddRun(std::string_view lines, int64_t firstNumber, const std::string* source);
   // Hands the batch gathered so far to the workers. Waits while as many
   // batches as the bound allows are in flight. Rethrows a worker's failure.
   void Submit();
@@ -125,13 +130,23 @@ class CHarvestWorkers {
     int64_t seq = 0;
     const std::string* source = nullptr;
     std::string bytes;
+    // Where each line stands in `bytes`; none for a run, whose bytes are
+    // whole lines with their line ends, the first numbered `firstNumber`.
     std::vector<LineRef> lines;
+    int64_t firstNumber = 0;
     std::string out;      // its rows, while it waits for its turn
     bool direct = false;  // its turn came while it was harvested: rows go straight out
     bool done = false;
   };
   class Worker;
 
+  // Room made at once for the rows of a batch, which are mostly a few
+  // times its lines: a buffer grown step by step would take fresh pages at
+  // every step, and the system fills each page on first touch. Untouched
+  // room costs nothing.
+  std::size_t RowsReserved() const { return std::min(m_threading.batchBytes, m_threading.heldOutput / 8) * 8; }
+  // The batch being gathered, a recycled one when there is one.
+  Job& Gathering();
   // Ends the workers, whatever they were doing.
   void Stop();
   void Run(Worker& worker);

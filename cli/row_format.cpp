@@ -552,8 +552,9 @@ void CRowPrinter::ExportRow(const RowText& row, std::string_view number) {
 void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std::string_view data) {
   if (number.size() + name.size() + data.size() <= kLongText) {
     m_line.clear();
-    CExportLineBuilder::ForEachPart(number, name, data, [this](std::string_view part) { m_line += part; });
+    const auto add = [this](std::string_view part) { m_line += part; };
     if (data.empty() || m_out.Raw()) {
+      CExportLineBuilder::ForEachPart(number, name, data, add);
       m_out.Line(m_line);
       return;
     }
@@ -561,7 +562,7 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
     // for UTF-8 it is converted once and its bytes repeated. The data is the
     // last part, after a comma of its own, so the line converted in two
     // gives the bytes of the line converted whole.
-    m_line.resize(m_line.size() - data.size());
+    CExportLineBuilder::ForEachPartBeforeData(number, name, true, add);
     if (m_exportData.in != data) {
       m_exportData.in.assign(data);
       m_exportData.out.clear();

@@ -92,7 +92,13 @@ bool CLineSplitter::Feed(std::string_view bytes) {
     m_sink(text_scan::BeforeLineFeed(Join()));
     text.remove_prefix(lf + 1);
   }
-  const std::size_t rest = text_scan::ForEachEndedLine(text, [this](std::string_view line) { m_sink(line); });
+  std::size_t rest = 0;
+  if (m_runSink) {
+    rest = text_scan::EndOfEndedLines(text);
+    if (rest > 0) m_runSink(text.substr(0, rest));
+  } else {
+    rest = text_scan::ForEachEndedLine(text, [this](std::string_view line) { m_sink(line); });
+  }
   Hold(text.substr(rest));
   return !m_ended;
 }

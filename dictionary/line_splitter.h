@@ -27,7 +27,17 @@ class CLineSplitter {
  public:
   using Sink = std::function<void(std::string_view line)>;
 
+  // Whole lines in one view, each with its line end as it came (LF or
+  // CR LF).
+  using RunSink = std::function<void(std::string_view lines)>;
+
   explicit CLineSplitter(Sink sink) : m_sink(std::move(sink)), m_nLongest(LongestPendingLine()) {}
+
+  // From the next Feed on, the lines a piece ends after the one it
+  // completes go to `runs` in one view rather than to the sink one by one
+  // (an empty function: one by one again). A line begun in an earlier piece
+  // still goes to the sink.
+  void SetRunSink(RunSink runs) { m_runSink = std::move(runs); }
 
   // Hands every line completed by `bytes` to the sink. False once a Ctrl-Z
   // has ended the text; later bytes are ignored.
@@ -48,6 +58,7 @@ class CLineSplitter {
   std::string_view Join();
 
   Sink m_sink;
+  RunSink m_runSink;
   // The unfinished line in the parts it came in (small ones gathered into
   // parts of kPart bytes), so that a long line is never copied by a growing
   // buffer: it is joined once, at its exact size, when it ends. Every part

@@ -469,6 +469,13 @@ std::size_t ForEachEndedLine(std::string_view text, F&& f) {
   return detail::ScanEndedLines<Group, false>(text, f);
 }
 
+// Where ForEachEndedLine stops, found without going through the lines: just
+// past the last LF, or 0.
+inline std::size_t EndOfEndedLines(std::string_view text) {
+  const std::size_t lf = text.rfind('\n');
+  return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
 // Calls f(line) for every line of a readable text, the unfinished rest as the
 // last line; returns the number of lines.
 template <class Group = ScanGroup, class F>

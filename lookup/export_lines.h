@@ -40,15 +40,19 @@ class CExportLineBuilder {
   // hold the line whole.
   template <typename Take>
   static void ForEachPart(std::string_view number, std::string_view name, std::string_view data, Take&& take) {
+    ForEachPartBeforeData(number, name, !data.empty(), take);
+    if (!data.empty()) take(data);
+  }
+  // The parts before the data, for a writer that gives the data its own way
+  // (non-empty data when `withData`).
+  template <typename Take>
+  static void ForEachPartBeforeData(std::string_view number, std::string_view name, bool withData, Take&& take) {
     // The fields are given as they stand: a comma inside a name or data text
     // is written unquoted, exactly as CCommaLine::AppendField would.
     take(number);
     take(std::string_view(","));
     take(name);
-    if (!data.empty()) {
-      take(std::string_view(","));
-      take(data);
-    }
+    if (withData) take(std::string_view(","));
   }
 
  private:

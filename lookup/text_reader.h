@@ -42,6 +42,17 @@ class CTextReader {
 
   void SetPieceHandler(PieceHandler handler) { m_onPiece = std::move(handler); }
 
+  // Whole lines as the splitter gives them in one view (each with its line
+  // end, not yet through CInputDecoder::Line), and the number of the first.
+  using RunSink = std::function<void(std::string_view lines, int64_t firstNumber)>;
+  // From the next piece on, the lines go to `runs` in runs of at most
+  // `most` bytes (a longer line: a run of its own) instead of to the line
+  // sink one by one, but for a line that began in an earlier piece. For a
+  // caller that hands lines on in bulk and has nothing to do to each line
+  // on the way; counting the lines of a run costs a fraction of going
+  // through them.
+  void SetRunSink(RunSink runs, std::size_t most);
+
   // Reads `fd` until its end, a Ctrl-Z (which ends the text) or a failed
   // read. The last line, when it has no line end, waits for Finish: a
   // caller that gives up after a failed read never hears it.
@@ -61,9 +72,14 @@ class CTextReader {
   // far it has come even when it is one long line.
   static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
+  // Hands `lines` to the run sink in runs of at most m_nMostRun bytes.
+  void Runs(std::string_view lines);
+
   CInputDecoder& m_decoder;
   LineSink m_sink;
   PieceHandler m_onPiece;
+  RunSink m_runSink;
+  std::size_t m_nMostRun = 0;
   CLineSplitter m_splitter;
   std::string m_piece;
   int64_t m_nLines = 0;

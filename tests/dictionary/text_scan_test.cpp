@@ -233,6 +233,7 @@ TEST(TextScan, BothKernelsAgreeWithThePlainForms) {
     };
     EXPECT_EQ(ended[0], ended[1]) << round;
     EXPECT_EQ(rests[0], rests[1]) << round;
+    EXPECT_EQ(text_scan::EndOfEndedLines(in), rests[1]) << round;
     EXPECT_EQ(text_scan::CountLines<PortableGroup>(in), lines.size()) << round;
     EXPECT_EQ(text_scan::CountLines(in), lines.size()) << round;
     // Five copies reach past the four groups counted at once, with a rest.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "text_reader.h"
+#include "text_scan.h"
 
 namespace numora::test {
 namespace {
@@ -91,6 +92,44 @@ TEST(TextReaderTest, LinesCutByPiecesComeWhole) {
     for (const std::string& piece : c.pieces) total += piece.size();
     EXPECT_EQ(read.bytes, int64_t(total));
     EXPECT_EQ(read.pieces.size(), c.pieces.size());
+  }
+}
+
+// Lines taken in runs, split by the taker, are the lines and numbers read
+// one by one: runs cut at line ends, no longer than asked but for a single
+// longer line, whether the pieces cut lines, CR LF pairs or a Ctrl-Z.
+TEST(TextReaderTest, RunsHoldTheLinesReadOneByOne) {
+  const std::vector<std::vector<std::string>> inputs = {
+      {"01\n02\r\n03\n", "04\n"},
+      {"0312", "345\r", "\n0456\n\n\n07", "8\r\n9"},
+      {"0123456789abcdef\n1\n", "22\n", "\n333333333333333333333\n4"},
+      {"1\n2\n3\n4\n5\n6\n", "7\n8\x1A" "9\n"},
+      {"\n\n\n", "\r\n", "x\ry\n"},
+  };
+  for (const auto& pieces : inputs) {
+    const Read oneByOne = ReadPieces(pieces, InputEncoding::kCp932);
+    for (const std::size_t most : {1u, 3u, 8u, 1000u}) {
+      SCOPED_TRACE(pieces.front() + " in runs of " + std::to_string(most));
+      PieceSource source(pieces);
+      CInputDecoder decoder(InputEncoding::kCp932);
+      decoder.BeginSource();
+      Lines lines;
+      CTextReader reader(decoder, [&](std::string_view line, int64_t number) { lines.emplace_back(line, number); });
+      reader.SetRunSink(
+          [&](std::string_view run, int64_t first) {
+            ASSERT_FALSE(run.empty());
+            EXPECT_EQ(run.back(), '\n');
+            EXPECT_TRUE(run.size() <= most || run.find('\n') == run.size() - 1) << run;
+            EXPECT_EQ(text_scan::ForEachEndedLine(run, [&](std::string_view line) { lines.emplace_back(line, first++); }),
+                      run.size());
+          },
+          most);
+      const ReadEnd end = reader.Read(source.fd());
+      reader.Finish();
+      EXPECT_EQ(lines, oneByOne.lines);
+      EXPECT_EQ(reader.GetLineCount(), int64_t(oneByOne.lines.size()));
+      EXPECT_EQ(end.how, oneByOne.end.how);
+    }
   }
 }
 

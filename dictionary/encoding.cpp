@@ -8,6 +8,9 @@
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cp932.h"
 #include "text_scan.h"
@@ -169,43 +172,32 @@ class Cp932Table {
     if constexpr (kEscaping) widest = std::max(widest, escapes->LongestForm());
     char buffer[kBufferSize];
     char* dst = buffer;
-    // How far past `i` a run may go before the buffer is full: a run writes
-    // at most `widest` bytes for each byte it takes, takes a byte past its
-    // limit (the character standing across it), and writes a whole group
-    // ahead.
-    const auto limit = [&](std::size_t i) {
-      auto room = static_cast<std::size_t>(buffer + kBufferSize - dst);
-      if (room < kFlushBelow) {
-        out.append(buffer, static_cast<std::size_t>(dst - buffer));
-        dst = buffer;
-        room = kBufferSize;
-      }
-      return i + (room - Group::kWidth - 4) / widest - 4;
-    };
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
-    if (n >= Group::kWidth) {
+    if (n <= (kBufferSize - kSlack) / widest) {
+      // The whole text fits: most texts, in one run and its last bytes.
+      if (n >= Group::kWidth) i = Run<kEscaping>(p, 0, n - Group::kWidth + 1, dst, escapes);
+    } else {
+      // How far past `i` a run may go before the buffer is full: a run
+      // writes at most `widest` bytes for each byte it takes, takes a byte
+      // past its limit (the character standing across it), and writes a
+      // whole group ahead.
+      const auto limit = [&](std::size_t i) {
+        auto room = static_cast<std::size_t>(buffer + kBufferSize - dst);
+        if (room < kFlushBelow) {
+          out.append(buffer, static_cast<std::size_t>(dst - buffer));
+          dst = buffer;
+          room = kBufferSize;
+        }
+        return i + (room - Group::kWidth - 4) / widest - 4;
+      };
       // The text itself, as long as a whole group can be read from it.
       const std::size_t stop = n - Group::kWidth + 1;
       while (i < stop) i = Run<kEscaping>(p, i, std::min(stop, limit(i)), dst, escapes);
+      limit(0);  // room for the last bytes
     }
-    if (i < n) {
-      // The last bytes, fewer than a group, from a copy with zeros after
-      // it: a zero makes no character with a lead byte before it, which is
-      // then one at the end of the text, as it is. A run of ASCII copied on
-      // into the zeros is taken back.
-      unsigned char tail[2 * Group::kWidth] = {};
-      const std::size_t rest = n - i;
-      if (n >= Group::kWidth) {
-        std::memcpy(tail, p + n - Group::kWidth, Group::kWidth);
-      } else {
-        std::memcpy(tail + Group::kWidth - n, p, n);
-      }
-      limit(0);
-      const std::size_t end = Run<kEscaping>(tail, Group::kWidth - rest, Group::kWidth, dst, escapes);
-      dst -= end - Group::kWidth;
-    }
+    if (i < n) Last<kEscaping>(p, i, n, dst, escapes);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
   }
 
@@ -216,6 +208,14 @@ class Cp932Table {
   // Room for the longest step: a group of ASCII and up to three characters
   // of the widest form, and the bytes written past them.
   static constexpr std::size_t kFlushBelow = (Group::kWidth + 4) * CAsciiEscapes::kLongestForm + Group::kWidth + 8;
+  // The last bytes of a text, held in one register (the first in the low
+  // byte) and converted from there.
+  using Bytes = unsigned __int128;
+  static constexpr std::size_t kLast = sizeof(Bytes);
+  static_assert(kLast >= Group::kWidth && kLast % Group::kWidth == 0);
+  // What a step may write past the bytes it keeps: a group of ASCII, the
+  // last bytes of a text, an escaped form of fixed length.
+  static constexpr std::size_t kSlack = Group::kWidth + kLast + CAsciiEscapes::kLongestForm;
 
   // Converts from `i` until `limit`, where the text may not be read a group
   // ahead any more, and returns where it stopped: at `limit` or a little
@@ -280,6 +280,131 @@ class Cp932Table {
     }
     out = dst;
     return i;
+  }
+
+  // Converts the last bytes of the text, from `i` to `n` (at most kLast),
+  // reading nothing past them. The last kLast bytes of the text (all of a
+  // shorter one, with zeros after) are held in a register, with a mark for
+  // each byte that needs a look; a step copies the ASCII up to the next mark
+  // out of the register. A copy of them in memory would do as well, but the
+  // group read back from it waits until the stores that made it are done.
+  template <bool kEscaping>
+  void Last(const unsigned char* p, std::size_t i, std::size_t n, char*& out, const CAsciiEscapes* escapes) const {
+    const std::size_t base = n >= kLast ? n - kLast : 0;
+    Bytes held;
+    uint32_t marks;
+    if (n >= kLast) {
+      held = Load(p + base);
+      marks = Marks<kEscaping>(p + base, escapes);
+    } else {
+      held = LoadFew(p, n);
+      unsigned char copy[kLast];
+      StoreForGroups(copy, held);
+      // The zeros after the text may be marked (as escaped), but a mark at
+      // its end only ends a step there, as the end does.
+      marks = Marks<kEscaping>(copy, escapes);
+    }
+    char* dst = out;
+    while (true) {
+      const std::size_t at = i - base;
+      const uint32_t ahead = marks >> at;
+      const std::size_t plain = ahead == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(ahead));
+      Store(dst, held >> (8 * at));
+      dst += plain;
+      i += plain;
+      if (i == n) break;
+      const unsigned char b = p[i];
+      if constexpr (kEscaping) {
+        if (b < 0x80) {
+          escapes->CopyForm(b, dst);
+          dst += escapes->FormLength(b);
+          if (++i == n) break;
+          continue;
+        }
+      }
+      // A lead byte at the end makes no character with the byte after it.
+      const unsigned char second = i + 1 < n ? p[i + 1] : 0;
+      const unsigned char row = m_leadRow[b];
+      uint32_t entry = m_pairs[row][second];
+      std::size_t step = 2;
+      if (entry == 0) {
+        step = row < kLeadRows && cp932::IsTrailByte(second) ? 2 : 1;
+        entry = row < kLeadRows || m_single[b] == 0 ? kReplacementEntry : m_single[b];
+      }
+      Put(dst, entry);
+      i += step;
+      while (i + 1 < n) {
+        const uint32_t next = m_pairs[m_leadRow[p[i]]][p[i + 1]];
+        if (next == 0) break;
+        Put(dst, next);
+        i += 2;
+      }
+      if (i == n) break;
+    }
+    out = dst;
+  }
+
+  // A bit for each of kLast bytes that needs a look: not ASCII, or escaped.
+  template <bool kEscaping>
+  static uint32_t Marks(const unsigned char* bytes, const CAsciiEscapes* escapes) {
+    uint32_t marks = 0;
+    for (std::size_t k = 0; k < kLast; k += Group::kWidth) {
+      const Group group(reinterpret_cast<const char*>(bytes + k));
+      uint32_t some = group.NonAscii();
+      if constexpr (kEscaping) some |= escapes->Marks(group);
+      marks |= some << k;
+    }
+    return marks;
+  }
+
+  static Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
+  // The `count` bytes from `src` (fewer than kLast) and zeros after them,
+  // read as two pieces of a fixed size that overlap where the count lies
+  // between, giving the same bytes at the same places.
+  static Bytes LoadFew(const unsigned char* src, std::size_t count) {
+    if (count >= 8) {
+      const uint64_t first = Little<uint64_t>(src);
+      const uint64_t last = Little<uint64_t>(src + count - 8);
+      const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
+      return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
+    }
+    if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
+    if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
+    return count == 1 ? src[0] : 0;
+  }
+  // The bytes from `src` as an unsigned number, the first in the low byte.
+  template <typename Unsigned>
+  static uint64_t Little(const unsigned char* src) {
+    Unsigned word;
+    std::memcpy(&word, src, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) {
+      if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
+      if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
+      if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
+    }
+    return word;
+  }
+  // Stores `bytes` so that the groups read back from them get their bytes
+  // from the store itself, without waiting for it to reach memory.
+  static void StoreForGroups(unsigned char* dst, Bytes bytes) {
+#if defined(__SSE2__)
+    static_assert(Group::kWidth == 16 && std::endian::native == std::endian::little);
+    const __m128i block = _mm_set_epi64x(static_cast<int64_t>(bytes >> 64), static_cast<int64_t>(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
+#else
+    static_assert(Group::kWidth == 8);
+    Store(dst, bytes);  // a word for each group
+#endif
+  }
+  static void Store(void* dst, Bytes bytes) {
+    uint64_t low = static_cast<uint64_t>(bytes);
+    uint64_t high = static_cast<uint64_t>(bytes >> 64);
+    if constexpr (std::endian::native == std::endian::big) {
+      low = __builtin_bswap64(low);
+      high = __builtin_bswap64(high);
+    }
+    std::memcpy(dst, &low, sizeof low);
+    std::memcpy(static_cast<char*>(dst) + 8, &high, sizeof high);
   }
 
   // Writes the UTF-8 bytes of a table entry (none for 0) and steps past them.

@@ -2,7 +2,9 @@
 // pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,16 +71,18 @@ std::string TestForm(unsigned char c) {
 // stretch of up to 40 bytes, from every offset, of a text that mixes runs of
 // ASCII with runs of double-byte characters, lone lead bytes, unassigned
 // pairs, bytes without a form and escaped bytes (so every kind of byte meets
-// every group boundary and the end of the text); over long texts (the
-// output goes out in pieces); and over random byte strings.
+// every group boundary and the end of the text); over texts of every length
+// up to a few kilobytes and long texts (the output goes out in pieces); and
+// over random byte strings. Each text is read from a block of its own size
+// (so that under AddressSanitizer a read past its end is an error), the short
+// stretches from every start within a group, the others from a start that
+// turns with each text.
 TEST(Cp932ToUtf8, TableAgreesWithIconv) {
   static const CAsciiEscapes kEscapes(TestForm);
-  const auto check = [](const std::string& text) {
+  std::size_t turn = 0;
+  const auto check = [&turn](const std::string& text, bool everyStart = false) {
     std::string plain = "x";
     AppendCp932AsUtf8Plain(plain, text);
-    std::string fast = "x";
-    AppendCp932AsUtf8ByTable(fast, text);
-    if (fast != plain) return ::testing::AssertionFailure() << "table";
     std::string escapedPlain = "x";
     for (const std::string& c : Characters(text)) {
       const std::string form = c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x80 ? TestForm(c[0]) : "";
@@ -88,9 +92,18 @@ TEST(Cp932ToUtf8, TableAgreesWithIconv) {
         escapedPlain += form;
       }
     }
-    std::string escaped = "x";
-    AppendCp932AsUtf8Escaped(escaped, text, kEscapes);
-    if (escaped != escapedPlain) return ::testing::AssertionFailure() << "escaped";
+    const std::size_t first = everyStart ? 0 : turn++ % 16;
+    for (std::size_t start = first; start < (everyStart ? 16 : first + 1); ++start) {
+      const auto block = std::make_unique<char[]>(start + text.size());
+      std::copy(text.begin(), text.end(), block.get() + start);
+      const std::string_view copy(block.get() + start, text.size());
+      std::string fast = "x";
+      AppendCp932AsUtf8ByTable(fast, copy);
+      if (fast != plain) return ::testing::AssertionFailure() << "table, start " << start;
+      std::string escaped = "x";
+      AppendCp932AsUtf8Escaped(escaped, copy, kEscapes);
+      if (escaped != escapedPlain) return ::testing::AssertionFailure() << "escaped, start " << start;
+    }
     return ::testing::AssertionSuccess();
   };
   for (int a = 0; a < 256; ++a) {
@@ -123,11 +136,12 @@ TEST(Cp932ToUtf8, TableAgreesWithIconv) {
   while (mixed.size() < 600) mixed += pieces[next() % std::size(pieces)];
   for (std::size_t length = 0; length <= 40; ++length) {
     for (std::size_t at = 0; at + length <= mixed.size(); ++at) {
-      ASSERT_TRUE(check(mixed.substr(at, length))) << at << " " << length;
+      ASSERT_TRUE(check(mixed.substr(at, length), true)) << at << " " << length;
     }
   }
   std::string long_text;
   while (long_text.size() < 40000) long_text += pieces[next() % std::size(pieces)];
+  for (std::size_t length = 41; length <= 2000; ++length) ASSERT_TRUE(check(long_text.substr(0, length))) << length;
   for (std::size_t at = 0; at < 40; ++at) ASSERT_TRUE(check(long_text.substr(at))) << at;
   std::string kanji;
   while (kanji.size() < 20000) kanji += "\x88\x9F\x95\x5C\x83\x4A";

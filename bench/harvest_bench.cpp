@@ -157,22 +157,28 @@ void CompareFormats() {
       if (!ok) std::printf("numora-cli harvest %s: failed\n", run.what);
     }
   }
-  const double base = runs[0].seconds;
+  const auto took = [&runs](std::string_view what) {
+    for (const Run& run : runs) {
+      if (what == run.what) return run.seconds;
+    }
+    return 0.0;
+  };
+  const double base = took("export");
   std::printf("numora-cli harvest, 50 MB address book, output to /dev/null:\n");
   if (grepCount < 0) {
     std::printf("  grep -c 0: could not be run\n");
   } else {
     std::printf("  grep -c 0        %.3f s (count %lld)\n", grep, grepCount);
     std::printf("  export           %.2f x grep -c 0 (limit 5.00)%s\n", base / grep, base / grep > 5 ? " OVER THE LIMIT" : "");
-    std::printf("  --cp932          %.2f x grep -c 0 (limit 4.00)%s\n", runs[1].seconds / grep,
-                runs[1].seconds / grep > 4 ? " OVER THE LIMIT" : "");
+    std::printf("  --cp932          %.2f x grep -c 0 (limit 4.00)%s\n", took("--cp932") / grep,
+                took("--cp932") / grep > 4 ? " OVER THE LIMIT" : "");
   }
   for (const Run& run : runs) {
-    if (&run == &runs[1]) continue;  // held against grep above
+    if (std::string_view(run.what) == "--cp932") continue;  // held against grep above
     // --normalize is held against the plain harvest in the same format.
-    const bool csvNormalized = std::string(run.what) == "csv --normalize";
-    const double ratio = run.seconds / (csvNormalized ? runs[1].seconds : base);
-    if (&run == &runs[0]) {
+    const bool csvNormalized = std::string_view(run.what) == "csv --normalize";
+    const double ratio = run.seconds / (csvNormalized ? took("csv") : base);
+    if (std::string_view(run.what) == "export") {
       std::printf("  %-16s %.3f s\n", run.what, run.seconds);
       continue;
     }

@@ -4,10 +4,12 @@
 //    of them 10-11 digit numbers) against the sample dictionary, through the
 //    same streaming path as `numora-cli harvest` without the terminal output,
 //    in MB/s and as a ratio to `grep -c` over the same file in the same run.
-// 2. Longest-prefix lookup of 1M numbers against a 1M-key dictionary, in ns
+// 2. Longest-prefix lookup of 1M numbers against the dictionary of 1M
+//    generated pairs (about half a million distinct keys), in ns
 //    per lookup: the search alone (through the prefix index that start-up
 //    builds, and by whole-key probes alone), and with the rows built; also
-//    in processor time, which a busy machine disturbs less.
+//    in processor time, which a busy machine disturbs less; then the same
+//    numbers over that dictionary grown to a million distinct keys.
 // 3. `numora-cli harvest` itself on a 50 MB address book (output to
 //    /dev/null): the export lines and --cp932 against `grep -c 0` over the
 //    same file, --format csv, tsv and jsonl against the export lines, and
@@ -315,5 +317,23 @@ int main(int argc, char** argv) {
               byHash * perNumber, indexBuild * 1e3);
   std::printf("prefix lookup, processor time: %.1f ns per lookup (search), %.1f ns by whole-key probes alone\n",
               searchCpu * perNumber, byHashCpu * perNumber);
+
+  // A million generated pairs share their shorter keys; the same lookups
+  // again over a dictionary grown to a million distinct keys.
+  for (uint64_t seed = 1; big.m_Map.GetCount() < 1000000; ++seed) {
+    CTextLines lines;
+    lines.LoadBytes(MakeSyntheticSource(100000, seed));
+    big.ImportLines(lines, false);
+  }
+  big.m_Map.BuildPrefixIndex();
+  const double searchMore = BestSeconds(5, [&] {
+    found = 0;
+    for (const std::string& n : numbers) found += FindLongestPrefix(big, n) != nullptr;
+  });
+  const double searchMoreCpu = BestCpuSeconds(5, [&] {
+    for (const std::string& n : numbers) again += FindLongestPrefix(big, n) != nullptr;
+  });
+  std::printf("prefix lookup, the same numbers over %zu distinct keys: %.1f ns per lookup (search), %.1f ns processor time\n",
+              big.m_Map.GetCount(), searchMore * perNumber, searchMoreCpu * perNumber);
   return 0;
 }

@@ -79,6 +79,8 @@ void CPrefixIndex::Clear() {
   m_groups = {};
   m_longer = {};
   m_pending = {};
+  m_pendingNext = {};
+  m_next = {};
 }
 
 void CPrefixIndex::Begin(uint32_t count) {
@@ -96,7 +98,7 @@ uint32_t CPrefixIndex::MakeGroup(uint64_t head) {
   if (block == kNoBlock) {
     block = static_cast<uint32_t>(m_blockDigits.size());
     m_blockDigits.push_back(static_cast<uint8_t>(digit));
-    m_groups.resize(m_groups.size() + m_blockSpan, Group{0, kNoKey, 0});
+    m_groups.resize(m_groups.size() + m_blockSpan, Group{0, kNoKey, 0, 0, 0});
   }
   return block * m_blockSpan + static_cast<uint32_t>(head % m_blockSpan);
 }
@@ -115,8 +117,15 @@ void CPrefixIndex::Add(std::string_view key, uint32_t index) {
     uint64_t rest = 0;
     for (std::size_t i = m_groupDigits; i < key.size(); ++i) rest = rest * 10 + static_cast<uint64_t>(key[i] - '0');
     const uint32_t group = MakeGroup(value);
-    m_pending.push_back({group, Code(key.size(), rest), index});
-    m_groups[group].next |= uint32_t{1} << (key[m_groupDigits] - '0');
+    const uint32_t next = static_cast<uint32_t>(key[m_groupDigits] - '0');
+    if (key.size() == m_groupDigits + 1) {
+      m_pendingNext.push_back({group, next, index});
+      m_groups[group].next |= uint32_t{1} << next;
+    } else {
+      m_pending.push_back({group, Code(key.size(), rest), index});
+      const uint32_t second = static_cast<uint32_t>(key[m_groupDigits + 1] - '0');
+      m_groups[group].pairs |= uint64_t{1} << PairBit(next, second);
+    }
   }
 }
 
@@ -134,7 +143,7 @@ void CPrefixIndex::End() {
     const uint32_t head = m_blockDigits[g / m_blockSpan] * m_blockSpan + g % m_blockSpan;
     if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + head / 10];
   }
-  m_groups.push_back(Group{0, kNoKey, 0});
+  m_groups.push_back(Group{0, kNoKey, 0, 0, 0});
   m_groups.shrink_to_fit();
 
   // The longer keys by group (a counting sort), then by code within each.
@@ -157,6 +166,17 @@ void CPrefixIndex::End() {
                 [](const Longer& a, const Longer& b) { return a.WholeCode() < b.WholeCode(); });
     }
   }
+
+  // The keys of g + 1 digits in the order of their groups and last digits.
+  for (uint32_t g = 0; g < groups; ++g) {
+    m_groups[g + 1].nextStart = m_groups[g].nextStart + NextDigitCount(m_groups[g].next);
+  }
+  m_next.resize(m_pendingNext.size());
+  for (const Pending& p : m_pendingNext) {
+    const Group& group = m_groups[p.group];
+    m_next[group.nextStart + NextDigitCount(group.next & ((uint32_t{1} << p.code) - 1))] = p.index;
+  }
+  m_pendingNext = {};
   m_bBuilt = true;
 }
 
@@ -181,9 +201,26 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
   const uint32_t block = m_blocks[first];
   if (block == kNoBlock) return Unpack(m_short[ShortStart(g - 1) + head / 10]);
   const Group& group = m_groups[block * m_blockSpan + (static_cast<uint32_t>(head) - first * m_blockSpan)];
-  // Most numbers go on with a digit that no longer key of the group has.
-  if (limit == g || !IsDigit(text[g]) || (group.next >> (text[g] - '0') & 1) == 0) return Unpack(group.found);
+  if (limit == g || !IsDigit(text[g])) return Unpack(group.found);
+  // Most numbers go on with digits that no longer key of the group has, and
+  // are answered from the group alone.
+  const uint32_t next = static_cast<uint32_t>(text[g] - '0');
+  if (limit > g + 1 && IsDigit(text[g + 1]) &&
+      (group.pairs >> PairBit(next, static_cast<uint32_t>(text[g + 1] - '0')) & 1) != 0) {
+    const Match match = LongerKey(group, text, limit);
+    if (match.index != kNone) return match;
+  }
+  if ((group.next >> next & 1) == 0) return Unpack(group.found);
+  return {m_next[group.nextStart + NextDigitCount(group.next & ((uint32_t{1} << next) - 1))], g + 1};
+}
 
+uint32_t CPrefixIndex::LongerCount(const Group& group) const {
+  const uint32_t count = group.next >> kCountShift;
+  return count < kManyLonger ? count : (&group)[1].start - group.start;
+}
+
+CPrefixIndex::Match CPrefixIndex::LongerKey(const Group& group, std::string_view text, std::size_t limit) const {
+  const std::size_t g = m_groupDigits;
   // The code each longer leading part of the text would have.
   uint64_t wanted[kMaxDigits + 1];
   uint64_t rest = 0;
@@ -194,7 +231,7 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
   }
   const std::size_t longest = n;
   const uint32_t begin = group.start;
-  const uint32_t count = group.next >> kCountShift;
+  const uint32_t count = LongerCount(group);
   if (count <= kScanLimit) {
     for (uint32_t i = begin; i < begin + count; ++i) {
       const uint64_t code = m_longer[i].WholeCode();
@@ -203,14 +240,14 @@ CPrefixIndex::Match CPrefixIndex::LongestPrefix(std::string_view text) const {
     }
   } else {
     const auto first = m_longer.begin() + begin;
-    const auto last = m_longer.begin() + (&group)[1].start;
-    for (std::size_t length = longest; length > g; --length) {
+    const auto last = first + count;
+    for (std::size_t length = longest; length > g + 1; --length) {
       const auto found = std::lower_bound(first, last, wanted[length],
                                           [](const Longer& l, uint64_t code) { return l.WholeCode() < code; });
       if (found != last && found->WholeCode() == wanted[length]) return {found->index, length};
     }
   }
-  return Unpack(group.found);
+  return {};
 }
 
 }  // namespace numora

@@ -14,14 +14,18 @@
 //
 // With many keys the tables lie far beyond the processor's caches, so a
 // lookup costs about one memory fetch for each table it reads. A group
-// therefore also tells which digits follow its own in its longer keys: a
-// number whose next digit none of them has is answered from the group alone,
-// and each longer key keeps its number beside its digits, so that the rest
-// are answered with one more fetch. Keys with other bytes, or longer
-// than kMaxDigits, are not held; the map keeps count of them and searches for
+// therefore also tells which digits complete a key of g + 1 digits, whose
+// numbers lie in a small table of their own, and which pairs of digits
+// follow its own in its keys of g + 2 digits or more (a bit for each pair,
+// some pairs sharing one): most numbers are answered from the group alone or
+// with one fetch from the small table, and only those whose two next digits
+// begin a longer key scan the group's longer keys, each of which keeps its
+// number beside its digits. Keys with other bytes, or longer than
+// kMaxDigits, are not held; the map keeps count of them and searches for
 // them itself.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -86,16 +90,25 @@ class CPrefixIndex {
   uint32_t MakeGroup(uint64_t head);
   void End();
 
-  // A group's `next`: bit d tells whether a longer key has digit d after the
-  // group's; above those ten bits, how many longer keys it has, or
-  // kManyLonger for that many and more (the next group's start then tells).
-  static constexpr uint32_t kCountShift = 10;
+  // A group's `next`: bit d tells whether the group's digits and d make a
+  // key of g + 1 digits; above those ten bits, how many keys of g + 2 digits
+  // or more begin with the group's, or kManyLonger for that many and more
+  // (the next group's start then tells). Its `pairs`: bit PairBit(d, e) for
+  // each such key that goes on with d and e after the group's digits.
+  static constexpr uint32_t kNextDigits = 10;
+  static constexpr uint32_t kCountShift = kNextDigits;
   static constexpr uint32_t kManyLonger = (uint32_t{1} << (32 - kCountShift)) - 1;
+  static uint32_t PairBit(uint32_t first, uint32_t second) { return (first * 10 + second) % 64; }
+  static uint32_t NextDigitCount(uint32_t next) {
+    return static_cast<uint32_t>(std::popcount(next & ((uint32_t{1} << kNextDigits) - 1)));
+  }
 
   struct Group {
-    uint32_t start;  // its first longer key in m_longer
-    uint32_t found;  // the longest key of at most g digits that begins it
-    uint32_t next;   // the digits after the group's in its longer keys, and their count
+    uint32_t start;      // its first key of g + 2 digits or more in m_longer
+    uint32_t found;      // the longest key of at most g digits that begins it
+    uint32_t nextStart;  // its first key of g + 1 digits in m_next
+    uint32_t next;       // the digits of those keys, and the count of the longer ones
+    uint64_t pairs;      // the pairs of digits after the group's in the longer ones
   };
   // One key longer than g digits: its number and its code, split in halves
   // so that the three fill 12 bytes.
@@ -105,6 +118,10 @@ class CPrefixIndex {
     uint32_t high;
     uint64_t WholeCode() const { return uint64_t{high} << 32 | low; }
   };
+  // The number of the group's keys of g + 2 digits or more.
+  uint32_t LongerCount(const Group& group) const;
+  // The longest of them that begins `text`, of at most `limit` digits.
+  Match LongerKey(const Group& group, std::string_view text, std::size_t limit) const;
 
   bool m_bBuilt = false;
   std::size_t m_groupDigits = 0;  // g
@@ -121,7 +138,10 @@ class CPrefixIndex {
   // Group number block * m_blockSpan + value(first g digits after the first);
   // one more at the end for its start.
   std::vector<Group> m_groups;
-  // The longer keys by group, and within a group by code.
+  // The numbers of the keys of g + 1 digits by group, and within a group by
+  // their last digit.
+  std::vector<uint32_t> m_next;
+  // The keys of g + 2 digits or more by group, and within a group by code.
   std::vector<Longer> m_longer;
   // Gathered while building.
   struct Pending {
@@ -130,6 +150,7 @@ class CPrefixIndex {
     uint32_t index;
   };
   std::vector<Pending> m_pending;
+  std::vector<Pending> m_pendingNext;  // the keys of g + 1 digits, their last digit as code
 };
 
 }  // namespace numora

@@ -22,7 +22,9 @@ std::string RandomDigits(std::mt19937_64& rng, std::size_t length) {
 
 // Keys of every kind the index meets: digit keys of every length it holds
 // and longer, crowds sharing their first five or seven digits (groups too
-// big to scan, at every group size), keys with other bytes, no keys at all,
+// big to scan, at every group size), keys one digit past a group beside
+// longer ones whose next two digits share a filter bit with other pairs
+// (00 and 64, 35 and 99), keys with other bytes, no keys at all,
 // long keys under one first digit and short ones under the others, and
 // enough keys for the largest groups; then texts that begin with keys,
 // run on past them, stop early, are shorter than a group or turn into other
@@ -37,17 +39,18 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
     int crowd;        // in each of the two crowds
     std::size_t longest;  // digits of the keys above, at most
     bool others;      // keys with other bytes
+    int pairs;        // prefixes of 3 to 6 digits, each with keys one and three digits longer
     int texts;
   };
   const Round rounds[] = {
-      {"no keys", 0, 0, 19, 0, 12, false, 2000},
-      {"short keys alone", 30, 0, 19, 0, 2, false, 2000},
-      {"few keys", 40, 10, 24, 5, 12, true, 5000},
-      {"one first digit begins the long keys", 3000, 300, 3, 0, 12, false, 20000},
-      {"crowded", 3000, 300, 19, 200, 12, false, 20000},
-      {"crowded with other keys", 3000, 300, 24, 200, 12, true, 20000},
-      {"largest groups", 100000, 3000, 19, 300, 12, false, 60000},  // from 40,000 keys on
-      {"largest groups with other keys", 100000, 3000, 24, 300, 12, true, 20000},
+      {"no keys", 0, 0, 19, 0, 12, false, 0, 2000},
+      {"short keys alone", 30, 0, 19, 0, 2, false, 0, 2000},
+      {"few keys", 40, 10, 24, 5, 12, true, 3, 5000},
+      {"one first digit begins the long keys", 3000, 300, 3, 0, 12, false, 0, 20000},
+      {"crowded", 3000, 300, 19, 200, 12, false, 100, 20000},
+      {"crowded with other keys", 3000, 300, 24, 200, 12, true, 0, 20000},
+      {"largest groups", 100000, 3000, 19, 300, 12, false, 500, 60000},  // from 40,000 keys on
+      {"largest groups with other keys", 100000, 3000, 24, 300, 12, true, 0, 20000},
   };
   const std::string otherBytes[] = {"-", "\x81\x5B", "/", ":", "?", "\xFA", "\xFF", " "};
   std::mt19937_64 rng(20261216);
@@ -64,6 +67,17 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
       add("03123" + RandomDigits(rng, 1 + rng() % 14));
       add("0312345" + RandomDigits(rng, 1 + rng() % 12));
     }
+    std::vector<std::string> pairTexts;
+    for (int i = 0; i < round.pairs; ++i) {
+      for (std::size_t length = 3; length <= 6; ++length) {
+        const std::string prefix = "0" + RandomDigits(rng, length - 1);
+        add(prefix + "0");
+        add(prefix + "64" + RandomDigits(rng, 1));
+        add(prefix + "3");
+        add(prefix + "99" + RandomDigits(rng, 1));
+        for (const char* pair : {"00", "64", "35", "99", "6", "9"}) pairTexts.push_back(prefix + pair + RandomDigits(rng, rng() % 4));
+      }
+    }
     if (round.others) {
       for (const char* other : {"03-", "0312-34", "\x93\x8C", "0x", "031234567890123456789012", ""}) add(other);
       add(RandomDigits(rng, 3) + "\x81\x5B" + RandomDigits(rng, 2));
@@ -73,6 +87,7 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
 
     std::vector<std::string> texts = {"", "0", "03", "03123", "031234", "0312-3456", "\x93\x8C\x8B\x9E",
                                       std::string(100, '0'), std::string(100, '3')};
+    texts.insert(texts.end(), pairTexts.begin(), pairTexts.end());
     for (int i = 0; i < round.texts; ++i) {
       std::string text = i % 2 == 0 && !keys.empty() ? keys[rng() % keys.size()]
                          : (rng() % 4 == 0 ? RandomDigits(rng, 1) : "0") + RandomDigits(rng, rng() % 12);

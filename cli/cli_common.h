@@ -112,6 +112,9 @@ class Output {
     m_buffer.swap(empty);
     m_buffer.clear();
   }
+  // Makes room for `bytes` of output at once, so that the buffer does not
+  // grow through a series of fresh allocations.
+  void Reserve(std::size_t bytes) { m_buffer.reserve(bytes); }
 
  private:
   // What is gathered before it is written; a longer text is written in

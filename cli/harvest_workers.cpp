@@ -49,9 +49,7 @@ class CHarvestWorkers::Worker {
       : m_pool(pool),
         m_out(pool.m_setup.rawCp932, [this](std::string_view bytes) { Take(bytes); }, pool.m_threading.heldOutput),
         m_chain(m_out, pool.m_setup.layout, *pool.m_setup.forward, *pool.m_setup.reverse, pool.m_setup.options) {
-    std::string rows;
-    rows.reserve(pool.RowsReserved());
-    m_out.Take(rows);
+    m_out.Reserve(pool.RowsReserved());
   }
 
   void Harvest(Job& job) {
@@ -66,9 +64,10 @@ class CHarvestWorkers::Worker {
     if (job.lines.empty()) {
       int64_t number = job.firstNumber;
       text_scan::ForEachEndedLine(job.bytes, [&](std::string_view line) { m_chain.Line(line, number++); });
-    }
-    for (const LineRef& line : job.lines) {
-      m_chain.Line(std::string_view(job.bytes.data() + line.offset, line.size), line.number);
+    } else {
+      for (const LineRef& line : job.lines) {
+        m_chain.Line(std::string_view(job.bytes.data() + line.offset, line.size), line.number);
+      }
     }
     if (job.direct) {
       m_out.Flush();

@@ -1,6 +1,8 @@
 // numora-cli format: numbers written as Japanese people write them, their
 // digit groups joined by hyphens, and whether each is a complete number.
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -8,8 +10,9 @@
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 #include "encoding.h"
+#include "harvest_engine.h"
+#include "harvest_lanes.h"
 #include "input_decoder.h"
-#include "text_reader.h"
 #include "row_format.h"
 #include "written_form.h"
 
@@ -18,7 +21,8 @@ namespace numora::cli {
 const char* const kFormatHelp =
     "usage: numora-cli format [--dir DIR] [--cp932] [--normalize]\n"
     "                         [--format csv|tsv|jsonl] [--header] [--crlf]\n"
-    "                         [--input-encoding auto|cp932|utf-8] [NUMBER...]\n"
+    "                         [--input-encoding auto|cp932|utf-8] [--threads N]\n"
+    "                         [NUMBER...]\n"
     "Prints each NUMBER (each line of standard input when none is given) as\n"
     "Japanese numbers are written, its digit groups joined by hyphens:\n"
     "0312345678 becomes 03-1234-5678, 09012345678 090-1234-5678. The groups\n"
@@ -36,6 +40,7 @@ const char* const kFormatHelp =
     "  --header     csv, tsv: a line of column names first.\n"
     "  --crlf       csv, tsv, jsonl: CR LF line ends.\n"
     "  --input-encoding  of standard input, as for harvest (default auto).\n"
+    "  --threads N  at most N threads for standard input, as for harvest.\n"
     "Exit status 1 when any number had no written form, 2 when format.txt\n"
     "cannot be read.\n";
 
@@ -88,10 +93,10 @@ class CFormatPrinter {
     m_out.Plain(m_layout.crlf ? "\r\n" : "\n");
   }
 
-  // One line of standard input: most lists are plain ASCII digits, which
-  // need neither the decoder nor a conversion on the way out; their lines
-  // are written straight into a buffer of their own.
-  void Line(std::string_view line, CInputDecoder& decoder, int64_t lineNumber) {
+  // One line of standard input (CP932): most lists are plain ASCII digits,
+  // which need no conversion on the way out; their lines are written
+  // straight into a buffer of their own.
+  void Line(std::string_view line) {
     if (!m_layout.normalize && m_layout.info == nullptr) {
       if (m_plain.size() - m_nPlain < CWrittenForms::kMaxWritten + 1) Drain();
       char* at = m_plain.data() + m_nPlain;
@@ -116,7 +121,7 @@ class CFormatPrinter {
         return;
       }
     }
-    Number(decoder.Line(line, lineNumber));
+    Number(line);
   }
 
   // Hands the buffered lines on; before anything else is written, and at the end.
@@ -204,11 +209,37 @@ class CFormatPrinter {
   int64_t m_nWithoutForm = 0;
 };
 
+// A lane of the harvest engine: a printer of its own, its rows made in
+// memory for the engine to write in input order.
+class CFormatLane : public CHarvestLane {
+ public:
+  CFormatLane(const FormatLayout& layout, const CWrittenForms& forms, std::atomic<int64_t>& withoutForm,
+              const LaneSpill& spill)
+      : m_out(layout.cp932, spill, 64 * 1024), m_printer(m_out, layout, forms), m_withoutForm(withoutForm) {}
+
+  void BeginSource(const std::string&) override {}
+  void Line(std::string_view cp932, int64_t) override { m_printer.Line(cp932); }
+  void EndBatch(std::string& rows) override {
+    m_printer.Drain();
+    m_out.Take(rows);
+    m_withoutForm.fetch_add(m_printer.WithoutForm() - m_nCounted, std::memory_order_relaxed);
+    m_nCounted = m_printer.WithoutForm();
+  }
+
+ private:
+  Output m_out;
+  CFormatPrinter m_printer;
+  std::atomic<int64_t>& m_withoutForm;
+  int64_t m_nCounted = 0;
+};
+
 }  // namespace
 
 int RunFormat(const Args& args) {
   const FormatLayout layout = FormatLayoutFromArgs(args);
   const InputEncoding encoding = InputEncodingFromArgs(args);
+  HarvestEngineSettings settings = DefaultHarvestSettings();
+  if (const int threads = ThreadsFromArgs(args); threads > 0) settings.threads = threads;
   CWrittenForms forms;
   LoadWrittenForms(args.Dir(), forms, true);
 
@@ -220,22 +251,24 @@ int RunFormat(const Args& args) {
     out.Flush();
     return printer.WithoutForm() == 0 ? kExitOk : kExitNotFound;
   }
+  out.Flush();
 
   // Standard input, a number a line, streamed.
+  std::atomic<int64_t> withoutForm{0};
   CInputDecoder decoder(encoding);
+  CHarvestEngine engine(
+      decoder,
+      [&](const LaneSpill& spill) -> std::unique_ptr<CHarvestLane> {
+        return std::make_unique<CFormatLane>(layout, forms, withoutForm, spill);
+      },
+      [](std::string_view bytes) { WriteChecked(stdout, bytes); }, settings);
   decoder.BeginSource("standard input");
-  CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
-    printer.Line(line, decoder, lineNumber);
-  });
-  const ReadEnd end = reader.Read(STDIN_FILENO);
+  const ReadEnd end = engine.Read("-", STDIN_FILENO);
   if (end.how == ReadEnd::How::kReadError) {
     throw UsageError(std::string("error reading standard input: ") + std::strerror(end.error));
   }
-  reader.Finish();
   decoder.EndSource();
-  printer.Drain();
-  out.Flush();
-  return printer.WithoutForm() == 0 ? kExitOk : kExitNotFound;
+  return withoutForm.load() == 0 ? kExitOk : kExitNotFound;
 }
 
 }  // namespace numora::cli

@@ -14,7 +14,8 @@
 #include "export_lines.h"
 #include "harvest.h"
 #include "harvest_rows.h"
-#include "harvest_workers.h"
+#include "harvest_engine.h"
+#include "harvest_lanes.h"
 #include "input_decoder.h"
 #include "locked_file.h"
 #include "text_reader.h"
@@ -24,7 +25,7 @@ namespace numora::cli {
 
 std::string HarvestHelp() {
   return "usage: numora-cli harvest [--dir DIR] [--cp932] [--stats] [--normalize]\n"
-         "                          [--input-encoding auto|cp932|utf-8]\n"
+         "                          [--input-encoding auto|cp932|utf-8] [--threads N]\n"
          "                          " + RowFormatUsage() + "\n"
          "                          [FILE...]\n"
     "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
@@ -41,7 +42,10 @@ std::string HarvestHelp() {
     "                    as its bytes unchanged and reported on stderr.\n"
     "  --normalize       a field that begins with a digit, a full-width digit,\n"
     "                    + or ( is looked up as lookup --normalize does.\n"
-    "  --stats           lines read, numbers looked up, rows and time on stderr.\n" +
+    "  --stats           lines read, numbers looked up, rows and time on stderr.\n"
+    "  --threads N       harvest on at most N threads (default 0: one for each\n"
+    "                    processor the process may run on, as taskset and the\n"
+    "                    CPU quota allow). 1 harvests on the reading thread alone.\n" +
          RowFormatHelp() +
          "csv, tsv and jsonl add the file, line number and field index of each row.\n"
          "A progress display appears on stderr for large input when it is a\n"
@@ -122,6 +126,8 @@ CHarvestOptions HarvestOptionsFromArgs(const Args& args) {
 int RunHarvest(const Args& args) {
   const CHarvestOptions options = HarvestOptionsFromArgs(args);
   const RowLayout layout = RowLayoutFromArgs(args, options.normalize, true);
+  HarvestEngineSettings settings = DefaultHarvestSettings();
+  if (const int threads = ThreadsFromArgs(args); threads > 0) settings.threads = threads;
   const std::vector<Source> sources = CheckSources(args);
   int64_t totalBytes = 0;
   for (const Source& s : sources) totalBytes += s.size;
@@ -131,118 +137,54 @@ int RunHarvest(const Args& args) {
   OpenDictionary(args.Dir(), Orientation::kForward, forward);
 
   const Clock::time_point start = Clock::now();
-  Output out(args.Has("--cp932"));
-  // Rows go out as they are found; none is kept.
-  CHarvestChain chain(out, layout, forward, reverse, options);
+  const bool raw = args.Has("--cp932");
+  {
+    // The header goes out once, before any row.
+    Output header(raw);
+    CRowPrinter(header, layout).Header();
+    header.Flush();
+  }
+  HarvestTotals totals;
+  HarvestSetup setup;
+  setup.rawCp932 = raw;
+  setup.layout = layout;
+  setup.layout.header = false;
+  setup.forward = &forward;
+  setup.reverse = &reverse;
+  setup.options = options;
+  setup.totals = &totals;
   CInputDecoder decoder(options.encoding);
   Progress progress(totalBytes);
+  // Rows go out as they are found, in input order; none is kept.
+  CHarvestEngine engine(decoder, HarvestLanes(setup), [](std::string_view bytes) { WriteChecked(stdout, bytes); },
+                        settings);
+  const auto lines = [&] { return totals.lines.load(std::memory_order_relaxed); };
+  const auto found = [&] { return totals.rows.load(std::memory_order_relaxed); };
 
-  // Large input is harvested on every core: this thread reads, decodes and
-  // numbers the lines (all that depends on the lines before), workers
-  // harvest them in batches, and the rows go out in input order.
-  const HarvestThreading& threading = GetHarvestThreading();
-  const int threads = HarvestThreadCount();
-  std::unique_ptr<CHarvestWorkers> workers;
-  const auto startWorkers = [&] {
-    if (workers || threads < 2) return;
-    out.Flush();  // what this thread wrote goes out before any batch
-    HarvestSetup setup;
-    setup.rawCp932 = args.Has("--cp932");
-    setup.layout = layout;
-    setup.forward = &forward;
-    setup.reverse = &reverse;
-    setup.options = options;
-    workers = std::make_unique<CHarvestWorkers>(setup, threads);
-  };
-  const auto lines = [&] { return chain.GetLineCount() + (workers ? workers->GetLineCount() : 0); };
-  const auto numbers = [&] { return chain.GetNumberCount() + (workers ? workers->GetNumberCount() : 0); };
-  const auto found = [&] { return chain.GetRowCount() + (workers ? workers->GetRowCount() : 0); };
-
-  int64_t bytesRead = 0;
-  try {
-    for (const Source& source : sources) {
-      CLockedFile file;
-      int fd = STDIN_FILENO;
-      if (source.name != "-") {
-        if (!file.Open(source.name, CLockedFile::Mode::kReadStream)) {
-          throw UsageError("'" + source.name + "' " + DescribeFault(file.GetFault()));
-        }
-        fd = file.Descriptor();
+  for (const Source& source : sources) {
+    CLockedFile file;
+    int fd = STDIN_FILENO;
+    if (source.name != "-") {
+      if (!file.Open(source.name, CLockedFile::Mode::kReadStream)) {
+        throw UsageError("'" + source.name + "' " + DescribeFault(file.GetFault()));
       }
-      if (bytesRead + source.size >= threading.startAfter) startWorkers();
-      const std::string label = source.name == "-" ? "standard input" : source.name;
-      decoder.BeginSource(label);
-      chain.BeginSource(source.name);
-      // A line longer than a batch is harvested here, when every batch
-      // before it is out, rather than copied.
-      const auto harvestHere = [&](std::string_view text, int64_t lineNumber) {
-        if (workers) workers->WaitWritten();
-        chain.Line(text, lineNumber);
-        if (workers) out.Flush();
-      };
-      CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
-        const std::string_view text = decoder.Line(line, lineNumber);
-        if (workers && text.size() <= threading.batchBytes) {
-          workers->Add(text, lineNumber, &source.name);
-          return;
-        }
-        harvestHere(text, lineNumber);
-      });
-      // Once the workers run and the file is known to be CP932, its lines
-      // need nothing on the way: they go to the workers in runs, which
-      // split them.
-      bool inRuns = false;
-      const auto takeRuns = [&] {
-        if (inRuns || !workers || !decoder.LinesPassUnchanged()) return;
-        inRuns = true;
-        reader.SetRunSink(
-            [&](std::string_view run, int64_t firstNumber) {
-              if (run.size() <= threading.batchBytes) {
-                workers->AddRun(run, firstNumber, &source.name);
-                return;
-              }
-              text_scan::ForEachEndedLine(run, [&](std::string_view line) { harvestHere(line, firstNumber++); });
-            },
-            threading.batchBytes);
-      };
-      takeRuns();
-      reader.SetPieceHandler([&](std::size_t) {
-        const int64_t bytes = bytesRead + reader.GetBytesRead();
-        if (workers) {
-          workers->Submit();  // the lines of a piece wait for no later read
-        } else if (bytes >= threading.startAfter) {
-          startWorkers();
-        }
-        takeRuns();
-        progress.Update(bytes, lines(), found());
-      });
-      const ReadEnd end = reader.Read(fd);
-      bytesRead += reader.GetBytesRead();
-      if (end.how == ReadEnd::How::kReadError) {
-        throw UsageError("error reading " + label + ": " + std::strerror(end.error));
-      }
-      reader.Finish();
-      decoder.EndSource();
+      fd = file.Descriptor();
     }
-    if (workers) workers->WaitWritten();
-  } catch (...) {
-    // The rows of the lines read before the failure still go out, as they
-    // would have one by one.
-    if (workers) {
-      try {
-        workers->WaitWritten();
-      } catch (...) {
-      }
+    const std::string label = source.name == "-" ? "standard input" : source.name;
+    decoder.BeginSource(label);
+    const ReadEnd end =
+        engine.Read(source.name, fd, [&](std::size_t) { progress.Update(engine.GetBytesRead(), lines(), found()); });
+    if (end.how == ReadEnd::How::kReadError) {
+      throw UsageError("error reading " + label + ": " + std::strerror(end.error));
     }
-    throw;
+    decoder.EndSource();
   }
-  out.Flush();
   progress.Done();
 
   if (args.Has("--stats")) {
     const std::chrono::duration<double> took = Clock::now() - start;
     std::fprintf(stderr, "numora-cli: %lld lines read, %lld numbers looked up, %lld rows, %.3f s\n",
-                 static_cast<long long>(lines()), static_cast<long long>(numbers()),
+                 static_cast<long long>(lines()), static_cast<long long>(totals.numbers.load()),
                  static_cast<long long>(found()), took.count());
   }
   return found() > 0 ? kExitOk : kExitNotFound;

@@ -2,6 +2,7 @@
 
 #include "cp932.h"
 #include "export_lines.h"
+#include "harvest_engine.h"
 #include "input_encoding.h"
 #include "locked_file.h"
 #include "number_forms.h"
@@ -60,33 +61,55 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarv
 
 namespace {
 
-// Harvests the lines of a file as its pieces are read (CTextReader): only
-// the piece, the unfinished line and a converted line are held at a time.
-// Progress is the bytes read against the size the file states. A file that
-// cannot be opened (missing, locked, not a regular file) gives no lines; a
-// read that fails part-way ends the file there.
-void HarvestFile(const std::string& fileName, CHarvester& harvester, InputEncoding encoding,
-                 const HarvestProgress& progress) {
-  CLockedFile file;
-  if (!file.Open(fileName, CLockedFile::Mode::kRead)) return;
-  const int64_t total = file.StatedSize();
-  CInputDecoder decoder(encoding);
-  decoder.BeginSource();
-  CTextReader reader(decoder, [&](std::string_view line, int64_t lineNumber) {
-    harvester.HarvestLine(decoder.Line(line, lineNumber));
-  });
-  int64_t done = 0;
-  if (progress) {
-    reader.SetPieceHandler([&](std::size_t bytes) {
+// The window's lane: lines harvested straight into the lookup's result list,
+// on the reading thread (the list belongs to it).
+class CListLane : public CHarvestLane {
+ public:
+  explicit CListLane(CHarvester& harvester) : m_harvester(harvester) {}
+  void BeginSource(const std::string&) override {}
+  void Line(std::string_view cp932, int64_t) override { m_harvester.HarvestLine(cp932); }
+  void EndBatch(std::string&) override {}
+
+ private:
+  CHarvester& m_harvester;
+};
+
+// Harvests the files people bring, each read in pieces by the harvest
+// engine. Progress is the bytes read against the size the file states. A
+// file that cannot be opened (missing, locked, not a regular file) gives no
+// lines; a read that fails part-way ends the file there.
+class CFileHarvest {
+ public:
+  CFileHarvest(CHarvester& harvester, InputEncoding encoding)
+      : m_decoder(encoding),
+        m_engine(
+            m_decoder, [&harvester](const LaneSpill&) { return std::make_unique<CListLane>(harvester); },
+            [](std::string_view) {}, OnThisThread()) {}
+
+  void File(const std::string& fileName, const HarvestProgress& progress) {
+    CLockedFile file;
+    if (!file.Open(fileName, CLockedFile::Mode::kRead)) return;
+    const int64_t total = file.StatedSize();
+    int64_t done = 0;
+    m_decoder.BeginSource();
+    m_engine.Read(fileName, file.Descriptor(), [&](std::size_t bytes) {
       done += static_cast<int64_t>(bytes);
-      if (done < total) progress(fileName, done, total);
+      if (progress && done < total) progress(fileName, done, total);
     });
+    m_decoder.EndSource();
+    if (progress) progress(fileName, total, total);
   }
-  reader.Read(file.Descriptor());  // a failed read ends the file quietly
-  reader.Finish();
-  decoder.EndSource();
-  if (progress) progress(fileName, total, total);
-}
+
+ private:
+  static HarvestEngineSettings OnThisThread() {
+    HarvestEngineSettings settings;
+    settings.threads = 1;
+    return settings;
+  }
+
+  CInputDecoder m_decoder;
+  CHarvestEngine m_engine;
+};
 
 }  // namespace
 
@@ -97,7 +120,7 @@ void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLoo
   // before it is harvested instead of all of them at once.
   const int32_t held = doc.GetEntryCount();
   CHarvester harvester(lookup, options);
-  HarvestFile(fileName, harvester, options.encoding, progress);
+  CFileHarvest(harvester, options.encoding).File(fileName, progress);
   CExportLineBuilder builder;
   std::string line;
   for (int32_t i = 0; i < held; ++i) {
@@ -109,7 +132,8 @@ void OpenTextFile(const std::string& fileName, const CNumoraDoc& doc, CNumberLoo
 void HarvestFiles(const std::vector<std::string>& fileNames, CNumberLookup& lookup, const CHarvestOptions& options,
                   const HarvestProgress& progress) {
   CHarvester harvester(lookup, options);
-  for (const std::string& name : fileNames) HarvestFile(name, harvester, options.encoding, progress);
+  CFileHarvest files(harvester, options.encoding);
+  for (const std::string& name : fileNames) files.File(name, progress);
 }
 
 void PasteText(std::string_view text, CNumberLookup& lookup) {

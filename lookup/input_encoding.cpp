@@ -63,18 +63,50 @@ std::string_view CInputDecoder::Convert16(std::string_view raw) {
   return m_bytes;
 }
 
-std::string_view CInputDecoder::Line(std::string_view line, int64_t lineNumber) {
-  if (m_mode == Mode::kCp932 || IsAscii(line)) return line;
-  if (m_mode == Mode::kUndecided) {
-    // The first line that is not plain ASCII tells: CP932 text is hardly ever
-    // well-formed UTF-8.
-    m_mode = IsValidUtf8(line) ? Mode::kUtf8 : Mode::kCp932;
-    if (m_mode == Mode::kCp932) return line;
+void CInputDecoder::Decide(std::string_view line) {
+  // CP932 text is hardly ever well-formed UTF-8.
+  m_mode = IsValidUtf8(line) ? Mode::kUtf8 : Mode::kCp932;
+}
+
+LineForm CInputDecoder::FormOf(std::string_view lines) {
+  if (m_mode == Mode::kUndecided && !IsAscii(lines)) {
+    // The first line that is not plain ASCII tells, without its line end
+    // (which is ASCII and changes nothing).
+    std::size_t start = 0;
+    while (start < lines.size()) {
+      std::size_t end = lines.find('\n', start);
+      if (end == std::string_view::npos) end = lines.size();
+      std::string_view line = lines.substr(start, end - start);
+      if (end < lines.size() && line.ends_with('\r')) line.remove_suffix(1);
+      if (!IsAscii(line)) {
+        Decide(line);
+        break;
+      }
+      start = end + 1;
+    }
   }
-  if (Utf8ToCp932(line, m_converted)) return m_converted;
+  return m_mode == Mode::kUtf8 ? LineForm::kUtf8 : LineForm::kAsIs;
+}
+
+std::string_view CInputDecoder::Decode(LineForm form, std::string_view line, std::string& converted,
+                                       bool& unconverted) {
+  unconverted = false;
+  if (form == LineForm::kAsIs || IsAscii(line)) return line;
+  if (Utf8ToCp932(line, converted)) return converted;
+  unconverted = true;
+  return line;
+}
+
+void CInputDecoder::NoteUnconverted(int64_t lineNumber) {
   ++m_nUnconverted;
   if (m_onUnconverted) m_onUnconverted(lineNumber);
-  return line;
+}
+
+std::string_view CInputDecoder::Line(std::string_view line, int64_t lineNumber) {
+  bool unconverted = false;
+  const std::string_view text = Decode(FormOf(line), line, m_converted, unconverted);
+  if (unconverted) NoteUnconverted(lineNumber);
+  return text;
 }
 
 void CInputDecoder::EndSource() {

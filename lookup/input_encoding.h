@@ -17,6 +17,12 @@ namespace numora {
 // The encoding an input file is read in: decided per file, or forced.
 enum class InputEncoding { kAuto, kCp932, kUtf8 };
 
+// How the lines of a file become CP932 once its encoding is known as far as
+// they go: as they stand (CP932, or ASCII so far), or converted from UTF-8.
+// The form of a batch of lines is decided in line order on the reading
+// thread; the conversion itself (Decode) can then run on any thread.
+enum class LineForm { kAsIs, kUtf8 };
+
 class CInputDecoder {
  public:
   explicit CInputDecoder(InputEncoding choice) : m_choice(choice) {}
@@ -41,6 +47,18 @@ class CInputDecoder {
   std::string_view Line(std::string_view line, int64_t lineNumber);
   void EndSource();
 
+  // The form of `lines` (one line, or whole lines with their line ends, in
+  // file order), deciding the file's encoding on the first of them that is
+  // not plain ASCII when it is still open.
+  LineForm FormOf(std::string_view lines);
+  // One line in `form` as CP932: itself, or its conversion in `converted`.
+  // `unconverted` tells that a line that should have been converted could
+  // not be and is given back as its bytes; NoteUnconverted then tells it, in
+  // line order. Safe on any thread: it touches no decoder.
+  static std::string_view Decode(LineForm form, std::string_view line, std::string& converted, bool& unconverted);
+  // A line given back unconverted (its number), counted and told.
+  void NoteUnconverted(int64_t lineNumber);
+
   // Whether Line gives back every line of the current file from here on as
   // it stands: the file is read as CP932.
   bool LinesPassUnchanged() const { return m_mode == Mode::kCp932; }
@@ -56,6 +74,8 @@ class CInputDecoder {
   enum class Utf16 { kNone, kLittle, kBig };
 
   std::string_view AfterStart(std::string_view raw);
+  // Decides the file's encoding on its first line that is not plain ASCII.
+  void Decide(std::string_view line);
   std::string_view Convert16(std::string_view raw);
 
   InputEncoding m_choice;

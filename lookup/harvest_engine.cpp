@@ -1,0 +1,506 @@
+#include "harvest_engine.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "text_scan.h"
+
+namespace numora {
+
+namespace {
+
+bool FailFromEnvironment() {
+  const char* value = std::getenv("NUMORA_FAIL_THREAD_START");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+std::atomic<bool> g_startsFail{FailFromEnvironment()};
+std::atomic<int64_t> g_workerStarts{0};
+HarvestEngineSettings g_defaults;
+
+// Thrown inside a lane whose batch is given up because the harvest failed
+// elsewhere or is stopping.
+struct Abandoned {};
+
+// The CPUs the control group's quota allows (cgroup v2 cpu.max), or 0 when
+// there is no quota.
+int QuotaCpus() {
+  std::ifstream self("/proc/self/cgroup");
+  std::string line;
+  std::string path;
+  while (std::getline(self, line)) {
+    if (line.starts_with("0::")) path = line.substr(3);
+  }
+  if (path.empty() || path.find("..") != std::string::npos) return 0;
+  std::ifstream max("/sys/fs/cgroup" + path + "/cpu.max");
+  std::string quota;
+  long long period = 0;
+  if (!(max >> quota >> period) || quota == "max" || period <= 0) return 0;
+  char* end = nullptr;
+  const long long q = std::strtoll(quota.c_str(), &end, 10);
+  if (end == quota.c_str() || q <= 0) return 0;
+  return static_cast<int>(std::max<long long>(1, (q + period - 1) / period));
+}
+
+}  // namespace
+
+int UsableCpuCount() {
+  int count = 0;
+  // A large set needs a larger mask: grow it until the call takes it.
+  for (int cpus = 1024; cpus <= (1 << 16) && count == 0; cpus *= 4) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (set == nullptr) break;
+    const std::size_t size = CPU_ALLOC_SIZE(cpus);
+    CPU_ZERO_S(size, set);
+    if (::sched_getaffinity(0, size, set) == 0) {
+      count = CPU_COUNT_S(size, set);
+    } else if (errno != EINVAL) {
+      CPU_FREE(set);
+      break;
+    }
+    CPU_FREE(set);
+  }
+  if (count <= 0) count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int quota = QuotaCpus();
+  if (quota > 0) count = std::min(count, quota);
+  return std::max(count, 1);
+}
+
+HarvestEngineSettings DefaultHarvestSettings() { return g_defaults; }
+void SetDefaultHarvestSettings(const HarvestEngineSettings& settings) { g_defaults = settings; }
+
+void SetWorkerStartsFail(bool fail) { g_startsFail.store(fail); }
+int64_t HarvestWorkerStarts() { return g_workerStarts.load(); }
+
+CHarvestEngine::CHarvestEngine(CInputDecoder& decoder, LaneFactory lanes, RowSink sink,
+                               const HarvestEngineSettings& settings)
+    : m_decoder(decoder), m_makeLane(std::move(lanes)), m_sink(std::move(sink)), m_settings(settings) {
+  m_settings.batchBytes = std::max<std::size_t>(m_settings.batchBytes, 1);
+  const int threads = m_settings.threads > 0 ? m_settings.threads : UsableCpuCount();
+  // One thread is the reading thread alone: a worker beside it would only
+  // take turns with it.
+  m_nMostWorkers = threads >= 2 ? threads : 0;
+  // A few batches for each worker, so that one the system stops for a while
+  // holds up neither the others nor the reading.
+  m_nMostJobs = static_cast<std::size_t>(2 * m_nMostWorkers + 2);
+  m_inFlight.resize(m_nMostJobs);
+  m_threads.reserve(static_cast<std::size_t>(m_nMostWorkers));
+}
+
+CHarvestEngine::~CHarvestEngine() { Stop(); }
+
+int CHarvestEngine::GetWorkerCount() const {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nWorkers;
+}
+
+void CHarvestEngine::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  m_work.notify_all();
+  m_turn.notify_all();
+  m_room.notify_all();
+  for (std::thread& thread : m_threads) {
+    if (thread.joinable()) thread.join();
+  }
+  m_threads.clear();
+}
+
+ReadEnd CHarvestEngine::Read(const std::string& name, int fd, const CTextReader::PieceHandler& onPiece) {
+  const std::string* source = &name;
+  CTextReader reader(m_decoder, [&](std::string_view line, int64_t number) {
+    if (line.size() > m_settings.longestCopied) {
+      AddLong(line, number, source);
+    } else {
+      AddLine(line, number, source);
+    }
+  });
+  reader.SetRunSink([&](std::string_view run, int64_t first) { AddRun(run, first, source); }, m_settings.batchBytes);
+  const int64_t before = m_nBytesRead;
+  reader.SetPieceHandler([&](std::size_t bytes) {
+    m_nBytesRead = before + reader.GetBytesRead();
+    // The lines of a piece wait for no later read: input that comes slowly
+    // gives its rows as it comes.
+    Submit();
+    if (onPiece) onPiece(bytes);
+  });
+  ReadEnd end;
+  try {
+    end = reader.Read(fd);
+    m_nBytesRead = before + reader.GetBytesRead();
+    // A failed read ends the source where it failed: its unfinished last
+    // line is not harvested.
+    if (end.how != ReadEnd::How::kReadError) reader.Finish();
+    WaitWritten();
+  } catch (...) {
+    // The rows of the lines read before the failure still go out, as they
+    // would have one by one.
+    try {
+      WaitWritten();
+    } catch (...) {
+    }
+    throw;
+  }
+  return end;
+}
+
+CHarvestEngine::Job& CHarvestEngine::Gathering() {
+  if (!m_gathering) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_spare.empty()) {
+        m_gathering = std::move(m_spare.back());
+        m_spare.pop_back();
+      }
+    }
+    if (!m_gathering) {
+      m_gathering = std::make_unique<Job>();
+      m_gathering->bytes.reserve(m_settings.batchBytes);
+    }
+  }
+  return *m_gathering;
+}
+
+void CHarvestEngine::AddLine(std::string_view line, int64_t number, const std::string* source) {
+  if (m_gathering && !m_gathering->lines.empty() &&
+      (m_gathering->source != source || m_gathering->bytes.size() + line.size() > m_settings.batchBytes)) {
+    Submit();
+  }
+  const LineForm form = m_decoder.FormOf(line);
+  Job& job = Gathering();
+  job.source = source;
+  job.form = form;  // the lines before it were ASCII, which any form passes
+  job.lines.push_back(LineRef{job.bytes.size(), line.size(), number});
+  job.bytes.append(line);
+}
+
+void CHarvestEngine::AddRun(std::string_view lines, int64_t firstNumber, const std::string* source) {
+  if (lines.empty()) return;
+  Submit();
+  if (lines.size() > m_settings.longestCopied) {
+    // A run this long is one line (runs are cut at a batch's size).
+    text_scan::ForEachEndedLine(lines, [&](std::string_view line) { AddLong(line, firstNumber++, source); });
+    return;
+  }
+  const LineForm form = m_decoder.FormOf(lines);
+  Job& job = Gathering();
+  job.source = source;
+  job.form = form;
+  job.firstNumber = firstNumber;
+  job.bytes.assign(lines);
+  Submit();
+}
+
+void CHarvestEngine::AddLong(std::string_view line, int64_t number, const std::string* source) {
+  Submit();
+  WaitWritten();
+  Hand& hand = ReadingHand();
+  if (hand.source != source) {
+    hand.lane->BeginSource(*source);
+    hand.source = source;
+  }
+  bool unconverted = false;
+  const std::string_view text = CInputDecoder::Decode(m_decoder.FormOf(line), line, hand.converted, unconverted);
+  Job direct;
+  direct.direct = true;
+  hand.job = &direct;
+  try {
+    hand.lane->Line(text, number);
+    hand.lane->EndBatch(hand.tail);
+  } catch (...) {
+    hand.job = nullptr;
+    hand.tail.clear();
+    throw;
+  }
+  hand.job = nullptr;
+  if (!hand.tail.empty()) m_sink(hand.tail);
+  hand.tail.clear();
+  if (unconverted) m_decoder.NoteUnconverted(number);
+}
+
+CHarvestEngine::Hand& CHarvestEngine::ReadingHand() {
+  if (!m_readingHand) {
+    m_readingHand = std::make_unique<Hand>();
+    Hand* hand = m_readingHand.get();
+    m_readingHand->lane = m_makeLane([this, hand](std::string_view bytes) { Spill(*hand, bytes); });
+  }
+  return *m_readingHand;
+}
+
+void CHarvestEngine::Submit() {
+  RethrowFailure();
+  if (!m_gathering || (m_gathering->lines.empty() && m_gathering->bytes.empty())) return;
+  std::unique_ptr<Job> job = std::move(m_gathering);
+  const std::size_t size = job->bytes.size();
+  bool workers = false;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // A batch far from full while no worker runs is the first lines of
+    // small or slow input: not worth a thread. (Runs end at the last line
+    // end that fits, so a full one is a little short of the size.)
+    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle == 0 && m_nWorkers < m_nMostWorkers &&
+                       (m_nWorkers > 0 || size >= m_settings.batchBytes / 2);
+    if (start) {
+      lock.unlock();
+      TryStartWorker();
+      lock.lock();
+    }
+    workers = m_nWorkers > 0;
+    if (workers) {
+      m_waitingRoom = true;
+      m_room.wait(lock, [&] {
+        return m_failure || m_stopping ||
+               (static_cast<std::size_t>(m_nextSeq - m_nextWrite) < m_nMostJobs &&
+                (m_nInFlightBytes == 0 || m_nInFlightBytes + size <= m_settings.inFlightBytes));
+      });
+      m_waitingRoom = false;
+      if (!m_failure && !m_stopping) {
+        job->seq = m_nextSeq++;
+        m_nInFlightBytes += size;
+        m_queue.push_back(job.get());
+        m_inFlight[static_cast<std::size_t>(job->seq) % m_nMostJobs] = std::move(job);
+        if (m_nIdle > 0) {
+          lock.unlock();
+          m_work.notify_one();
+        }
+        return;
+      }
+    }
+  }
+  if (workers) {
+    RethrowFailure();
+    return;
+  }
+  // No worker runs, so no batch is in flight: this one is written now.
+  Hand& hand = ReadingHand();
+  job->direct = true;
+  try {
+    Harvest(hand, *job);
+  } catch (...) {
+    hand.job = nullptr;
+    throw;
+  }
+  Tell(*job);
+  Recycle(std::move(job));
+}
+
+bool CHarvestEngine::TryStartWorker() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nWorkers;
+  }
+  try {
+    if (g_startsFail.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    m_threads.emplace_back([this] {
+      try {
+        Hand hand;
+        hand.lane = m_makeLane([this, &hand](std::string_view bytes) { Spill(hand, bytes); });
+        RunWorker(hand);
+      } catch (...) {
+        Fail(std::current_exception());
+      }
+    });
+    g_workerStarts.fetch_add(1);
+    return true;
+  } catch (const std::system_error&) {
+    // The system will not start another thread (a limit on threads or on
+    // the address space): the harvest goes on with the workers it has, or
+    // on this thread alone. That is no failure of the harvest.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    --m_nWorkers;
+    m_noMoreWorkers = true;
+    return false;
+  }
+}
+
+void CHarvestEngine::RunWorker(Hand& hand) {
+  for (;;) {
+    Job* job = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      ++m_nIdle;
+      m_work.wait(lock, [&] { return m_stopping || m_failure || m_queueHead < m_queue.size(); });
+      --m_nIdle;
+      if (m_stopping || m_failure) return;
+      job = m_queue[m_queueHead++];
+      if (m_queueHead == m_queue.size()) {
+        m_queue.clear();
+        m_queueHead = 0;
+      }
+    }
+    try {
+      Harvest(hand, *job);
+    } catch (const Abandoned&) {
+      hand.job = nullptr;
+      return;
+    } catch (...) {
+      hand.job = nullptr;
+      throw;
+    }
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      job->done = true;
+    }
+    Drain();
+  }
+}
+
+void CHarvestEngine::Harvest(Hand& hand, Job& job) {
+  hand.job = &job;
+  if (job.source != hand.source) {
+    hand.lane->BeginSource(*job.source);
+    hand.source = job.source;
+  }
+  CHarvestLane& lane = *hand.lane;
+  const auto line = [&](std::string_view raw, int64_t number) {
+    bool unconverted = false;
+    const std::string_view text = CInputDecoder::Decode(job.form, raw, hand.converted, unconverted);
+    if (unconverted) job.unconverted.push_back(number);
+    lane.Line(text, number);
+  };
+  if (job.lines.empty()) {
+    int64_t number = job.firstNumber;
+    text_scan::ForEachEndedLine(job.bytes, [&](std::string_view raw) { line(raw, number++); });
+  } else {
+    for (const LineRef& ref : job.lines) line(std::string_view(job.bytes.data() + ref.offset, ref.size), ref.number);
+  }
+  lane.EndBatch(hand.tail);
+  hand.job = nullptr;
+  if (job.direct) {
+    if (!hand.tail.empty()) m_sink(hand.tail);
+    hand.tail.clear();
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_nHeldBytes += hand.tail.size();
+  if (job.rows.empty()) {
+    job.rows.swap(hand.tail);  // its buffer serves the lane's next batch
+  } else {
+    job.rows.append(hand.tail);
+    hand.tail.clear();
+  }
+}
+
+void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
+  Job* job = hand.job;
+  if (job == nullptr || bytes.empty()) return;
+  if (job->direct) {
+    m_sink(bytes);
+    return;
+  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    if (m_failure || m_stopping) throw Abandoned{};
+    if (m_nextWrite == job->seq) {
+      // Every batch before this one is out, and none after it goes out
+      // before it is done: its rows go straight out from here on.
+      job->direct = true;
+      m_nHeldBytes -= job->rows.size();
+      lock.unlock();
+      m_turn.notify_all();
+      if (!job->rows.empty()) m_sink(job->rows);
+      job->rows.clear();
+      m_sink(bytes);
+      return;
+    }
+    if (m_nHeldBytes + bytes.size() <= m_settings.heldBytes) {
+      m_nHeldBytes += bytes.size();
+      job->rows.append(bytes);
+      return;
+    }
+    m_turn.wait(lock);
+  }
+}
+
+void CHarvestEngine::Drain() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_writing) return;  // the thread writing takes this batch too (it looks again under the lock)
+  m_writing = true;
+  for (;;) {
+    Job* job = m_nextWrite < m_nextSeq ? m_inFlight[static_cast<std::size_t>(m_nextWrite) % m_nMostJobs].get()
+                                       : nullptr;
+    if (m_failure || job == nullptr || !job->done) break;
+    lock.unlock();
+    // Done and not yet written: no other thread touches it.
+    try {
+      if (!job->rows.empty()) m_sink(job->rows);
+      Tell(*job);
+    } catch (...) {
+      lock.lock();
+      m_writing = false;
+      throw;
+    }
+    lock.lock();
+    m_nHeldBytes -= job->rows.size();
+    m_nInFlightBytes -= job->bytes.size();
+    std::unique_ptr<Job>& slot = m_inFlight[static_cast<std::size_t>(m_nextWrite) % m_nMostJobs];
+    ++m_nextWrite;
+    std::unique_ptr<Job> written = std::move(slot);
+    written->bytes.clear();
+    written->lines.clear();
+    written->rows.clear();
+    written->unconverted.clear();
+    written->direct = false;
+    written->done = false;
+    m_spare.push_back(std::move(written));
+    if (m_waitingRoom || m_nextWrite == m_nextSeq) m_room.notify_one();
+    m_turn.notify_all();
+  }
+  m_writing = false;
+}
+
+void CHarvestEngine::Tell(Job& job) {
+  for (const int64_t number : job.unconverted) m_decoder.NoteUnconverted(number);
+}
+
+void CHarvestEngine::Recycle(std::unique_ptr<Job> job) {
+  job->bytes.clear();
+  job->lines.clear();
+  job->rows.clear();
+  job->unconverted.clear();
+  job->direct = false;
+  job->done = false;
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_spare.push_back(std::move(job));
+}
+
+void CHarvestEngine::WaitWritten() {
+  Submit();
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_waitingRoom = true;
+    m_room.wait(lock, [&] { return m_failure || m_stopping || m_nextWrite == m_nextSeq; });
+    m_waitingRoom = false;
+  }
+  RethrowFailure();
+}
+
+void CHarvestEngine::Fail(std::exception_ptr error) {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_failure) m_failure = std::move(error);
+  }
+  m_work.notify_all();
+  m_turn.notify_all();
+  m_room.notify_all();
+}
+
+void CHarvestEngine::RethrowFailure() {
+  std::exception_ptr failure;
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    failure = m_failure;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace numora

@@ -1,0 +1,215 @@
+// The harvest engine: text sources read, decoded, split into numbered lines
+// and harvested on as many threads as the process may use, the rows written
+// in input order exactly as one thread writes them. Every front end that
+// harvests in bulk (numora-cli harvest and format, the window's Open and
+// drop) runs its lines through it; what is made of a line is the front
+// end's (a lane), where and how the lines go is the engine's.
+//
+// The path of a line: the reading thread reads a piece, the decoder makes
+// it ready (byte-order mark, UTF-16) and decides the file's encoding, the
+// splitter cuts it into runs of whole lines, and each run becomes a batch
+// that knows the form of its lines. A worker takes the batch, decodes each
+// line (UTF-8 to CP932, by table) and hands it to its lane, whose rows are
+// held for the batch's turn. Whichever thread finishes the batch whose turn
+// it is writes the finished batches out, in order, and tells the lines that
+// stayed unconverted.
+//
+// Memory stays bounded by the engine as a whole, not per worker: input in
+// flight and rows held each have one budget. A batch whose rows outgrow the
+// budget waits for its turn and then writes straight out.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "input_encoding.h"
+#include "text_reader.h"
+
+namespace numora {
+
+// What a front end makes of lines: one lane per harvesting thread, made on
+// that thread and used by it alone.
+class CHarvestLane {
+ public:
+  virtual ~CHarvestLane() = default;
+  // The lines that follow are from the source named `name` (as the caller
+  // gave it).
+  virtual void BeginSource(const std::string& name) = 0;
+  // One line as CP932 and its number in its source, counted from 1.
+  virtual void Line(std::string_view cp932, int64_t lineNumber) = 0;
+  // The end of a batch: the bytes made since the last spill are swapped
+  // into `rows` (empty, its buffer kept for reuse).
+  virtual void EndBatch(std::string& rows) = 0;
+};
+
+// Where a lane sends the bytes it has made when its own buffer is full.
+using LaneSpill = std::function<void(std::string_view bytes)>;
+// Makes a lane; its spill is valid for the lane's life.
+using LaneFactory = std::function<std::unique_ptr<CHarvestLane>(const LaneSpill& spill)>;
+// Receives the rows in input order, one call at a time (from whichever
+// thread's turn it is). It may throw; the harvest then fails with that.
+using RowSink = std::function<void(std::string_view bytes)>;
+
+struct HarvestEngineSettings {
+  // Harvesting threads: 0 as many as the process may use (UsableCpuCount),
+  // 1 the reading thread alone.
+  int threads = 0;
+  // A batch holds about this many bytes of lines.
+  std::size_t batchBytes = 64 * 1024;
+  // Bytes of lines handed to workers and not yet written, all batches
+  // together (a batch larger than it goes when nothing else is in flight).
+  std::size_t inFlightBytes = 4 << 20;
+  // Rows held by batches waiting for their turn, all together.
+  std::size_t heldBytes = 4 << 20;
+  // A line longer than this is harvested by the reading thread, after every
+  // batch before it is out, rather than copied into a batch of its own.
+  std::size_t longestCopied = 1 << 20;
+};
+
+// The settings front ends start from (tests set small batches and bounds
+// to try every path on small input).
+HarvestEngineSettings DefaultHarvestSettings();
+void SetDefaultHarvestSettings(const HarvestEngineSettings& settings);
+
+// The processors this process may run on: its CPU set (sched_getaffinity),
+// bounded by its control group's CPU quota; at least 1.
+int UsableCpuCount();
+
+// The testing seam for threads that cannot start: while set, every worker
+// the engine would start fails as std::thread does when the system refuses
+// (the environment variable NUMORA_FAIL_THREAD_START=1 sets it at start-up).
+void SetWorkerStartsFail(bool fail);
+// Worker threads the engines of this process have started.
+int64_t HarvestWorkerStarts();
+
+class CHarvestEngine {
+ public:
+  // `decoder` decides each source's encoding and tells the lines left
+  // unconverted (NoteUnconverted, in line order); the caller begins and
+  // ends each source on it around Read.
+  CHarvestEngine(CInputDecoder& decoder, LaneFactory lanes, RowSink sink, const HarvestEngineSettings& settings = {});
+  // Stops the workers; rows not yet written are dropped.
+  ~CHarvestEngine();
+  CHarvestEngine(const CHarvestEngine&) = delete;
+  CHarvestEngine& operator=(const CHarvestEngine&) = delete;
+
+  // Reads `fd` to its end, a Ctrl-Z or a failed read, harvesting its lines
+  // as the source `name`; returns once every row of it has been written.
+  // `onPiece` hears the size of each piece read. Rethrows what a lane or
+  // the sink threw (std::bad_alloc, an output error); the rows of every
+  // line before the failure have been written when the sink still takes
+  // them.
+  ReadEnd Read(const std::string& name, int fd, const CTextReader::PieceHandler& onPiece = {});
+  // Bytes read from every source so far.
+  int64_t GetBytesRead() const { return m_nBytesRead; }
+  // Workers running now.
+  int GetWorkerCount() const;
+
+ private:
+  struct LineRef {
+    std::size_t offset;
+    std::size_t size;
+    int64_t number;
+  };
+  struct Job {
+    int64_t seq = 0;
+    const std::string* source = nullptr;
+    LineForm form = LineForm::kAsIs;
+    std::string bytes;
+    // Where each line stands in `bytes`; none for a run, whose bytes are
+    // whole lines with their line ends, the first numbered `firstNumber`.
+    std::vector<LineRef> lines;
+    int64_t firstNumber = 0;
+    std::string rows;                  // held for its turn
+    std::vector<int64_t> unconverted;  // its lines left as their bytes
+    bool direct = false;               // its turn came while it was harvested
+    bool done = false;
+  };
+  // A harvesting thread's lane and the batch it works on.
+  struct Hand {
+    Hand() = default;
+    Hand(const Hand&) = delete;
+    Hand& operator=(const Hand&) = delete;
+    // The lane may still spill as it goes (a buffer flushed on the way
+    // out): with no batch, that goes nowhere.
+    ~Hand() {
+      job = nullptr;
+      lane.reset();
+    }
+    std::unique_ptr<CHarvestLane> lane;
+    Job* job = nullptr;
+    const std::string* source = nullptr;
+    std::string converted;
+    std::string tail;
+  };
+
+  Job& Gathering();
+  void AddLine(std::string_view line, int64_t number, const std::string* source);
+  void AddRun(std::string_view lines, int64_t firstNumber, const std::string* source);
+  void AddLong(std::string_view line, int64_t number, const std::string* source);
+  // Hands the batch gathered to the workers, or harvests it here when no
+  // worker runs.
+  void Submit();
+  // Waits until every batch handed on has been written; rethrows a failure.
+  void WaitWritten();
+  void RethrowFailure();
+  void Fail(std::exception_ptr error);
+  bool TryStartWorker();
+  void Stop();
+  void RunWorker(Hand& hand);
+  // Harvests `job` with `hand`'s lane.
+  void Harvest(Hand& hand, Job& job);
+  // The lane's spill while it harvests `hand.job`.
+  void Spill(Hand& hand, std::string_view bytes);
+  // Writes the finished batches whose turn has come.
+  void Drain();
+  // What a written batch tells: its lines left unconverted.
+  void Tell(Job& job);
+  void Recycle(std::unique_ptr<Job> job);
+  Hand& ReadingHand();
+
+  CInputDecoder& m_decoder;
+  LaneFactory m_makeLane;
+  RowSink m_sink;
+  HarvestEngineSettings m_settings;
+  int m_nMostWorkers;
+  std::size_t m_nMostJobs;
+  int64_t m_nBytesRead = 0;
+  LineForm m_form = LineForm::kAsIs;  // of the lines being gathered
+  std::unique_ptr<Job> m_gathering;
+  std::unique_ptr<Hand> m_readingHand;  // the reading thread's own lane
+
+  mutable std::mutex m_mutex;  // guards everything below
+  std::condition_variable m_work;     // workers: a batch to take, or the end
+  std::condition_variable m_room;     // the reading thread: room in flight, or all written
+  std::condition_variable m_turn;     // lanes over the budget: their turn, or room
+  std::vector<std::unique_ptr<Job>> m_inFlight;  // handed on, by seq modulo the bound
+  std::vector<std::unique_ptr<Job>> m_spare;
+  std::vector<Job*> m_queue;  // handed on, not yet taken (oldest first)
+  std::size_t m_queueHead = 0;
+  int64_t m_nextSeq = 0;
+  int64_t m_nextWrite = 0;
+  std::size_t m_nInFlightBytes = 0;
+  std::size_t m_nHeldBytes = 0;
+  int m_nIdle = 0;
+  int m_nWorkers = 0;
+  bool m_noMoreWorkers = false;
+  bool m_waitingRoom = false;
+  bool m_stopping = false;
+  bool m_writing = false;  // a thread is writing finished batches
+  std::exception_ptr m_failure;
+  std::vector<std::unique_ptr<Hand>> m_hands;
+  std::vector<std::thread> m_threads;
+};
+
+}  // namespace numora

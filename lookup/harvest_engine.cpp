@@ -1,6 +1,7 @@
 #include "harvest_engine.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,33 @@ bool FailFromEnvironment() {
 std::atomic<bool> g_startsFail{FailFromEnvironment()};
 std::atomic<int64_t> g_workerStarts{0};
 HarvestEngineSettings g_defaults;
+
+// A worker's stack: its lane goes no deeper than a few calls with small
+// buffers, and the system's default (8 MB, taken from the address space
+// whether used or not) would let an address-space limit stop threads that
+// need a fraction of it.
+constexpr std::size_t kWorkerStack = std::size_t{1} << 20;
+
+// The buffers a batch keeps for the next one: a batch that once held far
+// more (a long line, dense rows) gives its memory back rather than keep it
+// for every later batch.
+constexpr std::size_t kKeptBuffer = 256 * 1024;
+
+void Shed(std::string& buffer) {
+  if (buffer.capacity() > kKeptBuffer) {
+    std::string().swap(buffer);
+  } else {
+    buffer.clear();
+  }
+}
+
+// Held rows are kept in chunks of this size, made once and used again by
+// batch after batch: a buffer grown for each batch would leave each
+// worker's allocator holding its largest batch for good.
+constexpr std::size_t kChunk = 64 * 1024;
+
+// The chunks free before a lane waiting for one is woken.
+constexpr std::size_t kWakeChunks = 8;
 
 // Thrown inside a lane whose batch is given up because the harvest failed
 // elsewhere or is stopping.
@@ -67,7 +95,7 @@ int UsableCpuCount() {
     }
     CPU_FREE(set);
   }
-  if (count <= 0) count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (count <= 0) count = static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
   const int quota = QuotaCpus();
   if (quota > 0) count = std::min(count, quota);
   return std::max(count, 1);
@@ -91,6 +119,7 @@ CHarvestEngine::CHarvestEngine(CInputDecoder& decoder, LaneFactory lanes, RowSin
   // holds up neither the others nor the reading.
   m_nMostJobs = static_cast<std::size_t>(2 * m_nMostWorkers + 2);
   m_inFlight.resize(m_nMostJobs);
+  m_nMostChunks = std::max<std::size_t>(m_settings.heldBytes / kChunk, 1);
   m_threads.reserve(static_cast<std::size_t>(m_nMostWorkers));
 }
 
@@ -106,12 +135,13 @@ void CHarvestEngine::Stop() {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping = true;
   }
-  m_work.notify_all();
-  m_turn.notify_all();
-  m_room.notify_all();
-  for (std::thread& thread : m_threads) {
-    if (thread.joinable()) thread.join();
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    WakeWaiting();
   }
+  m_work.notify_all();
+  m_room.notify_all();
+  for (const pthread_t thread : m_threads) ::pthread_join(thread, nullptr);
   m_threads.clear();
 }
 
@@ -216,14 +246,15 @@ void CHarvestEngine::AddLong(std::string_view line, int64_t number, const std::s
   try {
     hand.lane->Line(text, number);
     hand.lane->EndBatch(hand.tail);
+    Spill(hand, hand.tail);
   } catch (...) {
     hand.job = nullptr;
     hand.tail.clear();
     throw;
   }
   hand.job = nullptr;
-  if (!hand.tail.empty()) m_sink(hand.tail);
-  hand.tail.clear();
+  Shed(hand.tail);
+  Shed(hand.converted);
   if (unconverted) m_decoder.NoteUnconverted(number);
 }
 
@@ -298,27 +329,43 @@ bool CHarvestEngine::TryStartWorker() {
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nWorkers;
   }
-  try {
-    if (g_startsFail.load()) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    m_threads.emplace_back([this] {
-      try {
-        Hand hand;
-        hand.lane = m_makeLane([this, &hand](std::string_view bytes) { Spill(hand, bytes); });
-        RunWorker(hand);
-      } catch (...) {
-        Fail(std::current_exception());
+  int error = EAGAIN;
+  if (!g_startsFail.load()) {
+    pthread_attr_t attr;
+    error = ::pthread_attr_init(&attr);
+    if (error == 0) {
+      ::pthread_attr_setstacksize(&attr, kWorkerStack);
+      pthread_t thread;
+      error = ::pthread_create(&thread, &attr, &CHarvestEngine::WorkerMain, this);
+      ::pthread_attr_destroy(&attr);
+      if (error == 0) {
+        m_threads.push_back(thread);  // reserved for the most workers
+        g_workerStarts.fetch_add(1);
+        return true;
       }
-    });
-    g_workerStarts.fetch_add(1);
-    return true;
-  } catch (const std::system_error&) {
-    // The system will not start another thread (a limit on threads or on
-    // the address space): the harvest goes on with the workers it has, or
-    // on this thread alone. That is no failure of the harvest.
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    --m_nWorkers;
-    m_noMoreWorkers = true;
-    return false;
+    }
+  }
+  // The system will not start another thread (a limit on threads or on the
+  // address space): the harvest goes on with the workers it has, or on this
+  // thread alone. That is no failure of the harvest.
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  --m_nWorkers;
+  m_noMoreWorkers = true;
+  return false;
+}
+
+void* CHarvestEngine::WorkerMain(void* engine) {
+  static_cast<CHarvestEngine*>(engine)->WorkerBody();
+  return nullptr;
+}
+
+void CHarvestEngine::WorkerBody() {
+  try {
+    Hand hand;
+    hand.lane = m_makeLane([this, &hand](std::string_view bytes) { Spill(hand, bytes); });
+    RunWorker(hand);
+  } catch (...) {
+    Fail(std::current_exception());
   }
 }
 
@@ -328,7 +375,7 @@ void CHarvestEngine::RunWorker(Hand& hand) {
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       ++m_nIdle;
-      m_work.wait(lock, [&] { return m_stopping || m_failure || m_queueHead < m_queue.size(); });
+      m_work.wait(lock, [&] { return m_stopping || m_failure || MayTakeBatch(); });
       --m_nIdle;
       if (m_stopping || m_failure) return;
       job = m_queue[m_queueHead++];
@@ -374,51 +421,102 @@ void CHarvestEngine::Harvest(Hand& hand, Job& job) {
     for (const LineRef& ref : job.lines) line(std::string_view(job.bytes.data() + ref.offset, ref.size), ref.number);
   }
   lane.EndBatch(hand.tail);
+  Spill(hand, hand.tail);
+  hand.tail.clear();
   hand.job = nullptr;
-  if (job.direct) {
-    if (!hand.tail.empty()) m_sink(hand.tail);
-    hand.tail.clear();
-    return;
-  }
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_nHeldBytes += hand.tail.size();
-  if (job.rows.empty()) {
-    job.rows.swap(hand.tail);  // its buffer serves the lane's next batch
-  } else {
-    job.rows.append(hand.tail);
-    hand.tail.clear();
-  }
 }
 
 void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
   Job* job = hand.job;
-  if (job == nullptr || bytes.empty()) return;
-  if (job->direct) {
-    m_sink(bytes);
-    return;
-  }
-  std::unique_lock<std::mutex> lock(m_mutex);
-  for (;;) {
-    if (m_failure || m_stopping) throw Abandoned{};
-    if (m_nextWrite == job->seq) {
-      // Every batch before this one is out, and none after it goes out
-      // before it is done: its rows go straight out from here on.
-      job->direct = true;
-      m_nHeldBytes -= job->rows.size();
-      lock.unlock();
-      m_turn.notify_all();
-      if (!job->rows.empty()) m_sink(job->rows);
-      job->rows.clear();
+  if (job == nullptr) return;
+  while (!bytes.empty()) {
+    if (job->direct) {
       m_sink(bytes);
       return;
     }
-    if (m_nHeldBytes + bytes.size() <= m_settings.heldBytes) {
-      m_nHeldBytes += bytes.size();
-      job->rows.append(bytes);
-      return;
+    if (!job->held.empty() && job->held.back().size() < kChunk) {
+      // The batch is this thread's alone until it is done.
+      std::string& last = job->held.back();
+      const std::size_t n = std::min(kChunk - last.size(), bytes.size());
+      last.append(bytes.data(), n);
+      bytes.remove_prefix(n);
+      continue;
     }
-    m_turn.wait(lock);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      if (m_failure || m_stopping) throw Abandoned{};
+      if (m_nextWrite == job->seq) {
+        // Every batch before this one is out, and none after it goes out
+        // before it is done: its rows go straight out from here on.
+        job->direct = true;
+        lock.unlock();
+        WriteHeld(*job);
+        break;
+      }
+      if (!m_spareChunks.empty()) {
+        job->held.push_back(std::move(m_spareChunks.back()));
+        m_spareChunks.pop_back();
+        break;
+      }
+      if (m_nChunks < m_nMostChunks) {
+        ++m_nChunks;
+        lock.unlock();
+        std::string chunk;
+        chunk.reserve(kChunk);
+        job->held.push_back(std::move(chunk));
+        break;
+      }
+      m_waiting.push_back(&hand);
+      hand.wake.wait(lock);
+      m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &hand));
+    }
   }
+}
+
+bool CHarvestEngine::MayTakeBatch() const {
+  if (m_queueHead == m_queue.size()) return false;
+  // While the held rows fill their budget, a batch begun now would soon wait
+  // halfway: only the batch whose turn it is, which writes straight out,
+  // is begun then. So rows that outweigh their lines (a line of hundreds
+  // of numbers) keep as many threads busy as the budget feeds.
+  return m_queue[m_queueHead]->seq == m_nextWrite ||
+         m_spareChunks.size() + (m_nMostChunks - m_nChunks) >= std::min<std::size_t>(kWakeChunks, m_nMostChunks);
+}
+
+void CHarvestEngine::WakeWaiting() {
+  if (m_nIdle > 0 && MayTakeBatch()) m_work.notify_one();
+  if (m_waiting.empty()) return;
+  if (m_failure || m_stopping) {
+    for (Hand* hand : m_waiting) hand->wake.notify_one();
+    return;
+  }
+  // The earliest batches first: the one whose turn it is never waits long,
+  // and the others take the chunks in the order they will be written.
+  std::sort(m_waiting.begin(), m_waiting.end(), [](const Hand* a, const Hand* b) { return a->job->seq < b->job->seq; });
+  // A lane woken for a chunk or two would soon wait again: each is woken
+  // for a few, which also keeps the wake-ups few when rows are plenty.
+  const std::size_t grant = std::min<std::size_t>(kWakeChunks, m_nMostChunks);
+  std::size_t free = m_spareChunks.size() + (m_nMostChunks - m_nChunks);
+  for (Hand* hand : m_waiting) {
+    if (hand->job->seq == m_nextWrite) {
+      hand->wake.notify_one();
+    } else if (free >= grant) {
+      free -= grant;
+      hand->wake.notify_one();
+    }
+  }
+}
+
+void CHarvestEngine::WriteHeld(Job& job) {
+  for (const std::string& chunk : job.held) m_sink(chunk);
+  if (job.held.empty()) return;
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  for (std::string& chunk : job.held) {
+    chunk.clear();
+    m_spareChunks.push_back(std::move(chunk));
+  }
+  job.held.clear();
+  WakeWaiting();
 }
 
 void CHarvestEngine::Drain() {
@@ -432,7 +530,7 @@ void CHarvestEngine::Drain() {
     lock.unlock();
     // Done and not yet written: no other thread touches it.
     try {
-      if (!job->rows.empty()) m_sink(job->rows);
+      WriteHeld(*job);
       Tell(*job);
     } catch (...) {
       lock.lock();
@@ -440,20 +538,15 @@ void CHarvestEngine::Drain() {
       throw;
     }
     lock.lock();
-    m_nHeldBytes -= job->rows.size();
     m_nInFlightBytes -= job->bytes.size();
+
     std::unique_ptr<Job>& slot = m_inFlight[static_cast<std::size_t>(m_nextWrite) % m_nMostJobs];
     ++m_nextWrite;
     std::unique_ptr<Job> written = std::move(slot);
-    written->bytes.clear();
-    written->lines.clear();
-    written->rows.clear();
-    written->unconverted.clear();
-    written->direct = false;
-    written->done = false;
+    Clear(*written);
     m_spare.push_back(std::move(written));
     if (m_waitingRoom || m_nextWrite == m_nextSeq) m_room.notify_one();
-    m_turn.notify_all();
+    WakeWaiting();
   }
   m_writing = false;
 }
@@ -462,13 +555,17 @@ void CHarvestEngine::Tell(Job& job) {
   for (const int64_t number : job.unconverted) m_decoder.NoteUnconverted(number);
 }
 
+void CHarvestEngine::Clear(Job& job) {
+  Shed(job.bytes);
+  job.held.clear();  // empty once written
+  job.lines.clear();
+  job.unconverted.clear();
+  job.direct = false;
+  job.done = false;
+}
+
 void CHarvestEngine::Recycle(std::unique_ptr<Job> job) {
-  job->bytes.clear();
-  job->lines.clear();
-  job->rows.clear();
-  job->unconverted.clear();
-  job->direct = false;
-  job->done = false;
+  Clear(*job);
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_spare.push_back(std::move(job));
 }
@@ -488,9 +585,9 @@ void CHarvestEngine::Fail(std::exception_ptr error) {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_failure) m_failure = std::move(error);
+    WakeWaiting();
   }
   m_work.notify_all();
-  m_turn.notify_all();
   m_room.notify_all();
 }
 

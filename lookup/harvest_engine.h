@@ -29,8 +29,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "input_encoding.h"
 #include "text_reader.h"
@@ -68,7 +69,7 @@ struct HarvestEngineSettings {
   std::size_t batchBytes = 64 * 1024;
   // Bytes of lines handed to workers and not yet written, all batches
   // together (a batch larger than it goes when nothing else is in flight).
-  std::size_t inFlightBytes = 4 << 20;
+  std::size_t inFlightBytes = 2 << 20;
   // Rows held by batches waiting for their turn, all together.
   std::size_t heldBytes = 4 << 20;
   // A line longer than this is harvested by the reading thread, after every
@@ -130,7 +131,7 @@ class CHarvestEngine {
     // whole lines with their line ends, the first numbered `firstNumber`.
     std::vector<LineRef> lines;
     int64_t firstNumber = 0;
-    std::string rows;                  // held for its turn
+    std::vector<std::string> held;     // its rows so far, in chunks, while it waits for its turn
     std::vector<int64_t> unconverted;  // its lines left as their bytes
     bool direct = false;               // its turn came while it was harvested
     bool done = false;
@@ -148,11 +149,15 @@ class CHarvestEngine {
     }
     std::unique_ptr<CHarvestLane> lane;
     Job* job = nullptr;
+    // Woken alone when its batch's turn comes or a chunk is free for it.
+    std::condition_variable wake;
     const std::string* source = nullptr;
     std::string converted;
     std::string tail;
   };
 
+  // Whether a worker may begin the next batch handed on. With m_mutex held.
+  bool MayTakeBatch() const;
   Job& Gathering();
   void AddLine(std::string_view line, int64_t number, const std::string* source);
   void AddRun(std::string_view lines, int64_t firstNumber, const std::string* source);
@@ -165,16 +170,25 @@ class CHarvestEngine {
   void RethrowFailure();
   void Fail(std::exception_ptr error);
   bool TryStartWorker();
+  static void* WorkerMain(void* engine);
+  void WorkerBody();
   void Stop();
   void RunWorker(Hand& hand);
   // Harvests `job` with `hand`'s lane.
   void Harvest(Hand& hand, Job& job);
   // The lane's spill while it harvests `hand.job`.
   void Spill(Hand& hand, std::string_view bytes);
+  // Writes what `job` holds and gives its chunks back.
+  void WriteHeld(Job& job);
+  // Wakes the lanes waiting whose batch's turn has come, as many of the
+  // earliest others as there are free chunks, and an idle worker when a
+  // batch may be begun. Called with m_mutex held.
+  void WakeWaiting();
   // Writes the finished batches whose turn has come.
   void Drain();
   // What a written batch tells: its lines left unconverted.
   void Tell(Job& job);
+  static void Clear(Job& job);
   void Recycle(std::unique_ptr<Job> job);
   Hand& ReadingHand();
 
@@ -185,14 +199,13 @@ class CHarvestEngine {
   int m_nMostWorkers;
   std::size_t m_nMostJobs;
   int64_t m_nBytesRead = 0;
-  LineForm m_form = LineForm::kAsIs;  // of the lines being gathered
   std::unique_ptr<Job> m_gathering;
   std::unique_ptr<Hand> m_readingHand;  // the reading thread's own lane
 
   mutable std::mutex m_mutex;  // guards everything below
   std::condition_variable m_work;     // workers: a batch to take, or the end
   std::condition_variable m_room;     // the reading thread: room in flight, or all written
-  std::condition_variable m_turn;     // lanes over the budget: their turn, or room
+  std::vector<Hand*> m_waiting;       // lanes over the budget, until their turn or a free chunk
   std::vector<std::unique_ptr<Job>> m_inFlight;  // handed on, by seq modulo the bound
   std::vector<std::unique_ptr<Job>> m_spare;
   std::vector<Job*> m_queue;  // handed on, not yet taken (oldest first)
@@ -200,7 +213,9 @@ class CHarvestEngine {
   int64_t m_nextSeq = 0;
   int64_t m_nextWrite = 0;
   std::size_t m_nInFlightBytes = 0;
-  std::size_t m_nHeldBytes = 0;
+  std::vector<std::string> m_spareChunks;  // the rows held are kept in these
+  std::size_t m_nChunks = 0;               // made so far
+  std::size_t m_nMostChunks;
   int m_nIdle = 0;
   int m_nWorkers = 0;
   bool m_noMoreWorkers = false;
@@ -209,7 +224,7 @@ class CHarvestEngine {
   bool m_writing = false;  // a thread is writing finished batches
   std::exception_ptr m_failure;
   std::vector<std::unique_ptr<Hand>> m_hands;
-  std::vector<std::thread> m_threads;
+  std::vector<pthread_t> m_threads;
 };
 
 }  // namespace numora

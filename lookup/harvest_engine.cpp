@@ -146,7 +146,10 @@ void CHarvestEngine::Stop() {
 }
 
 ReadEnd CHarvestEngine::Read(const std::string& name, int fd, const CTextReader::PieceHandler& onPiece) {
-  const std::string* source = &name;
+  // Each source its own name, kept while the engine lives: batches and lanes
+  // tell sources apart by it, even when two have the same name.
+  m_sourceNames.push_back(name);
+  const std::string* source = &m_sourceNames.back();
   CTextReader reader(m_decoder, [&](std::string_view line, int64_t number) {
     if (line.size() > m_settings.longestCopied) {
       AddLong(line, number, source);

@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -107,9 +108,9 @@ class CHarvestEngine {
   // Reads `fd` to its end, a Ctrl-Z or a failed read, harvesting its lines
   // as the source `name`; returns once every row of it has been written.
   // `onPiece` hears the size of each piece read. Rethrows what a lane or
-  // the sink threw (std::bad_alloc, an output error); the rows of every
-  // line before the failure have been written when the sink still takes
-  // them.
+  // the sink threw (std::bad_alloc, an output error); what was written is
+  // then the rows of the lines before the failure, in order, up to where
+  // it was met.
   ReadEnd Read(const std::string& name, int fd, const CTextReader::PieceHandler& onPiece = {});
   // Bytes read from every source so far.
   int64_t GetBytesRead() const { return m_nBytesRead; }
@@ -201,6 +202,7 @@ class CHarvestEngine {
   int64_t m_nBytesRead = 0;
   std::unique_ptr<Job> m_gathering;
   std::unique_ptr<Hand> m_readingHand;  // the reading thread's own lane
+  std::deque<std::string> m_sourceNames;
 
   mutable std::mutex m_mutex;  // guards everything below
   std::condition_variable m_work;     // workers: a batch to take, or the end

@@ -1,7 +1,9 @@
 // Start-up: the order of its steps, its messages, its failures and their
 // exit status, the command line and the settings store.
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -145,6 +147,42 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReverseFileCutShort", false, "reverse.dat", true,
                     "逆引き辞書ファイルの読み込みに失敗したので起動できません。", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A process that may start no more threads (at its limit of processes)
+// could not paint the window, for Qt paints large areas with a thread of its
+// own: the start ends at once, before the window and the dictionaries, and
+// says why on stderr instead of waiting for ever in its first paint.
+TEST_F(AppTest, AStartThatCannotStartAThreadToPaintWithEndsAtOnceAndSaysWhy) {
+  const std::string said = m_dir.File("stderr.txt");
+  const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const int status = RunAsOrdinaryUser(
+      [&] {
+        ::dup2(err, 2);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 77;
+        // A user the limit does not bind (one with the right to exceed it)
+        // cannot show this.
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+          ::pthread_join(thread, nullptr);
+          return 77;
+        }
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(m_app->m_dbForward.m_Carrier.GetCount(), 0);
+        std::fflush(stdout);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+      },
+      60, RunInWindowChild);
+  ::close(err);
+  if (status == 77) GTEST_SKIP() << "no ordinary user whose threads a limit on processes binds";
+  EXPECT_EQ(status, 0) << "1: expectations failed (above); other: the child died";
+  const std::string warning = ReadBytes(said);
+  EXPECT_NE(warning.find("numora: no thread can be started to paint the window with"), std::string::npos) << warning;
+  EXPECT_FALSE(std::filesystem::exists(WorkPath("database.dat")));
+}
 
 TEST_F(AppTest, AFileOnTheCommandLineBecomesTheDocumentAndTheListStaysEmpty) {
   const std::string file = Work("list.txt", "0312345678\n");

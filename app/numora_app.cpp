@@ -135,7 +135,10 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
 
   // On the screen and painted before the dictionaries load: they load from
   // a queued call once the window has been exposed, so that their messages
-  // show over the painted window.
+  // show over the painted window. It is painted saying that they load: the
+  // load holds this thread, and the window cannot say anything else until
+  // it is done.
+  m_pMainFrame->ShowDictionariesLoading(true);
   m_pMainFrame->show();
   m_pMainFrame->SetTitle();
   m_state = StartState::kLoading;
@@ -166,6 +169,7 @@ void CNumoraApp::LoadDictionaries() {
     // numbers simply keep their stored form.
     m_writtenForms.LoadFile(kFormatFileName);
     m_pMainFrame->GetView()->GetModel().SetWrittenForms(&m_writtenForms);
+    m_pMainFrame->ShowDictionariesLoading(false);
     m_state = StartState::kRunning;
     return;
   }

@@ -12,8 +12,8 @@
 namespace numora::platform {
 
 // The painting thread's stack. What the pool runs (fills, conversions of
-// image rows) keeps a few pixel buffers of some ten KiB on it; every window
-// of the program paints with 32 KiB.
+// image rows) keeps a few pixel buffers of some ten KiB on it: every window
+// of the program paints as well with a stack of 32 KiB.
 inline constexpr unsigned kPaintingThreadStack = 512u << 10;
 
 // Gives the pool a single thread with a small stack, started now and kept

@@ -176,6 +176,11 @@ void CMainFrame::CreateStatusBar() {
   UpdateLockKeys();
 }
 
+void CMainFrame::ShowDictionariesLoading(bool loading) {
+  m_pReady->setText(
+      FromUtf8(strings::LoadString(loading ? strings::IDS_LOADING_DICTIONARIES : strings::AFX_IDS_IDLEMESSAGE)));
+}
+
 void CMainFrame::UpdateCheckMarks() {
   GetAction(ID_VIEW_TOOLBAR)->setChecked(!m_pToolBar->isHidden());
   GetAction(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());

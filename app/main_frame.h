@@ -53,6 +53,11 @@ class CMainFrame : public QMainWindow {
   void ReadWithProgress(const std::function<void(const HarvestProgress&)>& read);
   static constexpr int64_t kProgressFileSize = int64_t{16} << 20;
 
+  // The status bar's message pane says that the dictionaries are loading,
+  // or (when `loading` is false) its idle text: it says ready only once the
+  // window can look numbers up.
+  void ShowDictionariesLoading(bool loading);
+
   CNumoraView* GetView() const { return m_pView; }
   QComboBox* GetNumberBox() const { return m_pNumberBox; }
   QToolBar* GetToolBar() const { return m_pToolBar; }

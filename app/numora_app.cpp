@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 
 #include "command_guard.h"
 #include "command_table.h"
@@ -12,6 +13,7 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "numora_view.h"
+#include "painting_threads.h"
 #include "string_table.h"
 #include "settings_store.h"
 #include "text_codec.h"
@@ -96,6 +98,13 @@ void CNumoraApp::DestroyMainFrame() {
 }
 
 bool CNumoraApp::InitInstance(const std::string& fileName) {
+  // Before anything paints, while memory is still there. Without the thread
+  // Qt paints with, the first paint would wait for ever.
+  if (!platform::PreparePaintingThreads()) {
+    std::fputs("numora: no thread can be started to paint the window with (memory or processes at their limit)\n",
+               stderr);
+    return false;
+  }
   // Qt's own texts in Japanese, like the rest of the window.
   platform::InstallToolkitTranslation();
   // The settings store (holding nothing but its own values) and the
@@ -126,7 +135,10 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
 
   // On the screen and painted before the dictionaries load: they load from
   // a queued call once the window has been exposed, so that their messages
-  // show over the painted window.
+  // show over the painted window. It is painted saying that they load: the
+  // load holds this thread, and the window cannot say anything else until
+  // it is done.
+  m_pMainFrame->ShowDictionariesLoading(true);
   m_pMainFrame->show();
   m_pMainFrame->SetTitle();
   m_state = StartState::kLoading;
@@ -157,6 +169,7 @@ void CNumoraApp::LoadDictionaries() {
     // numbers simply keep their stored form.
     m_writtenForms.LoadFile(kFormatFileName);
     m_pMainFrame->GetView()->GetModel().SetWrittenForms(&m_writtenForms);
+    m_pMainFrame->ShowDictionariesLoading(false);
     m_state = StartState::kRunning;
     return;
   }

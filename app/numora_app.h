@@ -27,7 +27,8 @@ class CNumoraApp {
   ~CNumoraApp();
 
   // Start-up. `fileName` (absolute, or empty) is opened as the document;
-  // false, after its message, when it cannot be. Otherwise the window is
+  // false, after its message, when it cannot be, and false, after a line on
+  // stderr, when no thread can start to paint with. Otherwise the window is
   // shown and the dictionaries load once it has been painted (from the event
   // loop); a dictionary that cannot be started shows its message, closes the
   // window and ends the event loop with status 1.

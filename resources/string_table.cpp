@@ -31,6 +31,7 @@ constexpr Entry kTable[] = {
      "ヘルプのページはプログラムに付いています (インストール先の share/numora/help)。"
      "データディレクトリの help フォルダーにコピーしてください。"},
     {IDS_READING_FILE, "%1 を読み込んでいます… %2%"},
+    {IDS_LOADING_DICTIONARIES, "辞書を読み込んでいます…"},
     {IDR_MAINFRAME, "Numora\n\nNumor\n\n\nNumora.Document\nNumor Document"},
     {AFX_IDS_APP_TITLE, "Numora"},
     {AFX_IDS_IDLEMESSAGE, "ﾚﾃﾞｨ"},

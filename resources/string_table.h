@@ -32,6 +32,7 @@ inline constexpr int IDS_HELP_PAGE_UNAVAILABLE = 9;  // a help page missing or r
 inline constexpr int IDS_HELP_PAGES_INSTALLED = 10;  // where the installed help pages are: "%1"
 inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 11;  // the same, without an installed copy
 inline constexpr int IDS_READING_FILE = 12;  // a large file's progress: "%1" its name, "%2" the percent
+inline constexpr int IDS_LOADING_DICTIONARIES = 13;  // the status bar while the dictionaries start
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

@@ -272,5 +272,31 @@ TEST_F(AppTest, AStartThatRunsOutOfMemoryShowsTheMessageAndEnds) {
   EXPECT_EQ(status, 0) << "1: expectations failed (above); other: the child died";
 }
 
+// The same with the message boxes Qt really draws: the window and each box
+// are painted while memory is short, on any number of processors, and the
+// start still ends with its message instead of waiting for a thread that
+// could not start.
+TEST_F(AppTest, AStartThatRunsOutOfMemoryPaintsItsMessageBoxesAndEnds) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+  SparseFile(WorkPath("ntt.txt"));
+  const int status = RunInWindowChild(
+      [&] {
+        if (!LimitAddressSpace(64 << 20)) return 77;
+        const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { EXPECT_FALSE(Start()); });
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_FALSE(shown.empty());
+        if (!shown.empty()) {
+          EXPECT_EQ(shown.front().text, U("Carrier.txtを見つけたので辞書ファイルを作成します。"));
+          EXPECT_EQ(shown.back().text, U("メモリが不足しています。"));
+        }
+        EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+        std::fflush(stdout);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+      },
+      120);
+  if (status == 77) GTEST_SKIP() << "the address space cannot be limited";
+  EXPECT_EQ(status, 0) << "1: expectations failed (above); other: the child died";
+}
+
 }  // namespace
 }  // namespace numora::test

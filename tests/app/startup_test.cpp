@@ -1,10 +1,13 @@
 // Start-up: the order of its steps, its messages, its failures and their
 // exit status, the command line and the settings store.
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <QLabel>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWindow>
@@ -74,6 +77,93 @@ TEST_F(AppTest, StartsWithTheBuildMessagesOverTheVisibleWindowAndTitleNumora) {
   EXPECT_TRUE(Frame().windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_EQ(Frame().centralWidget(), &View());
 }
+
+// While the dictionaries load the status bar says so, and it says ready
+// only once they are: in every paint of its message pane, at every message
+// shown meanwhile, and afterwards; a start that fails never says ready.
+struct LoadingCase {
+  const char* name;
+  bool build;             // carrier.txt present: build; absent: load the files
+  const char* removed;    // a source removed before the start, or nullptr
+  std::size_t messages;   // shown over the window
+  bool ready;
+};
+
+void PrintTo(const LoadingCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupLoading : public AppTest, public ::testing::WithParamInterface<LoadingCase> {
+ protected:
+  // The message pane as it shows: a prompt covers the pane's own text.
+  QString PaneText() {
+    QStatusBar* bar = Frame().statusBar();
+    return bar->currentMessage().isEmpty() ? bar->findChild<QLabel*>()->text() : bar->currentMessage();
+  }
+};
+
+TEST_P(StartupLoading, TheStatusBarSaysTheDictionariesAreLoadingUntilTheyAreReady) {
+  const LoadingCase& c = GetParam();
+  if (!c.build) {
+    ASSERT_TRUE(Start());
+    Stop();
+    std::filesystem::remove(WorkPath("carrier.txt"));
+  }
+  if (c.removed != nullptr) std::filesystem::remove(WorkPath(c.removed));
+  m_messages.clear();
+  const QString loading = U("辞書を読み込んでいます…");
+  const QString ready = U("ﾚﾃﾞｨ");
+
+  // What the pane shows each time it is painted.
+  std::vector<QString> painted;
+  class PaintWatch : public QObject {
+   public:
+    explicit PaintWatch(std::function<void(QObject*)> onPaint) : m_onPaint(std::move(onPaint)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) m_onPaint(watched);
+      return false;
+    }
+    std::function<void(QObject*)> m_onPaint;
+  } watch([&](QObject* watched) {
+    if (m_app == nullptr || m_app->GetMainFrame() == nullptr) return;
+    if (watched == Frame().statusBar()->findChild<QLabel*>()) painted.push_back(PaneText());
+  });
+  qApp->installEventFilter(&watch);
+  std::vector<QString> atMessages;
+  platform::SetMessageBoxSeam([&](const QString& text) {
+    atMessages.push_back(m_app->GetMainFrame() != nullptr ? PaneText() : QString());
+    m_messages.push_back(text);
+  });
+
+  m_app = std::make_unique<CNumoraApp>();
+  ASSERT_TRUE(m_app->InitInstance({}));
+  EXPECT_EQ(PaneText(), loading);  // from before the first paint
+  ASSERT_TRUE(QTest::qWaitFor([this] { return m_app->GetStartState() != CNumoraApp::StartState::kLoading; }, 10000));
+  const std::vector<QString> paintedWhileLoading = painted;
+  Idle();
+  qApp->removeEventFilter(&watch);
+
+  EXPECT_FALSE(paintedWhileLoading.empty());  // the window was painted before the load
+  for (const QString& text : paintedWhileLoading) EXPECT_EQ(text, loading);
+  // A failed start's own message too shows over the window still loading.
+  EXPECT_EQ(atMessages.size(), c.messages);
+  for (std::size_t i = 0; i < atMessages.size(); ++i) EXPECT_EQ(atMessages[i], loading) << i;
+  if (!c.ready) {
+    EXPECT_EQ(m_app->GetStartState(), CNumoraApp::StartState::kFailed);
+    EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+    return;
+  }
+  EXPECT_EQ(m_app->GetStartState(), CNumoraApp::StartState::kRunning);
+  EXPECT_EQ(PaneText(), ready);
+  ASSERT_GT(painted.size(), paintedWhileLoading.size());  // painted again once ready
+  EXPECT_EQ(painted.back(), ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, StartupLoading,
+    ::testing::Values(LoadingCase{"Built", true, nullptr, 2, true},
+                      LoadingCase{"LoadedFromTheFiles", false, nullptr, 0, true},
+                      LoadingCase{"BuildFails", true, "ntt.txt", 2, false},
+                      LoadingCase{"ReverseFileMissing", false, "reverse.dat", 1, false}),
+    [](const ::testing::TestParamInfo<LoadingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AppTest, LaterStartsLoadTheDictionaryFilesWithoutMessages) {
   ASSERT_TRUE(Start());
@@ -145,6 +235,42 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReverseFileCutShort", false, "reverse.dat", true,
                     "逆引き辞書ファイルの読み込みに失敗したので起動できません。", true}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// A process that may start no more threads (at its limit of processes)
+// could not paint the window, for Qt paints large areas with a thread of its
+// own: the start ends at once, before the window and the dictionaries, and
+// says why on stderr instead of waiting for ever in its first paint.
+TEST_F(AppTest, AStartThatCannotStartAThreadToPaintWithEndsAtOnceAndSaysWhy) {
+  const std::string said = m_dir.File("stderr.txt");
+  const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const int status = RunAsOrdinaryUser(
+      [&] {
+        ::dup2(err, 2);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) return 77;
+        // A user the limit does not bind (one with the right to exceed it)
+        // cannot show this.
+        pthread_t thread;
+        if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+          ::pthread_join(thread, nullptr);
+          return 77;
+        }
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(m_app->m_dbForward.m_Carrier.GetCount(), 0);
+        std::fflush(stdout);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+      },
+      60, RunInWindowChild);
+  ::close(err);
+  if (status == 77) GTEST_SKIP() << "no ordinary user whose threads a limit on processes binds";
+  EXPECT_EQ(status, 0) << "1: expectations failed (above); other: the child died";
+  const std::string warning = ReadBytes(said);
+  EXPECT_NE(warning.find("numora: no thread can be started to paint the window with"), std::string::npos) << warning;
+  EXPECT_FALSE(std::filesystem::exists(WorkPath("database.dat")));
+}
 
 TEST_F(AppTest, AFileOnTheCommandLineBecomesTheDocumentAndTheListStaysEmpty) {
   const std::string file = Work("list.txt", "0312345678\n");

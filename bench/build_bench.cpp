@@ -13,6 +13,11 @@
 // most twice the ordinary one.
 //
 //   build/bench/build_bench [max-pairs]   (0: the crafted keys alone)
+//
+// For timing whole processes from outside, and against another version of
+// this program: `--source PATH PAIRS` writes the generated source of PAIRS
+// pairs to PATH, and `--child forward PATH` (or reverse, read, or
+// first-search) builds from it once and prints the seconds it took.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +33,18 @@ using namespace numora::bench;
 
 namespace {
 
+// "forward" builds as start-up does, asking for the prefix index at the
+// end; "first-search" then looks one number up, which builds that index.
 double Measure(const std::string& what, const std::string& path) {
   if (what == "read") return BestSeconds(1, [&] { CTextLines lines(path); });
   const bool reverse = what == "reverse";
+  const bool search = what == "first-search";
   return BestSeconds(1, [&] {
     CTelDataBase db;
     db.ImportText(path, reverse);
+    if (reverse) return;
+    db.m_Map.BuildPrefixIndex();
+    if (search) db.m_Map.LookupLongestPrefix("0312345678");
   });
 }
 
@@ -95,6 +106,10 @@ void CompareCraftedKeys(const char* self, std::size_t pairs) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--child") == 0) return ReportFromChild(Measure(argv[2], argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--source") == 0) {
+    WriteFileBytes(argv[2], MakeSyntheticSource(std::strtoul(argv[3], nullptr, 10)));
+    return 0;
+  }
 
   const std::size_t maxPairs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
   std::printf("%-6s %9s %7s %9s %11s %11s %9s %9s %11s\n", "mode", "pairs", "MB", "read ms", "forward ms",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -203,7 +205,7 @@ CTelItem& CMapStringToOb::NewEntry(std::string_view key) {
   if (m_entries.size() >= kNone - 1) throw std::length_error("too many dictionary keys");
   m_entries.emplace_back(key);
   if (key.size() > m_maxKeyLength) m_maxKeyLength = key.size();
-  if (m_prefixIndex.IsBuilt()) m_prefixIndex.Clear();
+  DropPrefixIndex();
   return m_entries.back().item;
 }
 
@@ -317,7 +319,7 @@ CTelItem* CMapStringToOb::Lookup(std::string_view key) {
 }
 
 const CTelItem* CMapStringToOb::LookupLongestPrefix(std::string_view text, std::size_t* length) const {
-  if (!m_prefixIndex.IsBuilt()) return LookupLongestPrefixByHash(text, length);
+  if (ReadyPrefixIndex() != PrefixIndexState::kReady) return LookupLongestPrefixByHash(text, length);
   const CPrefixIndex::Match match = m_prefixIndex.LongestPrefix(text);
   // Keys the index does not hold can only win by being longer.
   if (m_maxUnindexedKeyLength > match.length) {
@@ -360,12 +362,39 @@ const CTelItem* CMapStringToOb::ProbePrefixes(std::string_view text, std::size_t
 }
 
 void CMapStringToOb::BuildPrefixIndex() {
+  // A built index is still over the keys held: any new one would have
+  // dropped it.
+  if (m_prefixIndexState.load(std::memory_order_relaxed) == PrefixIndexState::kReady) return;
+  m_prefixIndexState.store(PrefixIndexState::kWanted, std::memory_order_relaxed);
+}
+
+void CMapStringToOb::DropPrefixIndex() {
+  if (m_prefixIndexState.load(std::memory_order_relaxed) == PrefixIndexState::kNone) return;
+  m_prefixIndexState.store(PrefixIndexState::kNone, std::memory_order_relaxed);
+  m_prefixIndex.Clear();
+}
+
+CMapStringToOb::PrefixIndexState CMapStringToOb::MakePrefixIndex() const {
+  // One lock for every map: the builds are rare, and only the forward
+  // dictionary asks for one.
+  static std::mutex building;
+  const std::lock_guard<std::mutex> lock(building);
+  PrefixIndexState state = m_prefixIndexState.load(std::memory_order_acquire);
+  if (state != PrefixIndexState::kWanted) return state;  // another thread built it
   m_maxUnindexedKeyLength = 0;
-  m_prefixIndex.Build(static_cast<uint32_t>(m_entries.size()), [this](uint32_t i) {
-    const std::string_view key = m_entries[i].Key();
-    if (!CPrefixIndex::Holds(key)) m_maxUnindexedKeyLength = std::max(m_maxUnindexedKeyLength, key.size());
-    return key;
-  });
+  try {
+    m_prefixIndex.Build(static_cast<uint32_t>(m_entries.size()), [this](uint32_t i) {
+      const std::string_view key = m_entries[i].Key();
+      if (!CPrefixIndex::Holds(key)) m_maxUnindexedKeyLength = std::max(m_maxUnindexedKeyLength, key.size());
+      return key;
+    });
+  } catch (const std::bad_alloc&) {
+    // A search must not fail for want of the memory that only speeds it up.
+    m_prefixIndex.Clear();
+  }
+  state = m_prefixIndex.IsBuilt() ? PrefixIndexState::kReady : PrefixIndexState::kNone;
+  m_prefixIndexState.store(state, std::memory_order_release);
+  return state;
 }
 
 void CMapStringToOb::AddValue(std::string_view key, std::string_view value) {

@@ -8,6 +8,7 @@
 // open-addressing index finds a whole key in O(1).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,11 +53,18 @@ class CMapStringToOb {
   // the prefixes are hashed side by side and probed together.
   const CTelItem* LookupLongestPrefixByHash(std::string_view text, std::size_t* length = nullptr) const;
 
-  // Builds the index for longest-prefix searches over the keys held now (at
-  // start-up, once the keys are all in). A key added later drops it again,
-  // so answers never depend on whether it is built.
+  // Asks for the index for longest-prefix searches over the keys held now (at
+  // start-up, once the keys are all in). The first longest-prefix search
+  // after it builds the index, not this call: a start-up that builds and
+  // saves a dictionary without looking anything up would otherwise pay for
+  // an index as large as the map's own and never read it. Searches from
+  // several threads at once wait for one build. A key added later drops the
+  // index again, so answers never depend on whether it is built; when there
+  // is no memory for it, the searches go on by whole-key probes.
   void BuildPrefixIndex();
-  bool HasPrefixIndex() const { return m_prefixIndex.IsBuilt(); }
+  // Whether longest-prefix searches go through the index (building it now
+  // if it was asked for).
+  bool HasPrefixIndex() const { return ReadyPrefixIndex() == PrefixIndexState::kReady; }
 
   // Appends `value` to the list under `key`, creating the key (at the front
   // of its bucket) when it is new.
@@ -238,13 +246,38 @@ class CMapStringToOb {
   // first place and takes the later list.
   void IndexAppended();
 
+  // Where the prefix index stands: not asked for (or dropped, or not
+  // buildable), asked for and not built yet, or built.
+  enum class PrefixIndexState : uint8_t { kNone, kWanted, kReady };
+  // The state, with the index built first if it was asked for.
+  PrefixIndexState ReadyPrefixIndex() const {
+    const PrefixIndexState state = m_prefixIndexState.load(std::memory_order_acquire);
+    return state == PrefixIndexState::kWanted ? MakePrefixIndex() : state;
+  }
+  PrefixIndexState MakePrefixIndex() const;
+  void DropPrefixIndex();
+
   HashKeys m_hashKeys = ProcessHashKeys();
   EntryArray m_entries;  // in order of first insertion
   SlotArray m_slots;  // hash tag | entry index + 1; 0 marks a free slot (SlotCode)
   std::size_t m_maxKeyLength = 0;
-  // Built on request; the keys it does not hold are up to this long.
-  CPrefixIndex m_prefixIndex;
-  std::size_t m_maxUnindexedKeyLength = 0;
+  // Built by the first search after the request (so by a const search,
+  // under one lock); the keys it does not hold are up to this long.
+  mutable CPrefixIndex m_prefixIndex;
+  mutable std::size_t m_maxUnindexedKeyLength = 0;
+  // The state goes with the map when it is moved; the map it was moved from
+  // is left without an index, as it is left without keys.
+  class PrefixIndexFlag : public std::atomic<PrefixIndexState> {
+   public:
+    PrefixIndexFlag() : std::atomic<PrefixIndexState>(PrefixIndexState::kNone) {}
+    PrefixIndexFlag(PrefixIndexFlag&& other) noexcept
+        : std::atomic<PrefixIndexState>(other.exchange(PrefixIndexState::kNone, std::memory_order_relaxed)) {}
+    PrefixIndexFlag& operator=(PrefixIndexFlag&& other) noexcept {
+      store(other.exchange(PrefixIndexState::kNone, std::memory_order_relaxed), std::memory_order_relaxed);
+      return *this;
+    }
+  };
+  mutable PrefixIndexFlag m_prefixIndexState;
 };
 
 }  // namespace numora

@@ -3,11 +3,16 @@
 #include "prefix_index.h"
 
 #include "map_string_to_ob.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -143,6 +148,80 @@ TEST(PrefixIndex, ANewKeyDropsTheIndex) {
   EXPECT_EQ(map.LookupLongestPrefix("0312345678", &length), map.Lookup("0312"));
   EXPECT_EQ(map.LookupLongestPrefix("0399", &length), map.Lookup("03"));
   EXPECT_EQ(length, 2u);
+}
+
+// The index asked for is built by the first search after the request, also
+// when several threads make that search at once: every answer is the
+// longest key that begins the text, and the index is there afterwards. The
+// threads run in a child process: the memory arenas they leave behind would
+// let later tests in this one find memory under an address-space limit.
+TEST(PrefixIndex, SearchesFromSeveralThreadsAtOnceShareOneBuild) {
+  const int status = test::RunInChild([] {
+    std::mt19937_64 rng(20261219);
+    CMapStringToOb map;
+    std::set<std::string> keys;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string key = "0" + RandomDigits(rng, 1 + rng() % 9);
+      keys.insert(key);
+      map.AddValue(key, "v");
+    }
+    std::vector<std::string> texts;
+    for (int i = 0; i < 2000; ++i) texts.push_back("0" + RandomDigits(rng, 10));
+    std::vector<const CTelItem*> expected;
+    for (const std::string& text : texts) {
+      std::size_t n = text.size();
+      while (n > 0 && keys.count(text.substr(0, n)) == 0) --n;
+      expected.push_back(n == 0 ? nullptr : map.Lookup(text.substr(0, n)));
+    }
+
+    map.BuildPrefixIndex();
+    constexpr int kThreads = 4;
+    std::atomic<bool> go{false};
+    std::atomic<int> wrong{0};
+    auto search = [&] {
+      while (!go.load()) std::this_thread::yield();
+      for (std::size_t i = 0; i < texts.size(); ++i) wrong += map.LookupLongestPrefix(texts[i]) != expected[i];
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      try {
+        threads.emplace_back(search);
+      } catch (const std::system_error&) {
+        break;  // fewer threads under a tight address-space limit
+      }
+    }
+    go = true;
+    if (threads.empty()) search();
+    for (std::thread& thread : threads) thread.join();
+    if (wrong != 0) return 1;
+    return map.HasPrefixIndex() ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0) << "1: an answer was not the longest key; 2: no index after the searches";
+}
+
+// A map moved takes its index along, asked for or built already; the map it
+// was moved from has none, as it has no keys.
+TEST(PrefixIndex, AMovedMapTakesItsIndexAlong) {
+  for (const bool searched : {false, true}) {
+    CMapStringToOb map;
+    map.AddValue("03", "Tokyo");
+    map.AddValue("0312", "Chiyoda");
+    map.BuildPrefixIndex();
+    if (searched) map.LookupLongestPrefix("0312");
+    CMapStringToOb moved(std::move(map));
+    EXPECT_TRUE(moved.HasPrefixIndex()) << searched;
+    std::size_t length = 0;
+    EXPECT_EQ(moved.LookupLongestPrefix("0312345678", &length), moved.Lookup("0312")) << searched;
+    EXPECT_EQ(length, 4u) << searched;
+    EXPECT_FALSE(map.HasPrefixIndex()) << searched;  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(map.LookupLongestPrefix("0312345678"), nullptr) << searched;
+
+    CMapStringToOb assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.HasPrefixIndex()) << searched;
+    EXPECT_EQ(assigned.LookupLongestPrefix("0399", &length), assigned.Lookup("03")) << searched;
+    EXPECT_FALSE(moved.HasPrefixIndex()) << searched;  // NOLINT(bugprone-use-after-move)
+  }
 }
 
 }  // namespace

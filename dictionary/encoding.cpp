@@ -128,6 +128,55 @@ void AppendCp932AsUtf8Plain(std::string& out, std::string_view text) {
 
 namespace {
 
+// Up to sixteen bytes of text held in one register, the first in the low
+// byte, for the last bytes of a text: read without reading past its end, and
+// written out whole where the output has room to spare.
+namespace held_bytes {
+
+using Bytes = unsigned __int128;
+
+// The bytes from `src` as an unsigned number, the first in the low byte.
+template <typename Unsigned>
+uint64_t Little(const unsigned char* src) {
+  Unsigned word;
+  std::memcpy(&word, src, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
+    if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
+    if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
+  }
+  return word;
+}
+// Sixteen bytes from `src`.
+inline Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
+// The `count` bytes from `src` (fewer than sixteen) and zeros after them,
+// read as two pieces of a fixed size that overlap where the count lies
+// between, giving the same bytes at the same places.
+inline Bytes LoadFew(const unsigned char* src, std::size_t count) {
+  if (count >= 8) {
+    const uint64_t first = Little<uint64_t>(src);
+    const uint64_t last = Little<uint64_t>(src + count - 8);
+    const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
+    return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
+  }
+  if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
+  if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
+  return count == 1 ? src[0] : 0;
+}
+// All sixteen bytes, the first at `dst`.
+inline void Store(void* dst, Bytes bytes) {
+  uint64_t low = static_cast<uint64_t>(bytes);
+  uint64_t high = static_cast<uint64_t>(bytes >> 64);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  std::memcpy(dst, &low, sizeof low);
+  std::memcpy(static_cast<char*>(dst) + 8, &high, sizeof high);
+}
+
+}  // namespace held_bytes
+
 // What iconv makes of every single byte and every lead byte with any byte
 // after it, asked once, so that long output (a harvest's millions of rows)
 // is converted by lookup instead of a converter call per row. CP932 has no
@@ -208,9 +257,8 @@ class Cp932Table {
   // Room for the longest step: a group of ASCII and up to three characters
   // of the widest form, and the bytes written past them.
   static constexpr std::size_t kFlushBelow = (Group::kWidth + 4) * CAsciiEscapes::kLongestForm + Group::kWidth + 8;
-  // The last bytes of a text, held in one register (the first in the low
-  // byte) and converted from there.
-  using Bytes = unsigned __int128;
+  // The last bytes of a text, held in one register and converted from there.
+  using Bytes = held_bytes::Bytes;
   static constexpr std::size_t kLast = sizeof(Bytes);
   static_assert(kLast >= Group::kWidth && kLast % Group::kWidth == 0);
   // What a step may write past the bytes it keeps: a group of ASCII, the
@@ -294,10 +342,10 @@ class Cp932Table {
     Bytes held;
     uint32_t marks;
     if (n >= kLast) {
-      held = Load(p + base);
+      held = held_bytes::Load(p + base);
       marks = Marks<kEscaping>(p + base, escapes);
     } else {
-      held = LoadFew(p, n);
+      held = held_bytes::LoadFew(p, n);
       unsigned char copy[kLast];
       StoreForGroups(copy, held);
       // The zeros after the text may be marked (as escaped), but a mark at
@@ -309,7 +357,7 @@ class Cp932Table {
       const std::size_t at = i - base;
       const uint32_t ahead = marks >> at;
       const std::size_t plain = ahead == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(ahead));
-      Store(dst, held >> (8 * at));
+      held_bytes::Store(dst, held >> (8 * at));
       dst += plain;
       i += plain;
       if (i == n) break;
@@ -357,33 +405,6 @@ class Cp932Table {
     return marks;
   }
 
-  static Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
-  // The `count` bytes from `src` (fewer than kLast) and zeros after them,
-  // read as two pieces of a fixed size that overlap where the count lies
-  // between, giving the same bytes at the same places.
-  static Bytes LoadFew(const unsigned char* src, std::size_t count) {
-    if (count >= 8) {
-      const uint64_t first = Little<uint64_t>(src);
-      const uint64_t last = Little<uint64_t>(src + count - 8);
-      const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
-      return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
-    }
-    if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
-    if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
-    return count == 1 ? src[0] : 0;
-  }
-  // The bytes from `src` as an unsigned number, the first in the low byte.
-  template <typename Unsigned>
-  static uint64_t Little(const unsigned char* src) {
-    Unsigned word;
-    std::memcpy(&word, src, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-      if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
-      if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
-      if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
-    }
-    return word;
-  }
   // Stores `bytes` so that the groups read back from them get their bytes
   // from the store itself, without waiting for it to reach memory.
   static void StoreForGroups(unsigned char* dst, Bytes bytes) {
@@ -393,20 +414,9 @@ class Cp932Table {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
 #else
     static_assert(Group::kWidth == 8);
-    Store(dst, bytes);  // a word for each group
+    held_bytes::Store(dst, bytes);  // a word for each group
 #endif
   }
-  static void Store(void* dst, Bytes bytes) {
-    uint64_t low = static_cast<uint64_t>(bytes);
-    uint64_t high = static_cast<uint64_t>(bytes >> 64);
-    if constexpr (std::endian::native == std::endian::big) {
-      low = __builtin_bswap64(low);
-      high = __builtin_bswap64(high);
-    }
-    std::memcpy(dst, &low, sizeof low);
-    std::memcpy(static_cast<char*>(dst) + 8, &high, sizeof high);
-  }
-
   // Writes the UTF-8 bytes of a table entry (none for 0) and steps past them.
   static void Put(char*& dst, uint32_t entry) {
     if constexpr (std::endian::native == std::endian::little) {

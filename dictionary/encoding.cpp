@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 #include <stdexcept>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -874,8 +875,13 @@ class UnicodeToCp932Table {
   bool m_ok = false;
 };
 
-[[gnu::always_inline]] inline const UnicodeToCp932Table& TheUnicodeToCp932Table() {
-  static const UnicodeToCp932Table table;
+// The table, made on first use and never destroyed (workers may still be
+// converting while the process ends). It lives on the heap, so that a
+// process that never converts bulk to CP932 keeps its half a megabyte of
+// address space (a limit on that space is part of how a run out of memory
+// is tested); without the memory for it, iconv converts.
+[[gnu::always_inline]] inline const UnicodeToCp932Table* TheUnicodeToCp932Table() {
+  static const UnicodeToCp932Table* const table = new (std::nothrow) UnicodeToCp932Table;
   return table;
 }
 
@@ -901,8 +907,8 @@ bool Utf8ToCp932(std::string_view utf8, std::string& out) {
 }
 
 bool Utf8ToCp932ByTable(std::string_view utf8, std::string& out) {
-  const UnicodeToCp932Table& table = TheUnicodeToCp932Table();
-  return table.Ok() ? table.FromUtf8(utf8, out) : Utf8ToCp932Plain(utf8, out);
+  const UnicodeToCp932Table* const table = TheUnicodeToCp932Table();
+  return table != nullptr && table->Ok() ? table->FromUtf8(utf8, out) : Utf8ToCp932Plain(utf8, out);
 }
 
 bool Utf8ToCp932Plain(std::string_view utf8, std::string& out) { return ConvertAll(FromUtf8ToCp932(), utf8, out); }
@@ -993,8 +999,8 @@ bool Utf16LeToCp932(std::string_view utf16le, std::string& out) {
 }
 
 bool Utf16LeToCp932ByTable(std::string_view utf16le, std::string& out) {
-  const UnicodeToCp932Table& table = TheUnicodeToCp932Table();
-  return table.Ok() ? table.FromUtf16Le(utf16le, out) : Utf16LeToCp932Plain(utf16le, out);
+  const UnicodeToCp932Table* const table = TheUnicodeToCp932Table();
+  return table != nullptr && table->Ok() ? table->FromUtf16Le(utf16le, out) : Utf16LeToCp932Plain(utf16le, out);
 }
 
 bool Utf16LeToCp932Plain(std::string_view utf16le, std::string& out) {

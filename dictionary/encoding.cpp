@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <new>
 #include <stdexcept>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,6 +51,24 @@ class Converter {
     iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(buffer, static_cast<std::size_t>(dst - buffer));
     return in.size() - srcLeft;
+  }
+
+  // What Convert makes of one whole character, for a table that asks about
+  // every character of an encoding without shift states: its form in `form`
+  // (room for `room` bytes) and the form's length, or -1 when iconv has
+  // none. Without the reset before it that Convert makes: nothing outlives
+  // a call that ended well, and a call that did not ends in a reset.
+  int ConvertCharacter(std::string_view in, char* form, std::size_t room) {
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = form;
+    std::size_t dstLeft = room;
+    if (iconv(m_cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1) || srcLeft != 0 ||
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
+      iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+      return -1;
+    }
+    return static_cast<int>(dst - form);
   }
 
  private:
@@ -127,6 +146,55 @@ void AppendCp932AsUtf8Plain(std::string& out, std::string_view text) {
 }
 
 namespace {
+
+// Up to sixteen bytes of text held in one register, the first in the low
+// byte, for the last bytes of a text: read without reading past its end, and
+// written out whole where the output has room to spare.
+namespace held_bytes {
+
+using Bytes = unsigned __int128;
+
+// The bytes from `src` as an unsigned number, the first in the low byte.
+template <typename Unsigned>
+uint64_t Little(const unsigned char* src) {
+  Unsigned word;
+  std::memcpy(&word, src, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
+    if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
+    if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
+  }
+  return word;
+}
+// Sixteen bytes from `src`.
+inline Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
+// The `count` bytes from `src` (fewer than sixteen) and zeros after them,
+// read as two pieces of a fixed size that overlap where the count lies
+// between, giving the same bytes at the same places.
+inline Bytes LoadFew(const unsigned char* src, std::size_t count) {
+  if (count >= 8) {
+    const uint64_t first = Little<uint64_t>(src);
+    const uint64_t last = Little<uint64_t>(src + count - 8);
+    const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
+    return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
+  }
+  if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
+  if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
+  return count == 1 ? src[0] : 0;
+}
+// All sixteen bytes, the first at `dst`.
+inline void Store(void* dst, Bytes bytes) {
+  uint64_t low = static_cast<uint64_t>(bytes);
+  uint64_t high = static_cast<uint64_t>(bytes >> 64);
+  if constexpr (std::endian::native == std::endian::big) {
+    low = __builtin_bswap64(low);
+    high = __builtin_bswap64(high);
+  }
+  std::memcpy(dst, &low, sizeof low);
+  std::memcpy(static_cast<char*>(dst) + 8, &high, sizeof high);
+}
+
+}  // namespace held_bytes
 
 // What iconv makes of every single byte and every lead byte with any byte
 // after it, asked once, so that long output (a harvest's millions of rows)
@@ -208,9 +276,8 @@ class Cp932Table {
   // Room for the longest step: a group of ASCII and up to three characters
   // of the widest form, and the bytes written past them.
   static constexpr std::size_t kFlushBelow = (Group::kWidth + 4) * CAsciiEscapes::kLongestForm + Group::kWidth + 8;
-  // The last bytes of a text, held in one register (the first in the low
-  // byte) and converted from there.
-  using Bytes = unsigned __int128;
+  // The last bytes of a text, held in one register and converted from there.
+  using Bytes = held_bytes::Bytes;
   static constexpr std::size_t kLast = sizeof(Bytes);
   static_assert(kLast >= Group::kWidth && kLast % Group::kWidth == 0);
   // What a step may write past the bytes it keeps: a group of ASCII, the
@@ -294,10 +361,10 @@ class Cp932Table {
     Bytes held;
     uint32_t marks;
     if (n >= kLast) {
-      held = Load(p + base);
+      held = held_bytes::Load(p + base);
       marks = Marks<kEscaping>(p + base, escapes);
     } else {
-      held = LoadFew(p, n);
+      held = held_bytes::LoadFew(p, n);
       unsigned char copy[kLast];
       StoreForGroups(copy, held);
       // The zeros after the text may be marked (as escaped), but a mark at
@@ -309,7 +376,7 @@ class Cp932Table {
       const std::size_t at = i - base;
       const uint32_t ahead = marks >> at;
       const std::size_t plain = ahead == 0 ? n - i : static_cast<std::size_t>(std::countr_zero(ahead));
-      Store(dst, held >> (8 * at));
+      held_bytes::Store(dst, held >> (8 * at));
       dst += plain;
       i += plain;
       if (i == n) break;
@@ -357,33 +424,6 @@ class Cp932Table {
     return marks;
   }
 
-  static Bytes Load(const unsigned char* src) { return Little<uint64_t>(src) | Bytes{Little<uint64_t>(src + 8)} << 64; }
-  // The `count` bytes from `src` (fewer than kLast) and zeros after them,
-  // read as two pieces of a fixed size that overlap where the count lies
-  // between, giving the same bytes at the same places.
-  static Bytes LoadFew(const unsigned char* src, std::size_t count) {
-    if (count >= 8) {
-      const uint64_t first = Little<uint64_t>(src);
-      const uint64_t last = Little<uint64_t>(src + count - 8);
-      const auto shift = static_cast<unsigned>(8 * (count - 8));  // below 64
-      return (first | last << shift) | Bytes{(last >> 1) >> (63 - shift)} << 64;
-    }
-    if (count >= 4) return Little<uint32_t>(src) | Little<uint32_t>(src + count - 4) << (8 * (count - 4));
-    if (count >= 2) return Little<uint16_t>(src) | Little<uint16_t>(src + count - 2) << (8 * (count - 2));
-    return count == 1 ? src[0] : 0;
-  }
-  // The bytes from `src` as an unsigned number, the first in the low byte.
-  template <typename Unsigned>
-  static uint64_t Little(const unsigned char* src) {
-    Unsigned word;
-    std::memcpy(&word, src, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-      if constexpr (sizeof word == 8) word = __builtin_bswap64(word);
-      if constexpr (sizeof word == 4) word = __builtin_bswap32(word);
-      if constexpr (sizeof word == 2) word = __builtin_bswap16(word);
-    }
-    return word;
-  }
   // Stores `bytes` so that the groups read back from them get their bytes
   // from the store itself, without waiting for it to reach memory.
   static void StoreForGroups(unsigned char* dst, Bytes bytes) {
@@ -393,20 +433,9 @@ class Cp932Table {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), block);
 #else
     static_assert(Group::kWidth == 8);
-    Store(dst, bytes);  // a word for each group
+    held_bytes::Store(dst, bytes);  // a word for each group
 #endif
   }
-  static void Store(void* dst, Bytes bytes) {
-    uint64_t low = static_cast<uint64_t>(bytes);
-    uint64_t high = static_cast<uint64_t>(bytes >> 64);
-    if constexpr (std::endian::native == std::endian::big) {
-      low = __builtin_bswap64(low);
-      high = __builtin_bswap64(high);
-    }
-    std::memcpy(dst, &low, sizeof low);
-    std::memcpy(static_cast<char*>(dst) + 8, &high, sizeof high);
-  }
-
   // Writes the UTF-8 bytes of a table entry (none for 0) and steps past them.
   static void Put(char*& dst, uint32_t entry) {
     if constexpr (std::endian::native == std::endian::little) {
@@ -569,7 +598,320 @@ std::string Cp932ToUtf8(std::string_view text) {
   return out;
 }
 
-bool Utf8ToCp932(std::string_view utf8, std::string& out) { return ConvertAll(FromUtf8ToCp932(), utf8, out); }
+namespace {
+
+// What iconv makes of every character of the Basic Multilingual Plane, asked
+// once, so that bulk text (a harvested UTF-8 file, line by line) goes to
+// CP932 by lookup instead of a converter call per line. Every character is
+// asked, not only those that CP932's own codes read back to: iconv gives a
+// few characters the code of another as well (FULLWIDTH TILDE the 81 60 of
+// WAVE DASH, YEN SIGN the 5C of the backslash), which only asking each one
+// finds. CP932 has no shift states, so a character's form never depends on
+// its neighbours.
+//
+// An entry holds the CP932 bytes, the first in the low byte (a second byte
+// is never 0); 0 means that iconv refuses the character, kAskIconv that it
+// gives some other form (nothing at all, or more than two bytes), which is
+// then asked of iconv each time. Characters above the plane are asked each
+// time too: CP932 has none of them, but iconv drops some (the tag
+// characters) rather than refuse them, and they are rare in any text.
+//
+// The characters of two bytes in UTF-8 are found by their code point; those
+// of three by the bits their bytes carry as they lie (ThreeByteIndex), which
+// leaves holes in that table but spares the work of packing the bits
+// together for every character of Japanese text. Overlong forms and
+// surrogates have no entry there, so their refusal costs no test.
+class UnicodeToCp932Table {
+ public:
+  // Out of line, so that the look for the table that every conversion
+  // makes stays a test of its guard.
+  [[gnu::noinline]] UnicodeToCp932Table() {
+    Converter& c = FromUtf8ToCp932();
+    if (!c.Ok()) return;
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // no characters: no entry
+      char utf8[3];
+      const std::size_t length = PutUtf8(cp, utf8);
+      char form[8];
+      const int got = c.ConvertCharacter(std::string_view(utf8, length), form, sizeof form);
+      if (got < 0) continue;
+      const auto first = static_cast<unsigned char>(form[0]);
+      const auto second = static_cast<unsigned char>(form[1]);
+      // ASCII is copied as it stands, which holds only if iconv keeps
+      // every ASCII character as it is.
+      if (cp < 0x80 && (got != 1 || first != cp)) return;
+      uint16_t entry = kAskIconv;
+      if (got == 1 && first != 0) entry = first;
+      if (got == 2 && second != 0) entry = static_cast<uint16_t>(first | second << 8);
+      Entry(cp) = entry;
+    }
+    m_ok = true;
+  }
+
+  bool Ok() const { return m_ok; }
+
+  // UTF-8 to CP932 as Utf8ToCp932Plain converts it. `out` is made as long
+  // as the text and a group more, written from its start (a character of
+  // the table never takes more bytes in CP932 than in UTF-8) and cut to
+  // what was written, so that a string used again keeps its storage.
+  bool FromUtf8(std::string_view text, std::string& out) const {
+    out.resize(text.size() + kSlack);
+    char* dst = out.data();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = s + text.size();
+    // The text itself while more than a group lies ahead, then its last
+    // bytes (a group at most) from a copy with zeros after them: each step
+    // reads a group, or a character, without a test for the end, and a
+    // character cut short by the end meets zeros, which are no part of one.
+    unsigned char last[2 * Group::kWidth];
+    held_bytes::Store(last + Group::kWidth, 0);
+    const unsigned char* rest = last;
+    const unsigned char* restEnd;
+    if (text.size() >= Group::kWidth) {
+      dst = Run<false>(s, end - Group::kWidth, out, dst);
+      if (dst == nullptr) return false;
+      // The text's last group, which ends with what is left of it.
+      held_bytes::Store(last, held_bytes::Load(end - Group::kWidth));
+      rest = last + Group::kWidth - (end - s);
+      restEnd = last + Group::kWidth;
+    } else {
+      held_bytes::Store(last, held_bytes::LoadFew(s, text.size()));
+      restEnd = last + text.size();
+    }
+    dst = Run<true>(rest, restEnd, out, dst);
+    if (dst == nullptr) return false;
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return true;
+  }
+
+  // UTF-16LE to CP932 as Utf16LeToCp932Plain converts it, `out` made as in
+  // FromUtf8 (a unit of two bytes gives at most two).
+  bool FromUtf16Le(std::string_view text, std::string& out) const {
+    const std::size_t n = text.size();
+    if (n % 2 != 0) return false;  // a unit cut short, which iconv refuses
+    out.resize(n + kSlack);
+    char* dst = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < n; i += 2) {
+      const char32_t unit = p[i] | char32_t{p[i + 1]} << 8;
+      if (unit < 0x80) {
+        *dst++ = static_cast<char>(unit);
+        continue;
+      }
+      std::size_t length = 2;
+      uint16_t entry = kAskIconv;
+      if (unit >= 0xD800 && unit <= 0xDFFF) {
+        // A pair, a character above the plane; a half alone is none.
+        if (unit >= 0xDC00 || n - i < 4) return false;
+        const char32_t low = p[i + 2] | char32_t{p[i + 3]} << 8;
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        length = 4;
+      } else {
+        entry = Entry(unit);
+      }
+      if (entry == 0) return false;
+      if (entry == kAskIconv) [[unlikely]] {
+        dst = AppendAsked(FromUtf16ToCp932(), text.substr(i, length), n - i - length, out, dst);
+        if (dst == nullptr) return false;
+      } else {
+        Put(dst, entry);
+      }
+      i += length - 2;
+    }
+    out.resize(static_cast<std::size_t>(dst - out.data()));
+    return true;
+  }
+
+ private:
+  using Group = text_scan::ScanGroup;
+  static constexpr uint16_t kAskIconv = 0xFFFF;  // FF is never a second byte
+  // Room past the bytes a conversion keeps: a group of ASCII, the last
+  // bytes of a text, a character's two bytes.
+  static constexpr std::size_t kSlack = std::max(Group::kWidth, sizeof(held_bytes::Bytes));
+
+  // Converts from `s` as long as it lies before `stop`, and returns where
+  // the output got to, or nullptr when the text does not convert. Every
+  // step may read a group past `s`. Without kLast the text goes on after
+  // `stop`, and a step may end past it (at most a group); with kLast it
+  // ends at `stop`, and zeros follow.
+  template <bool kLast>
+  char* Run(const unsigned char*& s, const unsigned char* stop, std::string& out, char* dst) const {
+    while (s < stop) {
+      // The ASCII up to the next byte that is not, a group at a time (the
+      // group read once: it is looked at before it is copied).
+      uint64_t marks = Group(reinterpret_cast<const char*>(s)).NonAscii();
+      std::memcpy(dst, s, Group::kWidth);
+      if constexpr (kLast) marks |= uint64_t{1} << (stop - s);
+      if (marks == 0) {
+        s += Group::kWidth;
+        dst += Group::kWidth;
+        continue;
+      }
+      const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+      s += plain;
+      dst += plain;
+      if (s >= stop) break;
+      // Then the characters that are not ASCII, as long as they follow one
+      // another without a look at groups: Japanese comes in runs of them,
+      // three bytes each in UTF-8 and two in CP932, which a step takes
+      // with one test of the four bytes it reads.
+      do {
+        const uint32_t bytes = held_bytes::Little<uint32_t>(s);
+        if ((bytes & 0xC0C0F0) == 0x8080E0) [[likely]] {
+          // 1110aaaa 10bbbbbb 10cccccc: m_three[aaaa cccccc00bbbbbb]. The
+          // entry is written before it is looked at; a step that takes
+          // another way writes over it.
+          const unsigned entry = m_three[(bytes & 0x0F) << 14 | (bytes >> 8 & 0x3F3F)];
+          dst[0] = static_cast<char>(entry);
+          dst[1] = static_cast<char>(entry >> 8);
+          if (entry - 0x100 < kAskIconv - 0x100) [[likely]] {
+            dst += 2;
+            s += 3;
+            continue;
+          }
+        } else if (static_cast<unsigned char>(bytes) < 0x80) {
+          break;
+        }
+        dst = Character<kLast>(s, stop, out, dst);
+        if (dst == nullptr) return nullptr;
+      } while (s < stop && *s >= 0x80);
+    }
+    return dst;
+  }
+
+  // Converts the character at `s` (not ASCII) in Run, whatever its kind,
+  // and steps past it; nullptr when it does not convert.
+  template <bool kLast>
+  char* Character(const unsigned char*& s, const unsigned char* stop, std::string& out, char* dst) const {
+    const unsigned b = *s;
+    std::size_t length;
+    uint16_t entry;
+    if (b - 0xE0 < 0x10) {
+      const unsigned tail = (s[1] | s[2] << 8) ^ 0x8080;
+      if ((tail & 0xC0C0) != 0) return nullptr;
+      entry = m_three[(b & 0x0F) << 14 | tail];
+      length = 3;
+    } else if (b - 0xC2 < 0x1E) {
+      const unsigned tail = s[1] ^ 0x80;
+      if (tail >= 0x40) return nullptr;
+      entry = m_two[(b & 0x1F) << 6 | tail];
+      length = 2;
+    } else {
+      // Four bytes, a character above the plane; or no character.
+      length = FourByteLength(s);
+      if (length == 0) return nullptr;
+      entry = kAskIconv;
+    }
+    if (entry == 0) return nullptr;
+    if (entry == kAskIconv) {
+      // What is left of the text after the character: without kLast, a
+      // group goes on past `stop`.
+      const std::size_t left = static_cast<std::size_t>(stop - s) + (kLast ? 0 : Group::kWidth) - length;
+      dst = AppendAsked(FromUtf8ToCp932(), std::string_view(reinterpret_cast<const char*>(s), length), left, out, dst);
+      if (dst == nullptr) return nullptr;
+    } else {
+      Put(dst, entry);
+    }
+    s += length;
+    return dst;
+  }
+
+  // The place of a character of three bytes in m_three: the low bits of
+  // its first byte, then those of its third and its second, as they lie in
+  // the bytes once their marks are taken off.
+  static std::size_t ThreeByteIndex(char32_t cp) { return (cp >> 12) << 14 | (cp & 0x3F) << 8 | (cp >> 6 & 0x3F); }
+
+  uint16_t& Entry(char32_t cp) { return cp < 0x800 ? m_two[cp] : m_three[ThreeByteIndex(cp)]; }
+  uint16_t Entry(char32_t cp) const { return cp < 0x800 ? m_two[cp] : m_three[ThreeByteIndex(cp)]; }
+
+  static std::size_t PutUtf8(char32_t cp, char* dst) {
+    if (cp < 0x80) {
+      dst[0] = static_cast<char>(cp);
+      return 1;
+    }
+    if (cp < 0x800) {
+      dst[0] = static_cast<char>(0xC0 | cp >> 6);
+      dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      return 2;
+    }
+    dst[0] = static_cast<char>(0xE0 | cp >> 12);
+    dst[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+
+  // 4 when `p` begins a four-byte character by IsValidUtf8's rule, else 0.
+  // The three bytes after its first can be read.
+  static std::size_t FourByteLength(const unsigned char* p) {
+    if (p[0] < 0xF0 || p[0] > 0xF4) return 0;
+    const unsigned char low = p[0] == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = p[0] == 0xF4 ? 0x8F : 0xBF;
+    if (p[1] < low || p[1] > high || (p[2] ^ 0x80) >= 0x40 || (p[3] ^ 0x80) >= 0x40) return 0;
+    return 4;
+  }
+
+  static void Put(char*& dst, uint16_t entry) {
+    dst[0] = static_cast<char>(entry);
+    dst[1] = static_cast<char>(entry >> 8);
+    dst += entry > 0xFF ? 2 : 1;
+  }
+
+  // Appends iconv's form of one `character` that the table does not hold
+  // at `dst`, with room kept for `left` bytes of text after it, and returns
+  // where the output got to; nullptr when iconv refuses it.
+  [[gnu::noinline]] static char* AppendAsked(Converter& c, std::string_view character, std::size_t left,
+                                             std::string& out, char* dst) {
+    std::string form;
+    if (!c.Ok() || c.Convert(character, form) != character.size()) return nullptr;
+    const auto at = static_cast<std::size_t>(dst - out.data());
+    if (out.size() < at + form.size() + left + kSlack) out.resize(at + form.size() + left + kSlack);
+    dst = out.data() + at;
+    std::memcpy(dst, form.data(), form.size());
+    return dst + form.size();
+  }
+
+  uint16_t m_three[0x10 << 14] = {};
+  uint16_t m_two[0x800] = {};
+  bool m_ok = false;
+};
+
+// The table, made on first use and never destroyed (workers may still be
+// converting while the process ends). It lives on the heap, so that a
+// process that never converts bulk to CP932 keeps its half a megabyte of
+// address space (a limit on that space is part of how a run out of memory
+// is tested); without the memory for it, iconv converts.
+[[gnu::always_inline]] inline const UnicodeToCp932Table* TheUnicodeToCp932Table() {
+  static const UnicodeToCp932Table* const table = new (std::nothrow) UnicodeToCp932Table;
+  return table;
+}
+
+// Whether a conversion to CP932 of `bytes` more goes by the table. The
+// table asks iconv about every character of the plane once (about 5 ms),
+// which pays only in bulk: the first texts of a process, a name typed on
+// the command line or a few strings in a dictionary file, go to iconv
+// whole, until about as much has gone through iconv as it converts in the
+// time the table takes to fill, so that a process never spends more than
+// twice what it would had it known its bulk beforehand.
+bool Cp932ByTable(std::size_t bytes) {
+  constexpr std::size_t kTableAfter = 512 * 1024;
+  static std::atomic<std::size_t> s_converted{0};
+  if (s_converted.load(std::memory_order_relaxed) >= kTableAfter) return true;
+  s_converted.fetch_add(bytes, std::memory_order_relaxed);
+  return false;
+}
+
+}  // namespace
+
+bool Utf8ToCp932(std::string_view utf8, std::string& out) {
+  return Cp932ByTable(utf8.size()) ? Utf8ToCp932ByTable(utf8, out) : Utf8ToCp932Plain(utf8, out);
+}
+
+bool Utf8ToCp932ByTable(std::string_view utf8, std::string& out) {
+  const UnicodeToCp932Table* const table = TheUnicodeToCp932Table();
+  return table != nullptr && table->Ok() ? table->FromUtf8(utf8, out) : Utf8ToCp932Plain(utf8, out);
+}
+
+bool Utf8ToCp932Plain(std::string_view utf8, std::string& out) { return ConvertAll(FromUtf8ToCp932(), utf8, out); }
 
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
@@ -653,6 +995,15 @@ std::size_t Utf16ToUtf8(std::string_view utf16, bool bigEndian, std::string& out
 }
 
 bool Utf16LeToCp932(std::string_view utf16le, std::string& out) {
+  return Cp932ByTable(utf16le.size()) ? Utf16LeToCp932ByTable(utf16le, out) : Utf16LeToCp932Plain(utf16le, out);
+}
+
+bool Utf16LeToCp932ByTable(std::string_view utf16le, std::string& out) {
+  const UnicodeToCp932Table* const table = TheUnicodeToCp932Table();
+  return table != nullptr && table->Ok() ? table->FromUtf16Le(utf16le, out) : Utf16LeToCp932Plain(utf16le, out);
+}
+
+bool Utf16LeToCp932Plain(std::string_view utf16le, std::string& out) {
   return ConvertAll(FromUtf16ToCp932(), utf16le, out);
 }
 

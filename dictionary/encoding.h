@@ -72,9 +72,18 @@ class CAsciiEscapes {
 // character (U+FFFD), the next byte is a character of its own.
 void AppendCp932AsUtf8Escaped(std::string& out, std::string_view cp932, const CAsciiEscapes& escapes);
 
-// UTF-8 to CP932. False when the text is not valid UTF-8 or holds a character
-// that CP932 cannot represent; `out` is then unspecified.
+// UTF-8 to CP932. False when the text is not valid UTF-8 (as IsValidUtf8
+// tells) or holds a character that CP932 cannot represent; `out` is then
+// unspecified. Through iconv for the first texts a process converts, by a
+// table once there is bulk. Safe to call from several threads at once.
 bool Utf8ToCp932(std::string_view utf8, std::string& out);
+// The two forms: each character looked up in a table that iconv fills once
+// for the whole Basic Multilingual Plane, with ASCII copied a group of bytes
+// at a time and the rare characters without an entry asked of iconv one by
+// one; and iconv alone, the form the table is built from and held to by its
+// test. Both reuse the storage `out` has.
+bool Utf8ToCp932ByTable(std::string_view utf8, std::string& out);
+bool Utf8ToCp932Plain(std::string_view utf8, std::string& out);
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -87,7 +96,10 @@ bool IsValidUtf8(std::string_view text);
 std::size_t Utf16ToUtf8(std::string_view utf16, bool bigEndian, std::string& out);
 
 // UTF-16LE (2 bytes a unit) to CP932. False when a unit sequence is invalid or
-// a character has no CP932 form.
+// a character has no CP932 form. Like Utf8ToCp932, by the same table once
+// there is bulk, and its two forms beside it.
 bool Utf16LeToCp932(std::string_view utf16le, std::string& out);
+bool Utf16LeToCp932ByTable(std::string_view utf16le, std::string& out);
+bool Utf16LeToCp932Plain(std::string_view utf16le, std::string& out);
 
 }  // namespace numora

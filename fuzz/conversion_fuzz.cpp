@@ -12,7 +12,9 @@
 //   to the same bytes, except characters that CP932 codes twice (the NEC and
 //   IBM rows), which come back as the one form the conversion writes;
 // - invalid UTF-8 or UTF-16 is reported, never converted; what converts gives
-//   one CP932 character per character, and converts back the same way;
+//   one CP932 character per character, and converts back the same way; the
+//   table-driven conversion to CP932 gives iconv's verdict and bytes, for
+//   the text as it stands and from a string that held another text before;
 // - UTF-16LE and UTF-8 of the same characters convert to the same bytes;
 // - the reader of files people bring (CInputDecoder before the line
 //   splitter) gives the same lines however the file's bytes come in pieces,
@@ -202,7 +204,22 @@ void CheckFromCp932(std::string_view input) {
   }
 }
 
+// The table form and the iconv form of a conversion to CP932 agree: the same
+// verdict and, when it is yes, the same bytes, whatever `out` held before.
+void CheckTableAgrees(bool (*table)(std::string_view, std::string&), bool (*plain)(std::string_view, std::string&),
+                      std::string_view input, const char* what) {
+  std::string expected;
+  const bool plainOk = plain(input, expected);
+  std::string fresh;
+  std::string reused = "bytes of an earlier text, longer than most";
+  const bool freshOk = table(input, fresh);
+  const bool reusedOk = table(input, reused);
+  FUZZ_CHECK(freshOk == plainOk && reusedOk == plainOk, what);
+  FUZZ_CHECK(!plainOk || (fresh == expected && reused == expected), what);
+}
+
 void CheckFromUtf8(std::string_view input) {
+  CheckTableAgrees(Utf8ToCp932ByTable, Utf8ToCp932Plain, input, "the table converts UTF-8 to CP932 as iconv does");
   const std::optional<std::vector<char32_t>> decoded = DecodeUtf8(input);
   std::string cp932;
   const bool ok = Utf8ToCp932(input, cp932);
@@ -217,6 +234,8 @@ void CheckFromUtf8(std::string_view input) {
 }
 
 void CheckFromUtf16(std::string_view input) {
+  CheckTableAgrees(Utf16LeToCp932ByTable, Utf16LeToCp932Plain, input,
+                   "the table converts UTF-16LE to CP932 as iconv does");
   const std::optional<std::vector<char32_t>> decoded = DecodeUtf16Le(input);
   std::string cp932;
   const bool ok = Utf16LeToCp932(input, cp932);

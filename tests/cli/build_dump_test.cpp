@@ -19,8 +19,11 @@ struct CliRun {
   std::string out;  // stdout and stderr together
 };
 
+// Runs numora-cli through the shell in an empty folder of its own, so that
+// only --dir and the paths given say where the files are.
 CliRun Cli(const std::string& arguments) {
-  const std::string command = std::string(NUMORA_CLI_PATH) + " " + arguments + " 2>&1";
+  const ScratchDir cwd;
+  const std::string command = "cd '" + cwd.Path().string() + "' && " NUMORA_CLI_PATH " " + arguments + " 2>&1";
   CliRun run{-1, {}};
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;

@@ -29,9 +29,10 @@ std::string Quote(const std::string& arg) {
 
 class CliTest : public ::testing::Test {
  protected:
-  // Runs numora-cli on the sample data with `stdinBytes` as its input.
+  // Runs numora-cli on the sample data with `stdinBytes` as its input, in
+  // a folder of the test's own.
   Result Run(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
-    std::string command = Quote(NUMORA_CLI_PATH);
+    std::string command = "cd " + Quote(dir.Path().string()) + " && " + Quote(NUMORA_CLI_PATH);
     for (const std::string& a : args) command += " " + Quote(a);
     const std::string in = dir.Write("stdin", stdinBytes);
     command += " --dir " + Quote(NUMORA_SAMPLE_DIR) + " <" + Quote(in) + " >" + Quote(dir.File("stdout")) + " 2>" +
@@ -135,8 +136,8 @@ TEST_F(CliTest, ExitStatus) {
       {"live that finds no key", {"live", "0", "01"}, 1, false},
       {"live without text", {"live"}, 2, true},
       {"harvest of nothing useful", {"harvest"}, 1, false},
-      {"harvest of a missing file", {"harvest", "/nonexistent/numora.txt"}, 2, true},
-      {"harvest of a directory", {"harvest", "/"}, 2, true},
+      {"harvest of a missing file", {"harvest", dir.File("missing.txt")}, 2, true},
+      {"harvest of a directory", {"harvest", dir.Path().string()}, 2, true},
       {"harvest with an unknown encoding", {"harvest", "--input-encoding", "latin1"}, 2, true},
       {"unknown option", {"lookup", "--frobnicate", "03"}, 2, true},
       {"help", {"harvest", "--help"}, 0, false},
@@ -152,7 +153,8 @@ TEST_F(CliTest, ExitStatus) {
 }
 
 TEST_F(CliTest, MissingDictionaryIsAFileError) {
-  std::string command = Quote(NUMORA_CLI_PATH) + " lookup 03 --dir " + Quote(dir.Path().string()) + " 2>/dev/null";
+  std::string command = "cd " + Quote(dir.Path().string()) + " && " + Quote(NUMORA_CLI_PATH) + " lookup 03 --dir " +
+                        Quote(dir.Path().string()) + " 2>/dev/null";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 2);
 }

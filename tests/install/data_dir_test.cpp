@@ -95,7 +95,9 @@ TEST(UserDataDirTest, WithoutHomeUsesThePasswordEntry) {
   ScopedEnv home("HOME", std::nullopt);
   ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
   const passwd* entry = getpwuid(getuid());
-  ASSERT_NE(entry, nullptr);
+  // A container may run the tests as a user the password database does not
+  // know; there is nothing to compare with then.
+  if (entry == nullptr) GTEST_SKIP() << "user " << getuid() << " has no password entry";
   EXPECT_EQ(UserDataDir(), (fs::path(entry->pw_dir) / ".local/share/numora").string());
 }
 

@@ -144,6 +144,17 @@ inline bool LimitAddressSpace(std::size_t more) {
   return pages != 0 && ::setrlimit(RLIMIT_AS, &rl) == 0;
 }
 
+// `arg` as one word of a POSIX shell command line, whatever it holds: the
+// scratch folders sit wherever TMPDIR says, spaces and quotes included.
+inline std::string ShellQuote(std::string_view arg) {
+  std::string quoted = "'";
+  for (char c : arg) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
+}
+
 // Bytes from a hex string such as "FF FE 00"; spaces are ignored.
 inline std::string Hex(std::string_view hex) {
   std::string out;

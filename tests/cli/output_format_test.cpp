@@ -19,6 +19,7 @@ namespace {
 using test::Hex;
 using test::RunCli;
 using test::ScratchDir;
+using test::ShellQuote;
 
 struct EscapeCase {
   const char* what;
@@ -457,10 +458,13 @@ TEST_F(CliFormatTest, CsvRoundTripsThroughPythonsCsvModule) {
                                        "    assert row['number'].startswith(('0', '+')), row\n"
                                        "print(len(rows))\n");
   for (const char* lineEnd : {"", "--crlf"}) {
-    std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format csv --header " + lineEnd +
-                          " --dir " + NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+    std::string command = ShellQuote(NUMORA_CLI_PATH) + " harvest --normalize --format csv --header " + lineEnd +
+                          " --dir " + ShellQuote(NUMORA_SAMPLE_DIR) + " " + ShellQuote(book) + " >" + ShellQuote(out);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(std::system(("python3 " + script + " " + book + " " + out + " >/dev/null").c_str()), 0) << lineEnd;
+    EXPECT_EQ(std::system(("python3 " + ShellQuote(script) + " " + ShellQuote(book) + " " + ShellQuote(out) +
+                           " >/dev/null").c_str()),
+              0)
+        << lineEnd;
   }
 }
 
@@ -478,10 +482,10 @@ TEST_F(CliFormatTest, EveryJsonlLineParses) {
                                        " 'file', 'line', 'field'}, row\n"
                                        "    n += 1\n"
                                        "assert n == 5, n\n");
-  const std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format jsonl --dir " +
-                              NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+  const std::string command = ShellQuote(NUMORA_CLI_PATH) + " harvest --normalize --format jsonl --dir " +
+                              ShellQuote(NUMORA_SAMPLE_DIR) + " " + ShellQuote(book) + " >" + ShellQuote(out);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(std::system(("python3 " + script + " " + out).c_str()), 0);
+  EXPECT_EQ(std::system(("python3 " + ShellQuote(script) + " " + ShellQuote(out)).c_str()), 0);
 }
 
 TEST_F(CliFormatTest, HostileInputInEveryFormat) {
@@ -503,7 +507,7 @@ TEST_F(CliFormatTest, HostileInputInEveryFormat) {
     const std::string out = dir.Write("rows.jsonl", r.out);
     if (!HavePython()) continue;
     EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor l in open(sys.argv[1], encoding=\"utf-8\", newline=\"\"): "
-                           "json.loads(l)' " + out).c_str()),
+                           "json.loads(l)' " + ShellQuote(out)).c_str()),
               0);
   }
 }

@@ -160,8 +160,8 @@ class SeedingTest : public ::testing::Test {
   };
   Run RunProgram(const fs::path& program, const fs::path& dir) const {
     const fs::path out = m_root.Path() / "probe.out", err = m_root.Path() / "probe.err";
-    const std::string command =
-        "'" + program.string() + "' '" + dir.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = test::ShellQuote(program.string()) + " " + test::ShellQuote(dir.string()) + " >" +
+                                test::ShellQuote(out.string()) + " 2>" + test::ShellQuote(err.string());
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(out.string()), ReadFileBytes(err.string())};
   }

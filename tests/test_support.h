@@ -115,20 +115,19 @@ inline int RunInChild(const std::function<int()>& work, unsigned seconds = 60) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs `work` in a child process as an ordinary user: as nobody (uid and gid
-// 65534) when the tests run as root, for root may write anything. Returns
-// the child's exit status (as RunInChild); 77 when the user could not be
-// changed. Whatever the child must reach has to be open to that user.
+// Makes this process an ordinary user: nobody (uid and gid 65534) when it
+// runs as root, for root may write anything. False when the user could not
+// be changed. Only for a child process: there is no way back.
+inline bool BecomeOrdinaryUser() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// Runs `work` in a child process as an ordinary user (BecomeOrdinaryUser).
+// Returns the child's exit status (as RunInChild); 77 when the user could
+// not be changed. Whatever the child must reach has to be open to that user.
 inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60,
                              const std::function<int(const std::function<int()>&, unsigned)>& run = RunInChild) {
-  return run(
-      [&] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-          return 77;
-        }
-        return work();
-      },
-      seconds);
+  return run([&] { return BecomeOrdinaryUser() ? work() : 77; }, seconds);
 }
 
 // Limits this process's address space to what it uses now plus `more`

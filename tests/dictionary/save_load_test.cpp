@@ -407,6 +407,9 @@ TEST(SaveLoadTest, SpecialFilesAreRefusedAtOnce) {
         CTelDataBase db;
         if (db.LoadFile(fifo, sink, &fault) != 0 || fault != FileFault::kNotRegular) return 6;
         if (SmallDictionary().SaveFile(fifo, sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 7;
+        // Root could put a file where /dev/null is; an ordinary user cannot, so
+        // a save that took the device for a file fails there without harm.
+        test::BecomeOrdinaryUser();
         if (SmallDictionary().SaveFile("/dev/null", sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 8;
         return 0;
       },

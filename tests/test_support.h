@@ -124,10 +124,21 @@ inline bool BecomeOrdinaryUser() {
 
 // Runs `work` in a child process as an ordinary user (BecomeOrdinaryUser).
 // Returns the child's exit status (as RunInChild); 77 when the user could
-// not be changed. Whatever the child must reach has to be open to that user.
+// not be changed, or cannot reach the scratch folders (a TMPDIR inside a
+// folder of root's alone): a test that went on would fail, or pass on a
+// refusal that was not the one it meant. Whatever the child must reach in
+// its scratch folder has to be open to that user.
 inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60,
                              const std::function<int(const std::function<int()>&, unsigned)>& run = RunInChild) {
-  return run([&] { return BecomeOrdinaryUser() ? work() : 77; }, seconds);
+  return run(
+      [&] {
+        if (!BecomeOrdinaryUser()) return 77;
+        std::error_code ec;
+        const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec);
+        if (ec || ::access(scratch.c_str(), X_OK) != 0) return 77;
+        return work();
+      },
+      seconds);
 }
 
 // Limits this process's address space to what it uses now plus `more`

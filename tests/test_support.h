@@ -115,17 +115,27 @@ inline int RunInChild(const std::function<int()>& work, unsigned seconds = 60) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs `work` in a child process as an ordinary user: as nobody (uid and gid
-// 65534) when the tests run as root, for root may write anything. Returns
-// the child's exit status (as RunInChild); 77 when the user could not be
-// changed. Whatever the child must reach has to be open to that user.
+// Makes this process an ordinary user: nobody (uid and gid 65534) when it
+// runs as root, for root may write anything. False when the user could not
+// be changed. Only for a child process: there is no way back.
+inline bool BecomeOrdinaryUser() {
+  return ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
+// Runs `work` in a child process as an ordinary user (BecomeOrdinaryUser).
+// Returns the child's exit status (as RunInChild); 77 when the user could
+// not be changed, or cannot reach the scratch folders (a TMPDIR inside a
+// folder of root's alone): a test that went on would fail, or pass on a
+// refusal that was not the one it meant. Whatever the child must reach in
+// its scratch folder has to be open to that user.
 inline int RunAsOrdinaryUser(const std::function<int()>& work, unsigned seconds = 60,
                              const std::function<int(const std::function<int()>&, unsigned)>& run = RunInChild) {
   return run(
       [&] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-          return 77;
-        }
+        if (!BecomeOrdinaryUser()) return 77;
+        std::error_code ec;
+        const std::filesystem::path scratch = std::filesystem::temp_directory_path(ec);
+        if (ec || ::access(scratch.c_str(), X_OK) != 0) return 77;
         return work();
       },
       seconds);
@@ -142,6 +152,17 @@ inline bool LimitAddressSpace(std::size_t more) {
   const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + more;
   const rlimit rl{limit, limit};
   return pages != 0 && ::setrlimit(RLIMIT_AS, &rl) == 0;
+}
+
+// `arg` as one word of a POSIX shell command line, whatever it holds: the
+// scratch folders sit wherever TMPDIR says, spaces and quotes included.
+inline std::string ShellQuote(std::string_view arg) {
+  std::string quoted = "'";
+  for (char c : arg) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  return quoted + "'";
 }
 
 // Bytes from a hex string such as "FF FE 00"; spaces are ignored.

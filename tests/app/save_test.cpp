@@ -27,7 +27,8 @@ class SaveTest : public AppTest {
   }
   // Runs `steps` in a child process as an ordinary user (root may write
   // anything), with the working directory open to that user; the child's
-  // failed expectations fail the test. False when there is no such user.
+  // failed expectations fail the test. False when there is no such user, or
+  // none who can reach the scratch folders.
   bool AsOrdinaryUser(const std::function<void()>& steps) {
     std::filesystem::permissions(m_dir.Path(), std::filesystem::perms(0755));
     std::filesystem::permissions(m_dir.Path() / "work", std::filesystem::perms::all);
@@ -93,7 +94,7 @@ TEST_F(SaveTest, AFailedSaveShowsTheFileMessageAndKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(locked), "old contents\n");
     EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), "");
   });
-  if (!ran) GTEST_SKIP() << "no ordinary user to run as";
+  if (!ran) GTEST_SKIP() << "no ordinary user who can reach the scratch folders";
   EXPECT_EQ(ReadBytes(locked), "old contents\n");
   // Nothing left beside it.
   for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() / "work")) {
@@ -155,7 +156,7 @@ TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
     EXPECT_EQ(ReadBytes(path), "");
     EXPECT_TRUE(m_messages.empty());
   });
-  if (!ran) GTEST_SKIP() << "no ordinary user to run as";
+  if (!ran) GTEST_SKIP() << "no ordinary user who can reach the scratch folders";
   EXPECT_EQ(ReadBytes(path), "");
 }
 

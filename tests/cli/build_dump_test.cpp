@@ -13,14 +13,19 @@ namespace {
 
 using numora::test::ReadFileBytes;
 using numora::test::ScratchDir;
+using numora::test::ShellQuote;
 
 struct CliRun {
   int status;
   std::string out;  // stdout and stderr together
 };
 
+// Runs numora-cli through the shell in an empty folder of its own, so that
+// only --dir and the paths given say where the files are.
 CliRun Cli(const std::string& arguments) {
-  const std::string command = std::string(NUMORA_CLI_PATH) + " " + arguments + " 2>&1";
+  const ScratchDir cwd;
+  const std::string command =
+      "cd " + ShellQuote(cwd.Path().string()) + " && " + ShellQuote(NUMORA_CLI_PATH) + " " + arguments + " 2>&1";
   CliRun run{-1, {}};
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -40,7 +45,9 @@ class BuildDumpTest : public ::testing::Test {
     }
     m_dir.Write("user.txt", "0999,MyOwnPlace\r\n");
   }
-  std::string Dir() const { return " --dir " + m_dir.Path().string(); }
+  // The scratch folder, and a file in it, as words of a command line.
+  std::string Dir() const { return " --dir " + ShellQuote(m_dir.Path().string()); }
+  std::string File(const char* name) const { return ShellQuote(m_dir.File(name)); }
   bool Exists(const char* name) const { return std::filesystem::exists(m_dir.File(name)); }
 
   ScratchDir m_dir;
@@ -71,7 +78,7 @@ TEST_F(BuildDumpTest, BuildWritesFilesThatLoadToTheSameLookups) {
 
 TEST_F(BuildDumpTest, DumpShowsTheFileInItsOrder) {
   ASSERT_EQ(Cli("build" + Dir()).status, 0);
-  const CliRun dump = Cli("dump --limit 2 " + m_dir.File("database.dat"));
+  const CliRun dump = Cli("dump --limit 2 " + File("database.dat"));
   ASSERT_EQ(dump.status, 0) << dump.out;
   EXPECT_EQ(dump.out.rfind("signature\tok\nversion\t120\ninfo\thomepage:", 0), 0u) << dump.out;
   EXPECT_NE(dump.out.find("\ncarrier\tD\tNTTドコモ\t"), std::string::npos);
@@ -84,12 +91,12 @@ TEST_F(BuildDumpTest, DumpShowsTheFileInItsOrder) {
 
 TEST_F(BuildDumpTest, BadFilesAndMissingDictionaries) {
   m_dir.Write("foreign.dat", "\x05Hello");
-  EXPECT_EQ(Cli("dump " + m_dir.File("foreign.dat")).status, 2);
-  EXPECT_EQ(Cli("dump " + m_dir.File("missing.dat")).status, 2);
+  EXPECT_EQ(Cli("dump " + File("foreign.dat")).status, 2);
+  EXPECT_EQ(Cli("dump " + File("missing.dat")).status, 2);
   ASSERT_EQ(Cli("build" + Dir()).status, 0);
   const std::string whole = ReadFileBytes(m_dir.File("database.dat"));
   m_dir.Write("cut.dat", whole.substr(0, whole.size() / 2));
-  const CliRun cut = Cli("dump " + m_dir.File("cut.dat"));
+  const CliRun cut = Cli("dump " + File("cut.dat"));
   EXPECT_EQ(cut.status, 2);
   EXPECT_NE(cut.out.find("end of data"), std::string::npos);
 
@@ -122,8 +129,8 @@ TEST_F(BuildDumpTest, BuildKeepsLinksAndTheUsersFiles) {
   ASSERT_EQ(build.status, 0) << build.out;
   for (const char* name : {"database.dat", "reverse.dat"}) EXPECT_TRUE(fs::is_symlink(m_dir.File(name))) << name;
   EXPECT_NE(ReadFileBytes(m_dir.File("store/database.dat")), "OLD");
-  EXPECT_EQ(Cli("dump --limit 1 " + m_dir.File("store/reverse.dat")).status, 0);
-  EXPECT_EQ(Cli("dump --limit 1 " + m_dir.File("store/database.dat")).status, 0);
+  EXPECT_EQ(Cli("dump --limit 1 " + File("store/reverse.dat")).status, 0);
+  EXPECT_EQ(Cli("dump --limit 1 " + File("store/database.dat")).status, 0);
   for (const char* name : {"database.dat.tmp-notes", "database.dat.tmp-2024-backup.txt", "reverse.dat.tmp-x"}) {
     EXPECT_EQ(ReadFileBytes(m_dir.File(name)), "the user's") << name;
   }
@@ -148,7 +155,7 @@ TEST_F(BuildDumpTest, CraftedKeysGiveTheSameFilesInEveryProcess) {
     std::filesystem::copy_file(m_dir.File(name), second.File(name));
   }
   ASSERT_EQ(Cli("build" + Dir()).status, 0);
-  ASSERT_EQ(Cli("build --dir " + second.Path().string()).status, 0);
+  ASSERT_EQ(Cli("build --dir " + ShellQuote(second.Path().string())).status, 0);
   // Signature and version (168 bytes), the info line (one length byte), then
   // everything after it.
   auto withoutInfo = [](const std::string& file) {

@@ -29,19 +29,24 @@ struct CliResult {
 };
 
 // Runs numora-cli with `args` in the working directory `cwd`, with `input` on
-// its standard input.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd = ".",
+// its standard input. Without a `cwd` the run gets an empty folder of its
+// own: numora-cli reads and writes the current directory when no --dir is
+// given, and the test's own directory is no place to depend on.
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& cwd = "",
                         const std::string& input = "", const CliLimits& limits = {}) {
   ScratchDir io;
   const std::string inPath = io.Write("stdin", input);
   const std::string outPath = io.File("stdout");
   const std::string errPath = io.File("stderr");
+  const std::string emptyDir = io.File("cwd");
+  if (cwd.empty()) std::filesystem::create_directory(emptyDir);
+  const std::string& runIn = cwd.empty() ? emptyDir : cwd;
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(inPath.c_str(), O_RDONLY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(runIn.c_str()) != 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);

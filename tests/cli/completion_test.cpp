@@ -10,6 +10,7 @@
 
 #include "cli_commands.h"
 #include "row_format.h"
+#include "test_support.h"
 
 namespace numora {
 namespace {
@@ -18,8 +19,8 @@ bool HaveBash() { return std::system("bash -c true >/dev/null 2>&1") == 0; }
 
 // What the completion offers for `line` (the last word is being completed).
 std::set<std::string> Offered(const std::string& line) {
-  const std::string command =
-      std::string("bash '") + NUMORA_COMPLETION_DRIVER + "' '" + NUMORA_COMPLETION + "' '" + line + "'";
+  const std::string command = "bash " + test::ShellQuote(NUMORA_COMPLETION_DRIVER) + " " +
+                              test::ShellQuote(NUMORA_COMPLETION) + " " + test::ShellQuote(line);
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];

@@ -53,6 +53,10 @@ TEST(CliGet, ReverseTakesUtf8Arguments) {
 }
 
 TEST(CliGet, ExitStatusAndMessages) {
+  // Folders this test made and knows: one that holds nothing, and a name
+  // inside it that is not there.
+  const ScratchDir empty;
+  const std::string missing = empty.File("no-such-folder");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -63,10 +67,10 @@ TEST(CliGet, ExitStatusAndMessages) {
       {{"get", "031", "03", "--dir", NUMORA_SAMPLE_DIR}, 0, "031: not found"},
       {{"get", "03", "--bogus"}, 2, "unknown option --bogus"},
       {{"get", "--dir", NUMORA_SAMPLE_DIR}, 2, "needs at least one KEY"},
-      {{"get", "03", "--dir", "/nonexistent/numora"}, 2, "cannot read directory"},
+      {{"get", "03", "--dir", missing}, 2, "cannot read directory"},
       {{"get", "03", "--dir"}, 2, "needs a value"},
       {{"get", "\xF0\x9F\x98\x80", "--dir", NUMORA_SAMPLE_DIR}, 2, "Shift-JIS cannot hold"},
-      {{"keys", "--dir", "/"}, 2, "no carrier.txt"},
+      {{"keys", "--dir", empty.Path().string()}, 2, "no carrier.txt"},
       {{"frobnicate"}, 2, "unknown command"},
       {{}, 2, "usage:"},
   };
@@ -78,6 +82,7 @@ TEST(CliGet, ExitStatusAndMessages) {
       EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
   }
+  EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
 }
 
 TEST(CliGet, HelpForEveryCommand) {

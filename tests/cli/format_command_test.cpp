@@ -33,14 +33,14 @@ TEST(FormatCommand, AllWrittenExitsZero) {
 TEST(FormatCommand, StandardInputALineEach) {
   // CR LF and LF lines, an empty line (no form: printed as it is), and the
   // last line without a line end.
-  const CliResult r = RunCli({"format", "--dir", kSample}, ".", "0312345678\r\n\n09012345678\n12\n0452345678");
+  const CliResult r = RunCli({"format", "--dir", kSample}, "", "0312345678\r\n\n09012345678\n12\n0452345678");
   EXPECT_EQ(r.out, "03-1234-5678\n\n090-1234-5678\n12\n045-234-5678\n");
   EXPECT_EQ(r.status, 1);
 }
 
 TEST(FormatCommand, NormalizeTakesNumbersAsWritten) {
   const CliResult r =
-      RunCli({"format", "--dir", kSample, "--normalize"}, ".", "(03) 1234.5678\n＋８１ ９０-１２３４-５６７８\n03-1234\n");
+      RunCli({"format", "--dir", kSample, "--normalize"}, "", "(03) 1234.5678\n＋８１ ９０-１２３４-５６７８\n03-1234\n");
   EXPECT_EQ(r.out, "03-1234-5678\n090-1234-5678\n03-1234\n");
   EXPECT_EQ(r.status, 1);
 }

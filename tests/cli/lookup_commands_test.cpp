@@ -18,24 +18,16 @@ struct Result {
   std::string err;
 };
 
-std::string Quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) {
-    if (c == '\'') q += "'\\''";
-    else q += c;
-  }
-  return q + "'";
-}
-
 class CliTest : public ::testing::Test {
  protected:
-  // Runs numora-cli on the sample data with `stdinBytes` as its input.
+  // Runs numora-cli on the sample data with `stdinBytes` as its input, in
+  // a folder of the test's own.
   Result Run(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
-    std::string command = Quote(NUMORA_CLI_PATH);
-    for (const std::string& a : args) command += " " + Quote(a);
+    std::string command = "cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(NUMORA_CLI_PATH);
+    for (const std::string& a : args) command += " " + ShellQuote(a);
     const std::string in = dir.Write("stdin", stdinBytes);
-    command += " --dir " + Quote(NUMORA_SAMPLE_DIR) + " <" + Quote(in) + " >" + Quote(dir.File("stdout")) + " 2>" +
-               Quote(dir.File("stderr"));
+    command += " --dir " + ShellQuote(NUMORA_SAMPLE_DIR) + " <" + ShellQuote(in) + " >" +
+               ShellQuote(dir.File("stdout")) + " 2>" + ShellQuote(dir.File("stderr"));
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(dir.File("stdout")),
             ReadFileBytes(dir.File("stderr"))};
@@ -135,8 +127,8 @@ TEST_F(CliTest, ExitStatus) {
       {"live that finds no key", {"live", "0", "01"}, 1, false},
       {"live without text", {"live"}, 2, true},
       {"harvest of nothing useful", {"harvest"}, 1, false},
-      {"harvest of a missing file", {"harvest", "/nonexistent/numora.txt"}, 2, true},
-      {"harvest of a directory", {"harvest", "/"}, 2, true},
+      {"harvest of a missing file", {"harvest", dir.File("missing.txt")}, 2, true},
+      {"harvest of a directory", {"harvest", dir.Path().string()}, 2, true},
       {"harvest with an unknown encoding", {"harvest", "--input-encoding", "latin1"}, 2, true},
       {"unknown option", {"lookup", "--frobnicate", "03"}, 2, true},
       {"help", {"harvest", "--help"}, 0, false},
@@ -152,7 +144,8 @@ TEST_F(CliTest, ExitStatus) {
 }
 
 TEST_F(CliTest, MissingDictionaryIsAFileError) {
-  std::string command = Quote(NUMORA_CLI_PATH) + " lookup 03 --dir " + Quote(dir.Path().string()) + " 2>/dev/null";
+  std::string command = "cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(NUMORA_CLI_PATH) +
+                        " lookup 03 --dir " + ShellQuote(dir.Path().string()) + " 2>/dev/null";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 2);
 }

@@ -23,8 +23,8 @@ TEST(CliVersion, PrintsNameAndVersionAndSucceeds) {
 // to /dev/full, which refuses every byte with ENOSPC.
 CliResult RunIntoFullDevice(const std::string& arguments, const std::string& cwd) {
   const ScratchDir io;
-  const std::string command = "cd '" + cwd + "' && '" NUMORA_CLI_PATH "' " + arguments + " </dev/null >/dev/full 2>'" +
-                              io.File("stderr") + "'";
+  const std::string command = "cd " + ShellQuote(cwd) + " && " + ShellQuote(NUMORA_CLI_PATH) + " " + arguments +
+                              " </dev/null >/dev/full 2>" + ShellQuote(io.File("stderr"));
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ReadFileBytes(io.File("stderr"))};
 }

@@ -19,6 +19,7 @@ namespace {
 using test::Hex;
 using test::RunCli;
 using test::ScratchDir;
+using test::ShellQuote;
 
 struct EscapeCase {
   const char* what;
@@ -156,19 +157,26 @@ TEST(RowFormat, OnePassConversionEscapesAsEscapingThenConverting) {
   }
 }
 
-// What a row printer writes for `row`, as the output would carry it.
+// What a row printer writes for `row`, as the output would carry it: a
+// stream into memory, for a file would need a folder (tmpfile() takes /tmp,
+// whatever TMPDIR says).
 std::string PrintedRow(const cli::RowLayout& layout, const cli::RowText& row) {
-  std::FILE* file = std::tmpfile();
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = ::open_memstream(&buffer, &size);
+  if (file == nullptr) {
+    ADD_FAILURE() << "no memory stream";
+    return {};
+  }
   {
     cli::Output out(layout.cp932, file);
     cli::CRowPrinter printer(out, layout);
     printer.Row(row);
     out.Flush();
   }
-  std::string bytes(static_cast<std::size_t>(std::ftell(file)), '\0');
-  std::rewind(file);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
   std::fclose(file);
+  std::string bytes(buffer, size);
+  std::free(buffer);
   return bytes;
 }
 
@@ -344,7 +352,7 @@ TEST_F(CliFormatTest, ContinuationRowsAreMarked) {
   data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\n");
   data.Write("ntt.txt", "03,A\r\n03,B\r\n");
   data.Write("mobile.txt", "090,D\r\n");
-  const auto r = RunCli({"harvest", "--format", "csv", "--dir", data.Path().string()}, ".", "x,0312\n");
+  const auto r = RunCli({"harvest", "--format", "csv", "--dir", data.Path().string()}, "", "x,0312\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0312,A,\"x,0312\",3,03,0,-,1,1,,\n0312,B,,0,03,1,-,1,1,,\n");
 }
@@ -355,7 +363,7 @@ TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
   data.Write("ntt.txt", "03,A\r\n03,B\r\n");
   data.Write("mobile.txt", "090,D\r\n");
   data.Write("format.txt", "03,2-4-4\r\n");
-  const auto r = RunCli({"harvest", "--format", "tsv", "--dir", data.Path().string()}, ".", "0312345678\n03-1234-5678\n");
+  const auto r = RunCli({"harvest", "--format", "tsv", "--dir", data.Path().string()}, "", "0312345678\n03-1234-5678\n");
   EXPECT_EQ(r.status, 0) << r.err;
   // The number as harvested: hyphens make it no number of the table
   // unless --normalize takes the digits out.
@@ -364,13 +372,13 @@ TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
             "0312345678\tB\t\t0\t03\t1\t-\t1\t0\t03-1234-5678\tcomplete\n"
             "03-1234-5678\tA\t03-1234-5678\t3\t03\t0\t-\t2\t0\t\tunknown\n"
             "03-1234-5678\tB\t\t0\t03\t1\t-\t2\t0\t\tunknown\n");
-  const auto n = RunCli({"harvest", "--normalize", "--format", "csv", "--dir", data.Path().string()}, ".",
+  const auto n = RunCli({"harvest", "--normalize", "--format", "csv", "--dir", data.Path().string()}, "",
                         "03-1234-5678\n");
   EXPECT_EQ(n.out,
             "03-1234-5678,0312345678,A,03-1234-5678,3,03,0,-,1,0,03-1234-5678,complete\n"
             "03-1234-5678,0312345678,B,,0,03,1,-,1,0,03-1234-5678,complete\n");
   // The export lines know nothing of it.
-  EXPECT_EQ(RunCli({"harvest", "--dir", data.Path().string()}, ".", "0312345678\n").out,
+  EXPECT_EQ(RunCli({"harvest", "--dir", data.Path().string()}, "", "0312345678\n").out,
             "0312345678,A,0312345678\n0312345678,B\n");
 }
 
@@ -450,10 +458,13 @@ TEST_F(CliFormatTest, CsvRoundTripsThroughPythonsCsvModule) {
                                        "    assert row['number'].startswith(('0', '+')), row\n"
                                        "print(len(rows))\n");
   for (const char* lineEnd : {"", "--crlf"}) {
-    std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format csv --header " + lineEnd +
-                          " --dir " + NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+    std::string command = ShellQuote(NUMORA_CLI_PATH) + " harvest --normalize --format csv --header " + lineEnd +
+                          " --dir " + ShellQuote(NUMORA_SAMPLE_DIR) + " " + ShellQuote(book) + " >" + ShellQuote(out);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_EQ(std::system(("python3 " + script + " " + book + " " + out + " >/dev/null").c_str()), 0) << lineEnd;
+    EXPECT_EQ(std::system(("python3 " + ShellQuote(script) + " " + ShellQuote(book) + " " + ShellQuote(out) +
+                           " >/dev/null").c_str()),
+              0)
+        << lineEnd;
   }
 }
 
@@ -471,10 +482,10 @@ TEST_F(CliFormatTest, EveryJsonlLineParses) {
                                        " 'file', 'line', 'field'}, row\n"
                                        "    n += 1\n"
                                        "assert n == 5, n\n");
-  const std::string command = std::string(NUMORA_CLI_PATH) + " harvest --normalize --format jsonl --dir " +
-                              NUMORA_SAMPLE_DIR + " " + book + " >" + out;
+  const std::string command = ShellQuote(NUMORA_CLI_PATH) + " harvest --normalize --format jsonl --dir " +
+                              ShellQuote(NUMORA_SAMPLE_DIR) + " " + ShellQuote(book) + " >" + ShellQuote(out);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  EXPECT_EQ(std::system(("python3 " + script + " " + out).c_str()), 0);
+  EXPECT_EQ(std::system(("python3 " + ShellQuote(script) + " " + ShellQuote(out)).c_str()), 0);
 }
 
 TEST_F(CliFormatTest, HostileInputInEveryFormat) {
@@ -496,7 +507,7 @@ TEST_F(CliFormatTest, HostileInputInEveryFormat) {
     const std::string out = dir.Write("rows.jsonl", r.out);
     if (!HavePython()) continue;
     EXPECT_EQ(std::system(("python3 -c 'import json, sys\nfor l in open(sys.argv[1], encoding=\"utf-8\", newline=\"\"): "
-                           "json.loads(l)' " + out).c_str()),
+                           "json.loads(l)' " + ShellQuote(out)).c_str()),
               0);
   }
 }

@@ -80,7 +80,7 @@ TEST(CliStartup, MessagesNameTheFileAndTheCause) {
         dir.Write(file.substr(0, eq), content.empty() ? content : content + "\r\n");
       }
     }
-    const CliResult r = RunCli({c.command, "--dir", dir.Path().string()}, ".", "", {.seconds = 20});
+    const CliResult r = RunCli({c.command, "--dir", dir.Path().string()}, "", "", {.seconds = 20});
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const std::string& said : c.said) EXPECT_TRUE(Contains(r.err, dir.Path().string() + said)) << r.err;
   }
@@ -108,7 +108,7 @@ TEST(CliStartup, FileHeldByAnotherProgram) {
 TEST(CliStartup, FileSizeLimitEndsTheBuildWithItsMessage) {
   ScratchDir dir;
   CopySample(dir);
-  const CliResult r = RunCli({"build", "--dir", dir.Path().string()}, ".", "", {.fileSize = 20 * 512});
+  const CliResult r = RunCli({"build", "--dir", dir.Path().string()}, "", "", {.fileSize = 20 * 512});
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_TRUE(Contains(r.err, Cp932ToUtf8(messages::kMsgSaveFailed))) << r.err;
   EXPECT_TRUE(Contains(r.err, "database.dat' could not be written: it would pass the file size limit")) << r.err;
@@ -124,7 +124,7 @@ TEST(CliStartup, WantOfMemoryIsNamed) {
   dir.Write("carrier.txt", "D,Docomo,x,\r\n");
   dir.Write("mobile.txt", "090,D\r\n");
   dir.Write("ntt.txt", "0" + std::string(64u << 20, '1') + ",A\r\n");
-  const CliResult r = RunCli({"keys", "--dir", dir.Path().string()}, ".", "", {.addressSpace = 96u << 20});
+  const CliResult r = RunCli({"keys", "--dir", dir.Path().string()}, "", "", {.addressSpace = 96u << 20});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "numora-cli: not enough memory\n");
 #endif

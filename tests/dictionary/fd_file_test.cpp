@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_file.h"
+#include "test_support.h"
 
 namespace numora {
 namespace {
@@ -15,15 +16,11 @@ namespace {
 class FdFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/numora-fdfile-XXXXXX";
-    m_fd = ::mkstemp(name);
+    m_path = m_dir.File("file.bin");
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(m_fd, 0);
-    m_path = name;
   }
-  void TearDown() override {
-    ::close(m_fd);
-    ::unlink(m_path.c_str());
-  }
+  void TearDown() override { ::close(m_fd); }
   void Fill(const std::string& bytes) {
     ASSERT_EQ(::write(m_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     ASSERT_EQ(::lseek(m_fd, 0, SEEK_SET), 0);
@@ -34,6 +31,7 @@ class FdFileTest : public ::testing::Test {
     return bytes;
   }
 
+  test::ScratchDir m_dir;
   int m_fd = -1;
   std::string m_path;
 };

@@ -220,7 +220,7 @@ TEST(SaveLoadTest, ReadOnlyFileIsNotReplaced) {
   const std::string path = dir.Write("database.dat", "old");
   ::chmod(path.c_str(), 0444);
   const int status = RunAsOrdinaryUser([&] { return RefusedSave(path, FileFault::kNoPermission); });
-  if (status == 77) GTEST_SKIP() << "no ordinary user to run as";
+  if (status == 77) GTEST_SKIP() << "no ordinary user who can reach the scratch folders";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
@@ -237,7 +237,7 @@ TEST(SaveLoadTest, FolderWithoutRoomForATemporaryFileRefusesTheSave) {
   std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
   const int status = RunAsOrdinaryUser([&] { return RefusedSave(path, FileFault::kNoPermission); });
   std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
-  if (status == 77) GTEST_SKIP() << "no ordinary user to run as";
+  if (status == 77) GTEST_SKIP() << "no ordinary user who can reach the scratch folders";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(ReadFileBytes(path), "old");
   EXPECT_EQ(FileNames(dir), std::vector<std::string>{"database.dat"});
@@ -407,6 +407,9 @@ TEST(SaveLoadTest, SpecialFilesAreRefusedAtOnce) {
         CTelDataBase db;
         if (db.LoadFile(fifo, sink, &fault) != 0 || fault != FileFault::kNotRegular) return 6;
         if (SmallDictionary().SaveFile(fifo, sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 7;
+        // Root could put a file where /dev/null is; an ordinary user cannot, so
+        // a save that took the device for a file fails there without harm.
+        test::BecomeOrdinaryUser();
         if (SmallDictionary().SaveFile("/dev/null", sink, {}, &fault) != 0 || fault != FileFault::kNotRegular) return 8;
         return 0;
       },

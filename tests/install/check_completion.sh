@@ -5,6 +5,11 @@
 # line) and checks nothing: the CLI tests hold the offers to the CLI's own
 # tables that way.
 set -u
+# The offers are compared sorted, and sort follows the locale ("--help"
+# sorts among the letters in en_US); and no completion file of the user's
+# may come in with the framework.
+export LC_ALL=C
+export BASH_COMPLETION_USER_FILE=/dev/null
 framework=/usr/share/bash-completion/bash_completion
 if [ -r "$framework" ]; then
   # shellcheck disable=SC1090

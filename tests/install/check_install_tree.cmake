@@ -2,8 +2,21 @@
 # desktop installation needs is there.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DPREFIX=... -DWITH_APP=0|1 -P check_install_tree.cmake
 file(REMOVE_RECURSE ${PREFIX})
+# A DESTDIR in the environment would put the tree under it, outside PREFIX.
+unset(ENV{DESTDIR})
+# cmake --install writes its manifest into the build tree, where it tells a
+# developer what their own install put where: it is put back as it was.
+set(manifest ${BUILD_DIR}/install_manifest.txt)
+if(EXISTS ${manifest})
+  file(READ ${manifest} manifest_before)
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_QUIET)
+if(DEFINED manifest_before)
+  file(WRITE ${manifest} "${manifest_before}")
+else()
+  file(REMOVE ${manifest})
+endif()
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()

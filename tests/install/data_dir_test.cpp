@@ -95,7 +95,9 @@ TEST(UserDataDirTest, WithoutHomeUsesThePasswordEntry) {
   ScopedEnv home("HOME", std::nullopt);
   ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
   const passwd* entry = getpwuid(getuid());
-  ASSERT_NE(entry, nullptr);
+  // A container may run the tests as a user the password database does not
+  // know; there is nothing to compare with then.
+  if (entry == nullptr) GTEST_SKIP() << "user " << getuid() << " has no password entry";
   EXPECT_EQ(UserDataDir(), (fs::path(entry->pw_dir) / ".local/share/numora").string());
 }
 
@@ -158,8 +160,8 @@ class SeedingTest : public ::testing::Test {
   };
   Run RunProgram(const fs::path& program, const fs::path& dir) const {
     const fs::path out = m_root.Path() / "probe.out", err = m_root.Path() / "probe.err";
-    const std::string command =
-        "'" + program.string() + "' '" + dir.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = test::ShellQuote(program.string()) + " " + test::ShellQuote(dir.string()) + " >" +
+                                test::ShellQuote(out.string()) + " 2>" + test::ShellQuote(err.string());
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes(out.string()), ReadFileBytes(err.string())};
   }

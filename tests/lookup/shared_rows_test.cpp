@@ -181,7 +181,8 @@ TEST_F(SharedRowsTest, StoredFormStreamsInPiecesOfWholeLines) {
   EXPECT_EQ(calls, 2);
 
   // Through a C stream, and into a device that takes nothing.
-  std::FILE* file = std::tmpfile();
+  const ScratchDir dir;
+  std::FILE* file = std::fopen(dir.File("stored.txt").c_str(), "w+b");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(WriteStoredForm(doc, file));
   std::string written(static_cast<std::size_t>(std::ftell(file)), '\0');

@@ -469,7 +469,11 @@ int main(int argc, char** argv) {
     CompareCliEngine();
     return 0;
   }
-  if (only == "inputs" && args.size() > 2) {
+  if (only == "inputs") {
+    if (args.size() < 3) {
+      std::fprintf(stderr, "usage: harvest_bench 1 inputs DIR\n");
+      return 2;
+    }
     for (const char* name : kEngineInputs) WriteEngineInput(name, args[2] + "/" + name);
     return 0;
   }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <sched.h>
 #include <set>
 #include <time.h>
 #include <unistd.h>
@@ -54,6 +56,13 @@ std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed) {
   return out;
 }
 
+double MedianOf(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double BestSeconds(int repeats, const std::function<void()>& fn) {
   double best = 1e300;
   for (int i = 0; i < repeats; ++i) {
@@ -97,6 +106,39 @@ double BestSecondsInChild(int repeats, const char* self, const std::vector<std::
 
 int ReportFromChild(double seconds) {
   std::printf("%.9f\n", seconds);
+  return 0;
+}
+
+bool PinToProcessors(const std::string& list) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::size_t at = 0;
+  while (at < list.size()) {
+    char* end = nullptr;
+    const unsigned long first = std::strtoul(list.c_str() + at, &end, 10);
+    unsigned long last = first;
+    if (end == list.c_str() + at) return false;
+    if (*end == '-') {
+      const char* from = end + 1;
+      last = std::strtoul(from, &end, 10);
+      if (end == from || last < first) return false;
+    }
+    if (last >= CPU_SETSIZE) return false;
+    for (unsigned long cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
+    at = static_cast<std::size_t>(end - list.c_str());
+    if (at < list.size() && list[at++] != ',') return false;
+  }
+  return CPU_COUNT(&set) > 0 && ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+long ResetPeakMemory() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
   return 0;
 }
 

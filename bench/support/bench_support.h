@@ -1,5 +1,5 @@
 // Shared pieces of the benchmark drivers: deterministic synthetic sources,
-// a stopwatch and scratch files.
+// a stopwatch, scratch files and the processors a run may use.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,10 @@ const std::vector<std::string>& RegionNames();
 // from the sample. The same seed gives the same bytes.
 std::string MakeSyntheticSource(std::size_t pairs, uint64_t seed = 20261215);
 
+// The middle of `values` (the mean of the two middle ones for an even
+// count); 0 for none. One slow or one lucky run does not move it.
+double MedianOf(std::vector<double> values);
+
 // Seconds taken by the fastest of `repeats` runs of `fn`.
 double BestSeconds(int repeats, const std::function<void()>& fn);
 // The same in processor time of the calling thread: on a machine shared with
@@ -32,6 +36,19 @@ double BestCpuSeconds(int repeats, const std::function<void()>& fn);
 double BestSecondsInChild(int repeats, const char* self, const std::vector<std::string>& args);
 // Sends a child's measurement to its parent; returns the child's exit status.
 int ReportFromChild(double seconds);
+
+// Keeps this process, and every process it starts from now on, to the
+// processors in `list` ("0,1", "0-3,8"), as taskset -c does; false when the
+// list cannot be read or the system refuses it.
+bool PinToProcessors(const std::string& list);
+
+// Lowers this process's recorded peak memory to what it holds now, after
+// giving freed memory back, and returns that (kB; 0 when unknown). A child
+// started by posix_spawn runs in this process's memory until it executes
+// its program, and the kernel counts this process's peak as the child's
+// (wait4's ru_maxrss): after this call a child's peak is its own whenever
+// it is above the figure returned.
+long ResetPeakMemory();
 
 // A scratch directory for one benchmark run, removed at exit.
 std::string ScratchFile(const std::string& name);

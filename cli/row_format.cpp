@@ -272,7 +272,8 @@ std::string RowFormatHelp() {
   help += ListOf(names, " or ") + "; see numora-cli(1).\n";
   for (const FormatOption& option : kFormatOptions) {
     std::string line = "  " + std::string(option.flag);
-    line.resize(20, ' ');
+    // A flag that fills the column has its text on the next line.
+    line = line.size() < 20 ? line + std::string(20 - line.size(), ' ') : line + "\n" + std::string(20, ' ');
     help += line + ListOf(FormatNames(option.applies), " and ") + ": " + std::string(option.help) + ".\n";
   }
   return help;

@@ -289,14 +289,15 @@ void CHarvestEngine::Submit() {
       lock.lock();
     }
     workers = m_nWorkers > 0;
-    if (workers) {
+    if (workers && !HasRoom(size, 1)) {
+      // Woken once half the room is free, not for every batch written: each
+      // wake-up costs the time the system takes to run this thread again,
+      // which would otherwise be spent for every batch.
       m_waitingRoom = true;
-      m_room.wait(lock, [&] {
-        return m_failure || m_stopping ||
-               (static_cast<std::size_t>(m_nextSeq - m_nextWrite) < m_nMostJobs &&
-                (m_nInFlightBytes == 0 || m_nInFlightBytes + size <= m_settings.inFlightBytes));
-      });
+      m_room.wait(lock, [&] { return m_failure || m_stopping || HasRoom(size, 2); });
       m_waitingRoom = false;
+    }
+    if (workers) {
       if (!m_failure && !m_stopping) {
         job->seq = m_nextSeq++;
         m_nInFlightBytes += size;
@@ -476,6 +477,12 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
   }
 }
 
+bool CHarvestEngine::HasRoom(std::size_t size, std::size_t part) const {
+  const std::size_t jobs = static_cast<std::size_t>(m_nextSeq - m_nextWrite);
+  if (jobs == 0) return true;  // a batch larger than the bound goes alone
+  return jobs * part < m_nMostJobs + (part - 1) && (m_nInFlightBytes + size) * part <= m_settings.inFlightBytes;
+}
+
 bool CHarvestEngine::MayTakeBatch() const {
   if (m_queueHead == m_queue.size()) return false;
   // While the held rows fill their budget, a batch begun now would soon wait
@@ -548,7 +555,7 @@ void CHarvestEngine::Drain() {
     std::unique_ptr<Job> written = std::move(slot);
     Clear(*written);
     m_spare.push_back(std::move(written));
-    if (m_waitingRoom || m_nextWrite == m_nextSeq) m_room.notify_one();
+    if ((m_waitingRoom && HasRoom(0, 2)) || m_nextWrite == m_nextSeq) m_room.notify_one();
     WakeWaiting();
   }
   m_writing = false;

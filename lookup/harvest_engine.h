@@ -157,6 +157,9 @@ class CHarvestEngine {
     std::string tail;
   };
 
+  // Whether `size` more bytes of lines fit in flight, with 1/`part` of the
+  // room left free. With m_mutex held.
+  bool HasRoom(std::size_t size, std::size_t part) const;
   // Whether a worker may begin the next batch handed on. With m_mutex held.
   bool MayTakeBatch() const;
   Job& Gathering();

@@ -612,9 +612,10 @@ namespace {
 // An entry holds the CP932 bytes, the first in the low byte (a second byte
 // is never 0); 0 means that iconv refuses the character, kAskIconv that it
 // gives some other form (nothing at all, or more than two bytes), which is
-// then asked of iconv each time. Characters above the plane are asked each
-// time too: CP932 has none of them, but iconv drops some (the tag
-// characters) rather than refuse them, and they are rare in any text.
+// then asked of iconv each time. Characters above the plane are refused:
+// CP932 has none of them (iconv drops some, the tag characters, rather than
+// refuse them, which would lose them from a harvested line; the plain form
+// refuses them too).
 //
 // The characters of two bytes in UTF-8 are found by their code point; those
 // of three by the bits their bytes carry as they lie (ThreeByteIndex), which
@@ -797,10 +798,9 @@ class UnicodeToCp932Table {
       entry = m_two[(b & 0x1F) << 6 | tail];
       length = 2;
     } else {
-      // Four bytes, a character above the plane; or no character.
-      length = FourByteLength(s);
-      if (length == 0) return nullptr;
-      entry = kAskIconv;
+      // Four bytes, a character above the plane, which CP932 lacks; or no
+      // character.
+      return nullptr;
     }
     if (entry == 0) return nullptr;
     if (entry == kAskIconv) {
@@ -911,7 +911,15 @@ bool Utf8ToCp932ByTable(std::string_view utf8, std::string& out) {
   return table != nullptr && table->Ok() ? table->FromUtf8(utf8, out) : Utf8ToCp932Plain(utf8, out);
 }
 
-bool Utf8ToCp932Plain(std::string_view utf8, std::string& out) { return ConvertAll(FromUtf8ToCp932(), utf8, out); }
+bool Utf8ToCp932Plain(std::string_view utf8, std::string& out) {
+  // A character above the Basic Multilingual Plane (four bytes in UTF-8)
+  // has no CP932 form; iconv would drop the tag characters without a word.
+  if (std::any_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xF0; })) {
+    out.clear();
+    return false;
+  }
+  return ConvertAll(FromUtf8ToCp932(), utf8, out);
+}
 
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;

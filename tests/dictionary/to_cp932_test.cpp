@@ -128,6 +128,10 @@ TEST(Utf8ToCp932, Characters) {
       {"\xE2\x82\xAC", false, ""},                                       // €
       {"tel \xF0\x9F\x98\x80", false, ""},                               // an emoji
       {"\xF0\xA0\x80\x8B", false, ""},                                   // a CJK character above the plane
+      // Tag characters, which iconv would drop without a word: the line
+      // they are in must keep its bytes, not lose them.
+      {"0312345678\xF3\xA0\x80\x81", false, ""},                         // LANGUAGE TAG
+      {"\xF3\xA0\x81\xBF", false, ""},                                   // CANCEL TAG
   };
   for (const Case& c : cases) ExpectAllForms(c);
 }
@@ -251,13 +255,13 @@ TEST(Utf8ToCp932, TableAgreesWithIconvOnMixedTexts) {
       "\xEF\xBD\xB1\xEF\xBD\xB2",                                 // half-width katakana
       "\xE3\x80\x9C\xEF\xBD\x9E\xC2\xA5\xE2\x80\xBE",             // characters coded alike
       "\xE9\xAB\x99\xE2\x91\xA0",                                 // 髙, ①
-      "\xF3\xA0\x80\x81\xF3\xA0\x81\xBF",                         // tag characters
       "abcdefghijklmnopqrstuvwxyz0123456789",                     // a run longer than two groups
       "a", "\\", "\x7F",
   };
   const std::string rare[] = {
       "\xC3\xA9",           // é: none in CP932
       "\xF0\x9F\x98\x80",   // an emoji: none either
+      "\xF3\xA0\x80\x81",   // a tag character: none either
       "\xE5\xB1",           // cut short
       "\xED\xA0\x80",       // a surrogate
       "\xC0\xAF",           // overlong

@@ -10,7 +10,7 @@ packages=(
   qt6-translations-l10n  # Qt's own texts in Japanese (qtbase_ja), loaded at start
   fonts-noto-cjk
   clang libclang-rt-14-dev
-  xvfb xauth xdotool xclip
+  xvfb xauth xdotool xclip openbox  # the window under a virtual display, as on a desktop
   desktop-file-utils
   appstream  # appstreamcli, only to check the software centre's entry
 )

@@ -425,8 +425,16 @@ void CHarvestEngine::Harvest(Hand& hand, Job& job) {
     for (const LineRef& ref : job.lines) line(std::string_view(job.bytes.data() + ref.offset, ref.size), ref.number);
   }
   lane.EndBatch(hand.tail);
-  Spill(hand, hand.tail);
-  hand.tail.clear();
+  if (job.direct) {
+    Spill(hand, hand.tail);
+    hand.tail.clear();
+  } else {
+    // The last rows, less than the lane's own buffer, go with the batch as
+    // they are, without a copy or the lock: their buffer is the one the
+    // lane takes back for its next batch.
+    job.tail.swap(hand.tail);
+    hand.tail.clear();
+  }
   hand.job = nullptr;
 }
 
@@ -519,6 +527,8 @@ void CHarvestEngine::WakeWaiting() {
 
 void CHarvestEngine::WriteHeld(Job& job) {
   for (const std::string& chunk : job.held) m_sink(chunk);
+  if (!job.tail.empty()) m_sink(job.tail);
+  job.tail.clear();
   if (job.held.empty()) return;
   const std::lock_guard<std::mutex> lock(m_mutex);
   for (std::string& chunk : job.held) {
@@ -567,6 +577,7 @@ void CHarvestEngine::Tell(Job& job) {
 
 void CHarvestEngine::Clear(Job& job) {
   Shed(job.bytes);
+  Shed(job.tail);
   job.held.clear();  // empty once written
   job.lines.clear();
   job.unconverted.clear();

@@ -133,6 +133,7 @@ class CHarvestEngine {
     std::vector<LineRef> lines;
     int64_t firstNumber = 0;
     std::vector<std::string> held;     // its rows so far, in chunks, while it waits for its turn
+    std::string tail;                  // and the last of them, as the lane made them
     std::vector<int64_t> unconverted;  // its lines left as their bytes
     bool direct = false;               // its turn came while it was harvested
     bool done = false;

@@ -79,7 +79,6 @@ void CPrefixIndex::Clear() {
   m_groups = {};
   m_longer = {};
   m_pending = {};
-  m_pendingNext = {};
   m_next = {};
 }
 
@@ -90,6 +89,7 @@ void CPrefixIndex::Begin(uint32_t count) {
   while (m_groupDigits < kMaxGroupDigits && Power10(m_groupDigits - 1) < count / 4) ++m_groupDigits;
   m_short.assign(ShortStart(m_groupDigits), kNoKey);
   m_blockSpan = Power10(m_groupDigits - 1);
+  m_pending.reserve(count);
 }
 
 uint32_t CPrefixIndex::MakeGroup(uint64_t head) {
@@ -98,9 +98,22 @@ uint32_t CPrefixIndex::MakeGroup(uint64_t head) {
   if (block == kNoBlock) {
     block = static_cast<uint32_t>(m_blockDigits.size());
     m_blockDigits.push_back(static_cast<uint8_t>(digit));
+    // With room for the group End puts at the end, so that most indexes,
+    // whose keys all begin with one digit, hold their groups where they
+    // were first made.
+    m_groups.reserve(m_groups.size() + m_blockSpan + 1);
     m_groups.resize(m_groups.size() + m_blockSpan, Group{0, kNoKey, 0, 0, 0});
   }
   return block * m_blockSpan + static_cast<uint32_t>(head % m_blockSpan);
+}
+
+void CPrefixIndex::FetchGroup(std::string_view key) const {
+  if (key.size() < m_groupDigits || key.size() > kMaxDigits) return;
+  uint64_t value = 0;
+  for (std::size_t i = 0; i < m_groupDigits; ++i) value = value * 10 + static_cast<uint64_t>(key[i] - '0');
+  const uint64_t digit = value / m_blockSpan;
+  if (digit > 9 || m_blocks[digit] == kNoBlock) return;
+  __builtin_prefetch(&m_groups[m_blocks[digit] * m_blockSpan + value % m_blockSpan]);
 }
 
 void CPrefixIndex::Add(std::string_view key, uint32_t index) {
@@ -118,11 +131,10 @@ void CPrefixIndex::Add(std::string_view key, uint32_t index) {
     for (std::size_t i = m_groupDigits; i < key.size(); ++i) rest = rest * 10 + static_cast<uint64_t>(key[i] - '0');
     const uint32_t group = MakeGroup(value);
     const uint32_t next = static_cast<uint32_t>(key[m_groupDigits] - '0');
+    m_pending.push_back({Code(key.size(), rest), group, index});
     if (key.size() == m_groupDigits + 1) {
-      m_pendingNext.push_back({group, next, index});
       m_groups[group].next |= uint32_t{1} << next;
     } else {
-      m_pending.push_back({group, Code(key.size(), rest), index});
       const uint32_t second = static_cast<uint32_t>(key[m_groupDigits + 1] - '0');
       m_groups[group].pairs |= uint64_t{1} << PairBit(next, second);
     }
@@ -144,10 +156,26 @@ void CPrefixIndex::End() {
     if (m_groups[g].found == kNoKey) m_groups[g].found = m_short[ShortStart(m_groupDigits - 1) + head / 10];
   }
   m_groups.push_back(Group{0, kNoKey, 0, 0, 0});
-  m_groups.shrink_to_fit();
 
-  // The longer keys by group (a counting sort), then by code within each.
-  for (const Pending& p : m_pending) ++m_groups[p.group + 1].start;
+  // The keys of g + 1 digits in the order of their groups and last digits,
+  // placed in the same pass that counts the longer keys of each group.
+  for (uint32_t g = 0; g < groups; ++g) {
+    m_groups[g + 1].nextStart = m_groups[g].nextStart + NextDigitCount(m_groups[g].next);
+  }
+  m_next.resize(m_groups[groups].nextStart);
+  const std::size_t nextLength = m_groupDigits + 1;
+  for (const Pending& p : m_pending) {
+    if (CodeLength(p.code) != nextLength) {
+      ++m_groups[p.group + 1].start;
+      continue;
+    }
+    const Group& group = m_groups[p.group];
+    const auto digit = static_cast<uint32_t>(CodeRest(p.code));
+    m_next[group.nextStart + NextDigitCount(group.next & ((uint32_t{1} << digit) - 1))] = p.index;
+  }
+
+  // The keys of g + 2 digits or more by group (a counting sort), then by
+  // code within each.
   for (uint32_t g = 0; g < groups; ++g) {
     const uint32_t count = m_groups[g + 1].start;
     m_groups[g].next |= std::min(count, kManyLonger) << kCountShift;
@@ -155,28 +183,18 @@ void CPrefixIndex::End() {
   }
   std::vector<uint32_t> next(groups);
   for (uint32_t g = 0; g < groups; ++g) next[g] = m_groups[g].start;
-  m_longer.resize(m_pending.size());
+  m_longer.resize(m_groups[groups].start);
   for (const Pending& p : m_pending) {
+    if (CodeLength(p.code) == nextLength) continue;
     m_longer[next[p.group]++] = {p.index, static_cast<uint32_t>(p.code), static_cast<uint32_t>(p.code >> 32)};
   }
-  m_pending = {};
   for (uint32_t g = 0; g < groups; ++g) {
     if (m_groups[g + 1].start - m_groups[g].start > 1) {
       std::sort(m_longer.begin() + m_groups[g].start, m_longer.begin() + m_groups[g + 1].start,
                 [](const Longer& a, const Longer& b) { return a.WholeCode() < b.WholeCode(); });
     }
   }
-
-  // The keys of g + 1 digits in the order of their groups and last digits.
-  for (uint32_t g = 0; g < groups; ++g) {
-    m_groups[g + 1].nextStart = m_groups[g].nextStart + NextDigitCount(m_groups[g].next);
-  }
-  m_next.resize(m_pendingNext.size());
-  for (const Pending& p : m_pendingNext) {
-    const Group& group = m_groups[p.group];
-    m_next[group.nextStart + NextDigitCount(group.next & ((uint32_t{1} << p.code) - 1))] = p.index;
-  }
-  m_pendingNext = {};
+  m_pending = {};
   m_bBuilt = true;
 }
 

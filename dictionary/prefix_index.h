@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_page_allocator.h"
+
 namespace numora {
 
 class CPrefixIndex {
@@ -50,7 +52,13 @@ class CPrefixIndex {
     Clear();
     if (count > kMaxKeys) return;
     Begin(count);
-    for (uint32_t i = 0; i < count; ++i) Add(key(i), i);
+    // The group of a key some places ahead is fetched while this one is
+    // added, so that the groups' memory is waited for a few keys at once.
+    constexpr uint32_t kAhead = 8;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) FetchGroup(key(i + kAhead));
+      Add(key(i), i);
+    }
     End();
   }
   void Clear();
@@ -82,8 +90,12 @@ class CPrefixIndex {
   // code lists its longest keys first.
   static uint64_t Code(std::size_t length, uint64_t rest) { return uint64_t{63 - length} << 56 | rest; }
   static std::size_t CodeLength(uint64_t code) { return 63 - (code >> 56); }
+  static uint64_t CodeRest(uint64_t code) { return code & ((uint64_t{1} << 56) - 1); }
 
   void Begin(uint32_t count);
+  // A hint only: asks for the memory of the group `key` goes to, if it has
+  // one by now.
+  void FetchGroup(std::string_view key) const;
   void Add(std::string_view key, uint32_t index);
   // The number of the group of `head`, the value of g digits, making its
   // block when it has none.
@@ -123,6 +135,12 @@ class CPrefixIndex {
   // The longest of them that begins `text`, of at most `limit` digits.
   Match LongerKey(const Group& group, std::string_view text, std::size_t limit) const;
 
+  // The large tables are read at random, by the build as by the searches;
+  // on huge pages they cost a fault and a TLB entry for every 2 MiB instead
+  // of every 4 KiB.
+  template <class T>
+  using Table = std::vector<T, HugePageAllocator<T>>;
+
   bool m_bBuilt = false;
   std::size_t m_groupDigits = 0;  // g
   std::size_t m_longest = 0;      // the longest key held, in digits
@@ -137,20 +155,21 @@ class CPrefixIndex {
   std::vector<uint8_t> m_blockDigits;  // the first digit of each block
   // Group number block * m_blockSpan + value(first g digits after the first);
   // one more at the end for its start.
-  std::vector<Group> m_groups;
+  Table<Group> m_groups;
   // The numbers of the keys of g + 1 digits by group, and within a group by
   // their last digit.
-  std::vector<uint32_t> m_next;
+  Table<uint32_t> m_next;
   // The keys of g + 2 digits or more by group, and within a group by code.
-  std::vector<Longer> m_longer;
-  // Gathered while building.
+  Table<Longer> m_longer;
+  // The keys longer than g digits, gathered while building, in one list
+  // with room for every key made once: growing it would copy it into new
+  // pages each time.
   struct Pending {
-    uint32_t group;
     uint64_t code;
+    uint32_t group;
     uint32_t index;
   };
-  std::vector<Pending> m_pending;
-  std::vector<Pending> m_pendingNext;  // the keys of g + 1 digits, their last digit as code
+  Table<Pending> m_pending;
 };
 
 }  // namespace numora

@@ -7,6 +7,7 @@
 #include <functional>
 #include <filesystem>
 #include <grp.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +129,10 @@ TEST(SaveLoadTest, WantOfMemoryEndsInTheSaveMessage) {
   ScratchDir dir;
   const std::string path = dir.Write("database.dat", "old");
   const int status = test::RunInChild([&] {
+    // The tests before this one leave free memory at the top of the heap
+    // this process inherited, enough for the save's tables; given back, the
+    // save needs new memory, which the limit refuses.
+    ::malloc_trim(0);
     CTelDataBase big;
     for (int i = 0; i < 400000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "r");
     if (!test::LimitAddressSpace(2u << 20)) return 9;  // room for little more than the dictionary

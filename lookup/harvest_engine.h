@@ -72,7 +72,7 @@ struct HarvestEngineSettings {
   // together (a batch larger than it goes when nothing else is in flight).
   std::size_t inFlightBytes = 2 << 20;
   // Rows held by batches waiting for their turn, all together.
-  std::size_t heldBytes = 4 << 20;
+  std::size_t heldBytes = 3 << 20;
   // A line longer than this is harvested by the reading thread, after every
   // batch before it is out, rather than copied into a batch of its own.
   std::size_t longestCopied = 1 << 20;

@@ -105,6 +105,7 @@ HarvestEngineSettings DefaultHarvestSettings() { return g_defaults; }
 void SetDefaultHarvestSettings(const HarvestEngineSettings& settings) { g_defaults = settings; }
 
 void SetWorkerStartsFail(bool fail) { g_startsFail.store(fail); }
+bool WorkerStartsFail() { return g_startsFail.load(); }
 int64_t HarvestWorkerStarts() { return g_workerStarts.load(); }
 
 CHarvestEngine::CHarvestEngine(CInputDecoder& decoder, LaneFactory lanes, RowSink sink,
@@ -121,6 +122,7 @@ CHarvestEngine::CHarvestEngine(CInputDecoder& decoder, LaneFactory lanes, RowSin
   m_inFlight.resize(m_nMostJobs);
   m_nMostChunks = std::max<std::size_t>(m_settings.heldBytes / kChunk, 1);
   m_threads.reserve(static_cast<std::size_t>(m_nMostWorkers));
+  m_queue.reserve(m_nMostJobs);  // never more are queued: handing a batch on allocates nothing
 }
 
 CHarvestEngine::~CHarvestEngine() { Stop(); }
@@ -299,9 +301,11 @@ void CHarvestEngine::Submit() {
     }
     if (workers) {
       if (!m_failure && !m_stopping) {
+        // Queued first: a batch counted in flight and never queued would be
+        // waited for for ever, were the queue to fail to grow.
+        m_queue.push_back(job.get());
         job->seq = m_nextSeq++;
         m_nInFlightBytes += size;
-        m_queue.push_back(job.get());
         m_inFlight[static_cast<std::size_t>(job->seq) % m_nMostJobs] = std::move(job);
         if (m_nIdle > 0) {
           lock.unlock();

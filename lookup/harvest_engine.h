@@ -91,6 +91,7 @@ int UsableCpuCount();
 // the engine would start fails as std::thread does when the system refuses
 // (the environment variable NUMORA_FAIL_THREAD_START=1 sets it at start-up).
 void SetWorkerStartsFail(bool fail);
+bool WorkerStartsFail();
 // Worker threads the engines of this process have started.
 int64_t HarvestWorkerStarts();
 

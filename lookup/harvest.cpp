@@ -77,25 +77,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The caller's idle, at most this often: a window painted more often only
-// takes time from its rows.
+// How often the caller's idle is called: at most every kIdleEvery, and
+// never sooner after a call than kIdleShare times what it took (up to
+// kIdleAtMost). A window's idle costs more as its list grows (the view
+// takes the new rows in and lays out all of them), so a long list is
+// painted less often rather than taking ever more time from its rows.
 constexpr auto kIdleEvery = std::chrono::milliseconds(15);
+constexpr int kIdleShare = 10;
+constexpr auto kIdleAtMost = std::chrono::milliseconds(100);
 
-// Calls the caller's idle whenever kIdleEvery has passed since the last
-// call (or since the harvest began: a small file is read without one).
+// Calls the caller's idle when its time has come (the first time kIdleEvery
+// after the harvest began: a small file is read without one).
 class CIdleTimer {
  public:
-  explicit CIdleTimer(const HarvestIdle& idle) : m_idle(idle), m_last(Clock::now()) {}
+  explicit CIdleTimer(const HarvestIdle& idle) : m_idle(idle), m_next(Clock::now() + kIdleEvery) {}
   void Tick() {
-    if (!m_idle || Clock::now() - m_last < kIdleEvery) return;
+    if (!m_idle) return;
+    const Clock::time_point now = Clock::now();
+    if (now < m_next) return;
     m_idle();
-    m_last = Clock::now();
+    const Clock::time_point after = Clock::now();
+    m_next = after + std::clamp<Clock::duration>(kIdleShare * (after - now), kIdleEvery, kIdleAtMost);
   }
-  Clock::time_point Next() const { return m_last + kIdleEvery; }
+  Clock::time_point Next() const { return m_next; }
 
  private:
   const HarvestIdle& m_idle;
-  Clock::time_point m_last;
+  Clock::time_point m_next;
 };
 
 // Reads each of `names` in turn through `engine`, as the source of that
@@ -233,6 +241,9 @@ class CFilesOnThreads {
   CFilesOnThreads(const std::vector<std::string>& names, const CNumberLookup& lookup, const CHarvestOptions& options)
       : m_names(names), m_prototype(lookup), m_options(options), m_settings(DefaultHarvestSettings()) {
     m_prototype.SetResultList(nullptr);
+    // The calling thread takes every row into the list, the one part that
+    // cannot be shared out: the workers leave it a processor.
+    if (m_settings.threads == 0) m_settings.threads = std::max(1, UsableCpuCount() - 1);
   }
   // Stops the reading thread (it gives up at its next row or piece) and
   // waits for it.

@@ -59,7 +59,7 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarv
 // faster than the list takes their rows may be told together.)
 using HarvestProgress = std::function<void(const std::string& fileName, int64_t done, int64_t total)>;
 
-// Called now and then (at most every 15 ms or so) while files are read, for
+// Called now and then (every 15 to 100 ms) while files are read, for
 // a caller that keeps a window painted meanwhile. It must not change the
 // result list nor start another harvest.
 using HarvestIdle = std::function<void()>;

@@ -71,13 +71,13 @@ class ReadingTest : public AppTest {
     }
     return Work(name, bytes);
   }
-  // Over the size that shows progress: lines without numbers, a number
-  // every hundred lines.
+  // Over the size that shows progress, and read for a good part of a second
+  // (rows all the way): a number on every other line.
   std::string LargeFile(const char* name) {
     std::string bytes;
-    const std::string filler(99, 'x');
+    const std::string filler(40, 'x');
     for (int i = 0; bytes.size() < static_cast<std::size_t>(CMainFrame::kProgressFileSize) + (8 << 20); ++i) {
-      bytes += i % 100 == 0 ? "0312" + std::to_string(100000 + i % 900000) + ",row\n" : filler + "\n";
+      bytes += i % 2 == 0 ? "0312" + std::to_string(100000 + i % 900000) + ",row\n" : filler + "\n";
     }
     return Work(name, bytes);
   }
@@ -153,14 +153,11 @@ TEST_F(ReadingTest, RowsComeIntoTheViewAndArePaintedWhileALargeFileIsRead) {
   const std::string file = LargeFile("large.txt");
   struct Sample {
     int rows;
-    bool reading;
     QString message;
   };
-  std::vector<Sample> samples;
-  QTimer sampler;
-  sampler.setInterval(0);
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    if (Frame().IsReading()) samples.push_back({View().model()->rowCount(), true, Frame().statusBar()->currentMessage()});
+  std::vector<Sample> samples;  // whenever rows come into the view
+  QObject::connect(View().model(), &QAbstractItemModel::rowsInserted, [&] {
+    if (Frame().IsReading()) samples.push_back({View().model()->rowCount(), Frame().statusBar()->currentMessage()});
   });
   int paints = 0;
   class PaintCounter : public QObject {
@@ -179,15 +176,13 @@ TEST_F(ReadingTest, RowsComeIntoTheViewAndArePaintedWhileALargeFileIsRead) {
     Idle();
     samples.clear();
     paints = 0;
-    sampler.start();
     if (drop) {
       Drop({file});
     } else {
       Open(file);
     }
-    sampler.stop();
     const int rows = Doc().GetEntryCount();
-    ASSERT_GT(rows, 1000);
+    ASSERT_GT(rows, 100000);
     ASSERT_FALSE(samples.empty()) << drop;
     EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [&](const Sample& s) { return s.rows > 0 && s.rows < rows; }))
         << drop;

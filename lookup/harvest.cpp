@@ -189,7 +189,8 @@ class CDescriptor {
 // of threads, or the engine's seam for threads that cannot start
 // (SetWorkerStartsFail), means the harvest stays on the calling thread
 // without a thread of its own either. The engine tells that only to a
-// harvest, so a harvest of one line, which starts a worker for it, asks.
+// harvest (it has no question for it), so a harvest of one line, which
+// starts a worker for it, asks.
 bool EngineThreadsStart() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;

@@ -59,8 +59,8 @@ int32_t HarvestLines(const CTextLines& lines, CNumberLookup& lookup, const CHarv
 // faster than the list takes their rows may be told together.)
 using HarvestProgress = std::function<void(const std::string& fileName, int64_t done, int64_t total)>;
 
-// Called now and then (every 15 to 100 ms) while files are read, for
-// a caller that keeps a window painted meanwhile. It must not change the
+// Called now and then (every 15 to 100 ms) while files are read, for a
+// caller that keeps a window painted meanwhile. It must not change the
 // result list nor start another harvest.
 using HarvestIdle = std::function<void()>;
 
@@ -73,8 +73,9 @@ using HarvestIdle = std::function<void()>;
 // process may use (the harvest engine), while the rows reach the lookup's
 // result list on the calling thread as they come: the same calls (AddEntry
 // and the shared data of each line), in the same order, as one thread
-// harvesting alone would make. Progress and idle are called on the calling
-// thread too. When no thread can be started, everything runs on the
+// harvesting alone would make (only the lookup's GetPrefixKeyLength does
+// not follow them: copies of the lookup on the threads find the rows).
+// Progress and idle are called on the calling thread too. When no thread can be started, everything runs on the
 // calling thread. A failure (std::bad_alloc) is thrown on the calling
 // thread once the rows of the lines before it are in the list.
 

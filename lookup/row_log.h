@@ -40,8 +40,8 @@ class CRowLogRecorder : public CResultList {
   CRowLogRecorder(Spill spill, std::size_t most) : m_spill(std::move(spill)), m_nMost(most) {}
 
   int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
-  // A harvest only appends; a row changed here could not be told apart from
-  // the rows the owner's list holds, so this throws std::logic_error.
+  // A harvest only appends. Changing a row would need the rows, which are
+  // the other list's, so this throws std::logic_error.
   bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) override;
   void BeginSharedData(std::string_view text) override;
   // Allocates nothing (it runs from a scope's destructor, also while a

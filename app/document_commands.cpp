@@ -37,8 +37,9 @@ void CDocumentCommands::OnOpenTextFile() {
   const std::string name = platform::PromptOpenFileName(m_pFrame);
   if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr) return;
   // Only read: the document's file and title stay as they are.
-  m_pFrame->ReadWithProgress(
-      [&](const HarvestProgress& progress) { OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions, progress); });
+  m_pFrame->ReadWithProgress([&](const HarvestProgress& progress, const HarvestIdle& idle) {
+    OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions, progress, idle);
+  });
 }
 
 }  // namespace numora

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,8 +14,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <memory>
+#include <new>
 
 #include "accelerator_filter.h"
 #include "clipboard.h"
@@ -48,7 +52,10 @@ CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelD
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   // Every command ends where it started when memory runs out, with its
   // message and the list as it was.
-  m_actions.SetCommandGuard([this](const std::function<void()>& command) { RunCommand(m_doc, this, command); });
+  // While files are read, none starts: the list takes their rows alone.
+  m_actions.SetCommandGuard([this](const std::function<void()>& command) {
+    if (!m_bReading) RunCommand(m_doc, this, command);
+  });
   OnCreate();
   const Owner mine = Owner::kMainWindow;
   m_actions.Connect(ID_EDIT_COPY, mine, this, [this] { OnEditCopy(); });
@@ -203,6 +210,9 @@ void CMainFrame::SetTitle(const QString& documentTitle) {
 void CMainFrame::OnIdle() {
   UpdateLockKeys();
   UpdateCheckMarks();
+  // Not while files are read (their rows go into the list meanwhile): the
+  // poll runs again when the reading ends.
+  if (m_bReading) return;
   // The box is polled only while it can be seen and no modal dialog runs.
   if (!isVisible() || m_pDlgBar->isHidden() || QApplication::activeModalWidget() != nullptr) return;
   RunCommand(m_doc, this, [this] { OnUpdateNumberBox(); });
@@ -232,16 +242,92 @@ void CMainFrame::AddToHistory(const std::string& text) {
   edit->setCursorPosition(cursor);
 }
 
-void CMainFrame::ReadWithProgress(const std::function<void(const HarvestProgress&)>& read) {
+namespace {
+
+// Input that comes while files are read waits until the reading ends. The
+// event loop run meanwhile leaves the window system's input where it is
+// (ExcludeUserInputEvents); input posted or sent from inside the program (a
+// test, an accessibility tool) is held here and posted again afterwards, in
+// the order it came.
+class CHeldInput : public QObject {
+ public:
+  CHeldInput() { QCoreApplication::instance()->installEventFilter(this); }
+  ~CHeldInput() override {
+    QCoreApplication::instance()->removeEventFilter(this);
+    for (Held& held : m_held) {
+      if (held.receiver != nullptr) QCoreApplication::postEvent(held.receiver, held.event.release());
+    }
+  }
+  CHeldInput(const CHeldInput&) = delete;
+  CHeldInput& operator=(const CHeldInput&) = delete;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::InputMethod:
+      case QEvent::ContextMenu:
+      case QEvent::Shortcut:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        m_held.push_back(Held{watched, std::unique_ptr<QEvent>(event->clone())});
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  struct Held {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+  };
+  std::vector<Held> m_held;
+};
+
+}  // namespace
+
+// The memory the window may need to paint once (its backing store, a
+// frame's fills).
+constexpr std::size_t kPaintingRoom = std::size_t{8} << 20;
+
+bool CMainFrame::ReadWithProgress(const ReadFiles& read) {
+  if (m_bReading) return false;
+  m_bReading = true;
   struct Ended {
     CMainFrame* frame;
     ~Ended() {
+      frame->m_bReading = false;
+      // What was typed before the reading began may not have been polled.
+      frame->m_pIdle->Arm();
       if (frame->m_nReadPercent < 0) return;
       frame->m_nReadPercent = -1;
       frame->statusBar()->clearMessage();
     }
   } ended{this};
-  read([this](const std::string& fileName, int64_t done, int64_t total) { ShowReadingProgress(fileName, done, total); });
+  const CHeldInput held;
+  read([this](const std::string& fileName, int64_t done, int64_t total) { ShowReadingProgress(fileName, done, total); },
+       [this] {
+         // Qt does not survive an allocation that fails inside it, so the
+         // window takes rows in and paints only with room to spare: room to
+         // paint, and for the view's bookkeeping of every row (which grows
+         // by doubling). Short of that, the command ends here, with its
+         // message, before the view is the one to run out.
+         const std::size_t room = kPaintingRoom + 16 * static_cast<std::size_t>(m_doc.GetEntryCount());
+         if (!std::unique_ptr<char[]>(new (std::nothrow) char[room])) throw std::bad_alloc();
+         // Paints, timers (the rows coming into the view) and the window
+         // system's other events; its input waits.
+         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+       });
+  return true;
 }
 
 void CMainFrame::ShowReadingProgress(const std::string& fileName, int64_t done, int64_t total) {
@@ -259,12 +345,15 @@ void CMainFrame::ShowReadingProgress(const std::string& fileName, int64_t done, 
     bar->showMessage(FromUtf8(strings::LoadString(strings::IDS_READING_FILE))
                          .arg(QFileInfo(platform::FromFileName(fileName)).fileName(), QString::number(percent)));
   }
-  // Painted now: the work goes on on this thread, without the event loop.
+  // Painted now: the event loop runs only now and then while rows come in.
   bar->repaint();
 }
 
 void CMainFrame::OnDropFiles(const std::vector<std::string>& fileNames) {
-  ReadWithProgress([&](const HarvestProgress& progress) { HarvestFiles(fileNames, m_lookup, m_harvestOptions, progress); });
+  const bool read = ReadWithProgress([&](const HarvestProgress& progress, const HarvestIdle& idle) {
+    HarvestFiles(fileNames, m_lookup, m_harvestOptions, progress, idle);
+  });
+  if (!read) return;
   SetTitle();
   raise();
   activateWindow();
@@ -331,14 +420,28 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-  if (platform::HasDroppedFiles(event->mimeData())) event->acceptProposedAction();
+  // While files are read, the drag is refused: the pointer says so.
+  if (!m_bReading && platform::HasDroppedFiles(event->mimeData())) event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
+  if (m_bReading) {
+    event->ignore();
+    return;
+  }
   const std::vector<std::string> names = platform::DroppedFileNames(event->mimeData());
   if (names.empty()) return;
   event->acceptProposedAction();
   RunCommand(m_doc, this, [&] { OnDropFiles(names); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The window closes once the reading has ended, not in the middle of it.
+  if (m_bReading) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

@@ -45,12 +45,18 @@ class CMainFrame : public QMainWindow {
   const CHarvestOptions& GetHarvestOptions() const { return m_harvestOptions; }
 
   // Runs `read`, the reading of files people bring (Open, drop), handing it
-  // the progress to report. While a file over kProgressFileSize is read the
-  // status bar shows its name and the percent of its bytes read, painted as
-  // it changes: the work stays on this thread and no input is taken
-  // meanwhile. Afterwards, also when memory ran out on the way, the bar
-  // shows its idle text again.
-  void ReadWithProgress(const std::function<void(const HarvestProgress&)>& read);
+  // the progress to report and the idle to call while it reads. The files
+  // are read on threads of their own; meanwhile the window paints, its rows
+  // come in as they are read, and while a file over kProgressFileSize is
+  // read the status bar shows its name and the percent of its bytes read.
+  // It takes no input until the reading ends (keys and clicks wait), and
+  // refuses every command, drop and close meanwhile. Afterwards, also when
+  // memory ran out on the way, the bar shows its idle text again. False,
+  // doing nothing, while a read runs already.
+  using ReadFiles = std::function<void(const HarvestProgress& progress, const HarvestIdle& idle)>;
+  bool ReadWithProgress(const ReadFiles& read);
+  // Whether files are being read (see ReadWithProgress).
+  bool IsReading() const { return m_bReading; }
   static constexpr int64_t kProgressFileSize = int64_t{16} << 20;
 
   // The status bar's message pane says that the dictionaries are loading,
@@ -86,6 +92,7 @@ class CMainFrame : public QMainWindow {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -111,6 +118,7 @@ class CMainFrame : public QMainWindow {
   bool m_bKeyInList = false;  // a key is moving through the open drop-down list
   QLabel* m_pReady = nullptr;
   int m_nReadPercent = -1;  // shown for the large file being read, or -1
+  bool m_bReading = false;  // files are being read: no command, drop or poll
   std::vector<QLabel*> m_keyPanes;  // ｶﾅ, CAP, NUM, SCRL
   std::unique_ptr<platform::CIdlePoller> m_pIdle;
   platform::CAcceleratorFilter* m_pAccelerators = nullptr;

@@ -1,11 +1,17 @@
 // Harvesting numbers from lines, the Open flow, dropped files, paste, and
 // input that is binary, invalid, huge or full of separators.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "encoding.h"
 #include "harvest.h"
+#include "harvest_engine.h"
+#include "line_splitter.h"
 #include "lookup/lookup_fixture.h"
 #include "test_support.h"
 
@@ -248,6 +254,220 @@ TEST_F(HarvestTest, BadInputGivesExactlyTheRowsOfTheRules) {
     std::vector<std::string> numbers;
     for (const CResultEntry& e : Entries(doc)) numbers.push_back(e.m_strNumber);
     EXPECT_EQ(numbers, c.numbers) << c.what;
+  }
+}
+
+
+// The files people bring are harvested on threads of their own, the rows
+// reaching the list on the calling thread. Whatever the threads, the list
+// ends with the rows of the file's lines harvested one by one, in order, as
+// the plain form gives them; with the default batches, with batches so
+// small that many workers take turns on a small file, and with no thread at
+// all (the engine's seam).
+class FilesOnThreadsTest : public HarvestTest {
+ protected:
+  void TearDown() override {
+    SetDefaultHarvestSettings(m_defaults);
+    SetWorkerStartsFail(false);
+    SetLongestPendingLine(0);
+  }
+
+  enum class Threads { kDefault, kSmallBatches, kNone };
+  static constexpr Threads kAllThreads[] = {Threads::kDefault, Threads::kSmallBatches, Threads::kNone};
+  void Use(Threads threads) {
+    HarvestEngineSettings settings = m_defaults;
+    if (threads == Threads::kSmallBatches) {
+      settings.threads = 4;
+      settings.batchBytes = 64;
+      settings.inFlightBytes = 1024;
+      settings.heldBytes = 1;
+    }
+    SetDefaultHarvestSettings(settings);
+    SetWorkerStartsFail(threads == Threads::kNone);
+  }
+
+  // The rows of `lines` (CP932) harvested one by one into a list that held
+  // `held` first, then those of the export lines of `held`.
+  std::vector<std::string> Expected(const std::vector<std::string>& lines, const std::vector<CResultEntry>& held = {},
+                                    const CHarvestOptions& options = {}) {
+    CNumoraDoc list(&dicts.forward.m_Carrier);
+    CNumoraDoc old(&dicts.forward.m_Carrier);
+    for (const CResultEntry& e : held) {
+      list.AddEntry(e.m_strNumber, e.m_strName, e.m_strData);
+      old.AddEntry(e.m_strNumber, e.m_strName, e.m_strData);
+    }
+    CNumberLookup plain(dicts.forward, dicts.reverse, &list);
+    CTextLines text;
+    for (const std::string& line : lines) text.AddLine(line);
+    old.ExportLines(text);
+    HarvestLines(text, plain, options);
+    return Rows(list);
+  }
+
+  ScratchDir dir;
+  const HarvestEngineSettings m_defaults = DefaultHarvestSettings();
+};
+
+// Lines of every kind: names, several numbers, continuation rows, quoted
+// fields, none at all; `utf8` for a file in UTF-8 (one of its lines cannot
+// be converted and stays as its bytes).
+struct Book {
+  std::string bytes;               // the file
+  std::vector<std::string> lines;  // CP932, as they are harvested
+};
+Book MakeBook(int count, bool utf8, int seed) {
+  Book book;
+  for (int i = 0; i < count; ++i) {
+    const std::string digits = std::to_string(1000000 + (i * 7919 + seed) % 9000000);
+    std::string line;
+    switch (i % 6) {
+      case 0: line = "山田" + std::to_string(i) + ",03" + digits; break;
+      case 1: line = "045" + digits + ",x,0999"; break;
+      case 2: line = "\"0312\",\" 052 \"," + digits; break;
+      case 3: line = "顔,なし"; break;
+      case 4: line = "09991,09012" + digits; break;
+      default: line = ""; break;
+    }
+    if (utf8 && i % 500 == 7) {
+      book.bytes += "顔😀,0612" + digits + "\n";
+      book.lines.push_back("顔😀,0612" + digits);
+      continue;
+    }
+    book.bytes += (utf8 ? line : Sj(line)) + "\r\n";
+    book.lines.push_back(Sj(line));
+  }
+  return book;
+}
+
+TEST_F(FilesOnThreadsTest, OpenAndDropGiveTheRowsOfTheLinesHarvestedOneByOne) {
+  const Book cp932 = MakeBook(3000, false, 1);
+  const Book utf8 = MakeBook(3000, true, 2);
+  const Book more = MakeBook(200, false, 3);
+  const std::string a = dir.Write("a.txt", cp932.bytes);
+  const std::string b = dir.Write("b.txt", utf8.bytes);
+  const std::string c = dir.Write("c.txt", more.bytes);
+  std::vector<std::string> all = cp932.lines;
+  all.insert(all.end(), utf8.lines.begin(), utf8.lines.end());
+  all.insert(all.end(), more.lines.begin(), more.lines.end());
+  const std::vector<CResultEntry> held = {{"0999", Sj("甲"), "", "", 0}, {"", Sj("乙"), "", "", 0},
+                                          {"045", Sj("横浜"), "045,old", "", 0}};
+  for (const Threads threads : kAllThreads) {
+    SCOPED_TRACE(static_cast<int>(threads));
+    Use(threads);
+    const int64_t starts = HarvestWorkerStarts();
+    doc.OnClearList();
+    OpenTextFile(a, doc, lookup, {});
+    EXPECT_TRUE(Rows(doc) == Expected(cp932.lines)) << "CP932";
+    doc.OnClearList();
+    OpenTextFile(b, doc, lookup, {});
+    EXPECT_TRUE(Rows(doc) == Expected(utf8.lines)) << "UTF-8";
+    doc.OnClearList();
+    HarvestFiles({a, dir.File("missing.txt"), b, c}, lookup, {});
+    EXPECT_TRUE(Rows(doc) == Expected(all)) << "several files";
+    doc.OnClearList();
+    for (const CResultEntry& e : held) doc.AddEntry(e.m_strNumber, e.m_strName, e.m_strData);
+    OpenTextFile(c, doc, lookup, {});
+    EXPECT_TRUE(Rows(doc) == Expected(more.lines, held)) << "held rows";
+    if (threads == Threads::kNone) {
+      EXPECT_EQ(HarvestWorkerStarts(), starts) << "the seam starts no thread";
+    }
+  }
+}
+
+// A file another process holds locked gives no rows, as a missing one.
+TEST_F(FilesOnThreadsTest, ALockedFileGivesNoRows) {
+  const std::string locked = dir.Write("locked.txt", "045\n");
+  const std::string free = dir.Write("free.txt", "03\n");
+  const int fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // a description of its own: another holder
+  for (const Threads threads : kAllThreads) {
+    Use(threads);
+    doc.OnClearList();
+    HarvestFiles({locked, free}, lookup, {});
+    EXPECT_EQ(Rows(doc), (std::vector<std::string>{"03|東京|03|3"})) << static_cast<int>(threads);
+  }
+  ::close(fd);
+}
+
+// The rows come into the list while the file is still being read; the idle
+// and the progress are called on the calling thread, and a file's last
+// progress once all of its rows are in.
+TEST_F(FilesOnThreadsTest, RowsComeIntoTheListWhileTheFilesAreRead) {
+  std::string bytes;
+  for (int i = 0; i < 400000; ++i) bytes += "0312" + std::to_string(100000 + i % 900000) + "\n";
+  const std::string first = dir.Write("first.txt", bytes);
+  const std::string second = dir.Write("second.txt", bytes.substr(0, bytes.size() / 2));
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<int32_t> seen;
+  std::vector<int32_t> atEnds;
+  bool elsewhere = false;
+  HarvestFiles(
+      {first, second}, lookup, {},
+      [&](const std::string&, int64_t done, int64_t total) {
+        elsewhere |= std::this_thread::get_id() != caller;
+        if (done == total) atEnds.push_back(doc.GetEntryCount());
+      },
+      [&] {
+        elsewhere |= std::this_thread::get_id() != caller;
+        seen.push_back(doc.GetEntryCount());
+      });
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(atEnds, (std::vector<int32_t>{400000, 600000}));
+  ASSERT_EQ(doc.GetEntryCount(), 600000);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](int32_t n) { return n > 0 && n < 600000; }))
+      << seen.size() << " idle calls";
+}
+
+// A failure part-way (here an endless line, as memory would run out) is
+// thrown on the calling thread once the rows of the lines before it are in
+// the list: the same rows with threads as without.
+TEST_F(FilesOnThreadsTest, AFailurePartWayLeavesTheRowsOfTheLinesBeforeIt) {
+  const Book book = MakeBook(3000, false, 4);
+  const std::string file = dir.Write("endless.txt", book.bytes + "03" + std::string(3 << 20, '5'));
+  SetLongestPendingLine(1 << 20);
+  for (const Threads threads : kAllThreads) {
+    Use(threads);
+    doc.OnClearList();
+    EXPECT_THROW(HarvestFiles({file, dir.Write("after.txt", "045\n")}, lookup, {}), std::bad_alloc);
+    EXPECT_TRUE(Rows(doc) == Expected(book.lines)) << static_cast<int>(threads);
+  }
+}
+
+// The list, the progress or the idle failing on the calling thread stops
+// the reading: the call ends with that failure, the list holds whole rows,
+// and the next harvest works.
+TEST_F(FilesOnThreadsTest, AFailureOnTheCallingThreadStopsTheReading) {
+  class CFullList : public CNumoraDoc {
+   public:
+    using CNumoraDoc::CNumoraDoc;
+    int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override {
+      if (GetEntryCount() == 1000) throw std::bad_alloc();
+      return CNumoraDoc::AddEntry(number, name, data);
+    }
+  } full(&dicts.forward.m_Carrier);
+  std::string bytes;
+  for (int i = 0; i < 200000; ++i) bytes += "045" + std::to_string(100000 + i) + ",x\n";
+  const std::string file = dir.Write("many.txt", bytes);
+  for (const Threads threads : {Threads::kDefault, Threads::kNone}) {
+    SCOPED_TRACE(static_cast<int>(threads));
+    Use(threads);
+    full.OnClearList();
+    CNumberLookup toFull(dicts.forward, dicts.reverse, &full);
+    EXPECT_THROW(HarvestFiles({file}, toFull, {}), std::bad_alloc);
+    ASSERT_EQ(full.GetEntryCount(), 1000);
+    EXPECT_EQ(full.GetEntry(999).m_strNumber, "045100999");
+
+    struct Refused {};
+    doc.OnClearList();
+    EXPECT_THROW(HarvestFiles({file}, lookup, {}, [](const std::string&, int64_t, int64_t) { throw Refused{}; }),
+                 Refused);
+    doc.OnClearList();
+    EXPECT_THROW(HarvestFiles({file}, lookup, {}, {}, [] { throw Refused{}; }), Refused);
+    doc.OnClearList();
+    HarvestFiles({file}, lookup, {});
+    EXPECT_EQ(doc.GetEntryCount(), 200000);
   }
 }
 

@@ -13,6 +13,10 @@
 
 #include "text_scan.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace numora {
 
 namespace {
@@ -52,6 +56,18 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 // The chunks free before a lane waiting for one is woken.
 constexpr std::size_t kWakeChunks = 8;
+
+// The most chunks a worker is given with a batch.
+constexpr std::size_t kGrantedChunks = 4;
+
+// A pause in a loop that waits on another processor's store.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 // Thrown inside a lane whose batch is given up because the harvest failed
 // elsewhere or is stopping.
@@ -283,7 +299,7 @@ void CHarvestEngine::Submit() {
     // A batch far from full while no worker runs is the first lines of
     // small or slow input: not worth a thread. (Runs end at the last line
     // end that fits, so a full one is a little short of the size.)
-    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle == 0 && m_nWorkers < m_nMostWorkers &&
+    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle + m_nSpinning == 0 && m_nWorkers < m_nMostWorkers &&
                        (m_nWorkers > 0 || size >= m_settings.batchBytes / 2);
     if (start) {
       lock.unlock();
@@ -291,7 +307,32 @@ void CHarvestEngine::Submit() {
       lock.lock();
     }
     workers = m_nWorkers > 0;
-    if (workers && !HasRoom(size, 1)) {
+    while (workers && !HasRoom(size, 1) && !m_failure && !m_stopping) {
+      if (MayTakeBatch()) {
+        // Rather than sleep until the workers make room, this thread
+        // harvests the oldest batch handed on itself: the batches queued
+        // meanwhile keep the workers busy, so that none of them sleeps and
+        // has to be woken again, which costs more than a batch's reading.
+        if (!m_readingHand) {
+          lock.unlock();
+          ReadingHand();
+          lock.lock();
+          continue;
+        }
+        Job& taken = TakeQueued(*m_readingHand);
+        lock.unlock();
+        try {
+          HarvestTaken(*m_readingHand, taken);
+        } catch (const Abandoned&) {
+          // The harvest failed elsewhere: that failure is rethrown below.
+        } catch (...) {
+          // The batch will never be done: the workers and the waits stop.
+          Fail(std::current_exception());
+          throw;
+        }
+        lock.lock();
+        continue;
+      }
       // Woken once half the room is free, not for every batch written: each
       // wake-up costs the time the system takes to run this thread again,
       // which would otherwise be spent for every batch.
@@ -304,10 +345,17 @@ void CHarvestEngine::Submit() {
         // Queued first: a batch counted in flight and never queued would be
         // waited for for ever, were the queue to fail to grow.
         m_queue.push_back(job.get());
+        m_nQueued.store(m_queue.size() - m_queueHead, std::memory_order_release);
         job->seq = m_nextSeq++;
         m_nInFlightBytes += size;
         m_inFlight[static_cast<std::size_t>(job->seq) % m_nMostJobs] = std::move(job);
-        if (m_nIdle > 0) {
+        // The next batch's buffers while the lock is held anyway.
+        if (!m_spare.empty()) {
+          m_gathering = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+        // A worker looking out takes the batch without being woken.
+        if (m_nIdle > 0 && m_queue.size() - m_queueHead > static_cast<std::size_t>(m_nSpinning)) {
           lock.unlock();
           m_work.notify_one();
         }
@@ -378,22 +426,30 @@ void CHarvestEngine::WorkerBody() {
 }
 
 void CHarvestEngine::RunWorker(Hand& hand) {
+  // One lock for each batch: the batch harvested is marked done, what may
+  // be written is written, and the next batch is taken, all in one go. Each
+  // taking of the lock is a chance to wait for it, and with many workers a
+  // wait is a sleep and a wake-up.
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    Job* job = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      ++m_nIdle;
-      m_work.wait(lock, [&] { return m_stopping || m_failure || MayTakeBatch(); });
-      --m_nIdle;
-      if (m_stopping || m_failure) return;
-      job = m_queue[m_queueHead++];
-      if (m_queueHead == m_queue.size()) {
-        m_queue.clear();
-        m_queueHead = 0;
-      }
+    if (!m_stopping && !m_failure && !MayTakeBatch() && m_settings.idleSpin.count() > 0) {
+      // Looks out for the next batch a moment before sleeping: waking a
+      // sleeping thread costs the thread that hands the batch on more than
+      // the batch's reading, and on a virtual machine far more.
+      ++m_nSpinning;
+      lock.unlock();
+      SpinForBatch();
+      lock.lock();
+      --m_nSpinning;
     }
+    ++m_nIdle;
+    m_work.wait(lock, [&] { return m_stopping || m_failure || MayTakeBatch(); });
+    --m_nIdle;
+    if (m_stopping || m_failure) return;
+    Job& job = TakeQueued(hand);
+    lock.unlock();
     try {
-      Harvest(hand, *job);
+      Harvest(hand, job);
     } catch (const Abandoned&) {
       hand.job = nullptr;
       return;
@@ -401,16 +457,61 @@ void CHarvestEngine::RunWorker(Hand& hand) {
       hand.job = nullptr;
       throw;
     }
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      job->done = true;
+    lock.lock();
+    Finish(hand, job, lock);
+  }
+}
+
+CHarvestEngine::Job& CHarvestEngine::TakeQueued(Hand& hand) {
+  Job* job = m_queue[m_queueHead++];
+  if (m_queueHead == m_queue.size()) {
+    m_queue.clear();
+    m_queueHead = 0;
+  }
+  m_nQueued.store(m_queue.size() - m_queueHead, std::memory_order_relaxed);
+  // As many chunks as its last batch filled, so that its rows are held
+  // without taking the lock again; what is left over comes back when the
+  // batch is done.
+  const std::size_t want = m_waiting.empty() ? std::min(hand.chunksUsed, kGrantedChunks) : 0;
+  while (hand.chunks.size() < want && !m_spareChunks.empty()) {
+    hand.chunks.push_back(std::move(m_spareChunks.back()));
+    m_spareChunks.pop_back();
+  }
+  return *job;
+}
+
+void CHarvestEngine::Finish(Hand& hand, Job& job, std::unique_lock<std::mutex>& lock) {
+  job.done = true;
+  for (std::string& chunk : hand.chunks) m_spareChunks.push_back(std::move(chunk));
+  hand.chunks.clear();
+  DrainLocked(lock);
+}
+
+void CHarvestEngine::HarvestTaken(Hand& hand, Job& job) {
+  try {
+    Harvest(hand, job);
+  } catch (...) {
+    hand.job = nullptr;
+    throw;
+  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  Finish(hand, job, lock);
+}
+
+void CHarvestEngine::SpinForBatch() const {
+  const auto until = std::chrono::steady_clock::now() + m_settings.idleSpin;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (m_nQueued.load(std::memory_order_acquire) > 0) return;
+      CpuRelax();
     }
-    Drain();
+    if (std::chrono::steady_clock::now() >= until) return;
   }
 }
 
 void CHarvestEngine::Harvest(Hand& hand, Job& job) {
   hand.job = &job;
+  hand.chunksTaken = 0;
   if (job.source != hand.source) {
     hand.lane->BeginSource(*job.source);
     hand.source = job.source;
@@ -439,6 +540,7 @@ void CHarvestEngine::Harvest(Hand& hand, Job& job) {
     job.tail.swap(hand.tail);
     hand.tail.clear();
   }
+  hand.chunksUsed = hand.chunksTaken;
   hand.job = nullptr;
 }
 
@@ -458,6 +560,12 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
       bytes.remove_prefix(n);
       continue;
     }
+    ++hand.chunksTaken;
+    if (!hand.chunks.empty()) {
+      job->held.push_back(std::move(hand.chunks.back()));
+      hand.chunks.pop_back();
+      continue;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
       if (m_failure || m_stopping) throw Abandoned{};
@@ -467,6 +575,8 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
         job->direct = true;
         lock.unlock();
         WriteHeld(*job);
+        lock.lock();
+        GiveBackChunks(*job);
         break;
       }
       if (!m_spareChunks.empty()) {
@@ -533,8 +643,10 @@ void CHarvestEngine::WriteHeld(Job& job) {
   for (const std::string& chunk : job.held) m_sink(chunk);
   if (!job.tail.empty()) m_sink(job.tail);
   job.tail.clear();
+}
+
+void CHarvestEngine::GiveBackChunks(Job& job) {
   if (job.held.empty()) return;
-  const std::lock_guard<std::mutex> lock(m_mutex);
   for (std::string& chunk : job.held) {
     chunk.clear();
     m_spareChunks.push_back(std::move(chunk));
@@ -543,8 +655,7 @@ void CHarvestEngine::WriteHeld(Job& job) {
   WakeWaiting();
 }
 
-void CHarvestEngine::Drain() {
-  std::unique_lock<std::mutex> lock(m_mutex);
+void CHarvestEngine::DrainLocked(std::unique_lock<std::mutex>& lock) {
   if (m_writing) return;  // the thread writing takes this batch too (it looks again under the lock)
   m_writing = true;
   for (;;) {
@@ -559,9 +670,11 @@ void CHarvestEngine::Drain() {
     } catch (...) {
       lock.lock();
       m_writing = false;
+      lock.unlock();
       throw;
     }
     lock.lock();
+    GiveBackChunks(*job);
     m_nInFlightBytes -= job->bytes.size();
 
     std::unique_ptr<Job>& slot = m_inFlight[static_cast<std::size_t>(m_nextWrite) % m_nMostJobs];
@@ -609,7 +722,10 @@ void CHarvestEngine::WaitWritten() {
 void CHarvestEngine::Fail(std::exception_ptr error) {
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_failure) m_failure = std::move(error);
+    if (!m_failure) {
+      m_failure = std::move(error);
+      m_failed.store(true, std::memory_order_release);
+    }
     WakeWaiting();
   }
   m_work.notify_all();
@@ -617,6 +733,9 @@ void CHarvestEngine::Fail(std::exception_ptr error) {
 }
 
 void CHarvestEngine::RethrowFailure() {
+  // Asked for every batch: the lock, which the workers take often, only
+  // once there is a failure to take.
+  if (!m_failed.load(std::memory_order_acquire)) return;
   std::exception_ptr failure;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);

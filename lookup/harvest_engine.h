@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,9 @@ struct HarvestEngineSettings {
   // A line longer than this is harvested by the reading thread, after every
   // batch before it is out, rather than copied into a batch of its own.
   std::size_t longestCopied = 1 << 20;
+  // How long a worker with nothing to do looks out for the next batch
+  // before it sleeps (0: it sleeps at once).
+  std::chrono::microseconds idleSpin{50};
 };
 
 // The settings front ends start from (tests set small batches and bounds
@@ -157,6 +161,10 @@ class CHarvestEngine {
     const std::string* source = nullptr;
     std::string converted;
     std::string tail;
+    // Chunks given with its batch for the rows it holds, used first.
+    std::vector<std::string> chunks;
+    std::size_t chunksTaken = 0;  // by the batch it works on
+    std::size_t chunksUsed = 0;   // by its last batch
   };
 
   // Whether `size` more bytes of lines fit in flight, with 1/`part` of the
@@ -180,23 +188,36 @@ class CHarvestEngine {
   void WorkerBody();
   void Stop();
   void RunWorker(Hand& hand);
+  // The oldest batch queued, taken off the queue for `hand`, with chunks for
+  // its rows. With m_mutex held.
+  Job& TakeQueued(Hand& hand);
+  // Harvests a batch taken off the queue and writes what may be written.
+  void HarvestTaken(Hand& hand, Job& job);
+  // Marks a harvested batch done, takes back the chunks its hand did not
+  // use, and writes what may be written. With m_mutex held by `lock`.
+  void Finish(Hand& hand, Job& job, std::unique_lock<std::mutex>& lock);
+  // Returns a written batch's chunks to the pool. With m_mutex held.
+  void GiveBackChunks(Job& job);
   // Harvests `job` with `hand`'s lane.
   void Harvest(Hand& hand, Job& job);
   // The lane's spill while it harvests `hand.job`.
   void Spill(Hand& hand, std::string_view bytes);
-  // Writes what `job` holds and gives its chunks back.
+  // Writes what `job` holds (its chunks are given back under the lock).
   void WriteHeld(Job& job);
   // Wakes the lanes waiting whose batch's turn has come, as many of the
   // earliest others as there are free chunks, and an idle worker when a
   // batch may be begun. Called with m_mutex held.
   void WakeWaiting();
-  // Writes the finished batches whose turn has come.
-  void Drain();
+  // Writes the finished batches whose turn has come. With m_mutex held by
+  // `lock`, which it lets go while it writes.
+  void DrainLocked(std::unique_lock<std::mutex>& lock);
   // What a written batch tells: its lines left unconverted.
   void Tell(Job& job);
   static void Clear(Job& job);
   void Recycle(std::unique_ptr<Job> job);
   Hand& ReadingHand();
+  // Returns once a batch is queued or the settings' idle spin has passed.
+  void SpinForBatch() const;
 
   CInputDecoder& m_decoder;
   LaneFactory m_makeLane;
@@ -224,12 +245,17 @@ class CHarvestEngine {
   std::size_t m_nChunks = 0;               // made so far
   std::size_t m_nMostChunks;
   int m_nIdle = 0;
+  int m_nSpinning = 0;  // workers looking out for a batch, not yet asleep
+  // Batches queued and not yet taken, for the workers looking out (which
+  // read it without the lock).
+  std::atomic<std::size_t> m_nQueued{0};
   int m_nWorkers = 0;
   bool m_noMoreWorkers = false;
   bool m_waitingRoom = false;
   bool m_stopping = false;
   bool m_writing = false;  // a thread is writing finished batches
   std::exception_ptr m_failure;
+  std::atomic<bool> m_failed{false};  // m_failure is set, for a look without the lock
   std::vector<std::unique_ptr<Hand>> m_hands;
   std::vector<pthread_t> m_threads;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -61,6 +62,7 @@ struct Bounds {
   std::size_t spillAt = 64 * 1024;
   int64_t failAt = -1;        // the line the lane fails on
   std::size_t sinkFails = 0;  // the sink fails once it has taken this many bytes (0: never)
+  int spinMicros = 50;        // how long an idle worker looks out for work before it sleeps
 };
 
 Harvest HarvestAll(const std::vector<std::string>& files, InputEncoding encoding, const Bounds& b) {
@@ -73,6 +75,7 @@ Harvest HarvestAll(const std::vector<std::string>& files, InputEncoding encoding
   settings.heldBytes = b.held;
   settings.inFlightBytes = 4 * b.batch;
   settings.longestCopied = b.longest;
+  settings.idleSpin = std::chrono::microseconds(b.spinMicros);
   CHarvestEngine engine(
       decoder, [&](const LaneSpill& spill) { return std::make_unique<CEchoLane>(spill, b.spillAt, b.failAt); },
       [&](std::string_view bytes) {
@@ -140,6 +143,7 @@ TEST(HarvestEngineTest, RowsComeInInputOrderOnAnyThreadsAndBounds) {
       {8, 300, 64 * 1024, 1 << 20, 100},    // lanes spilling often into a small budget
       {4, 1000, 64 * 1024, 2000, 64},       // long lines harvested in place
       {16, 4096, 1, 1 << 20, 1},            // a budget of one chunk: batches wait for their turn
+      {6, 700, 64 * 1024, 1 << 20, 200, -1, 0, 0},  // idle workers sleep at once
   };
   for (const Bounds& bounds : cases) {
     SCOPED_TRACE(::testing::Message() << bounds.threads << " threads, batches of " << bounds.batch);

@@ -1,6 +1,9 @@
 #include "cli_common.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -112,6 +115,10 @@ namespace {
 // message; 0 while all went well.
 int g_outputError = 0;
 
+// The pipe an unprivileged process may ask for by default
+// (/proc/sys/fs/pipe-max-size).
+constexpr int kWidePipe = 1 << 20;
+
 std::string CannotWrite(int error) {
   return std::string("cannot write the output: ") + (error != 0 ? std::strerror(error) : "write error");
 }
@@ -125,6 +132,15 @@ void WriteChecked(std::FILE* stream, std::string_view bytes) {
   if (stream != stdout) return;
   if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
   throw OutputError(CannotWrite(g_outputError));
+}
+
+std::function<void(std::string_view)> BulkOutputSink() {
+  struct stat status;
+  if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    // Refused (a user over the limit of pipe pages), the pipe stays as it is.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kWidePipe);
+  }
+  return [](std::string_view bytes) { WriteChecked(stdout, bytes); };
 }
 
 int CloseOutput(int status) {

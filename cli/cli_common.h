@@ -67,6 +67,12 @@ struct OutputError : UsageError {
 // error is let go, as there is nowhere left to report it.
 void WriteChecked(std::FILE* stream, std::string_view bytes);
 
+// Where a command's rows in bulk go: standard output, through WriteChecked,
+// as they come. A pipe there is widened first, where the system allows: the
+// program on its other end then wakes once for many rows, not for every
+// few pages, which would cost both sides more than the rows themselves.
+std::function<void(std::string_view)> BulkOutputSink();
+
 // The last step of every command: flushes and closes standard output and
 // returns `status`, or 2 after the message of OutputError when anything
 // written there was lost (also at the final flush or close, where a small

@@ -261,7 +261,7 @@ int RunFormat(const Args& args) {
       [&](const LaneSpill& spill) -> std::unique_ptr<CHarvestLane> {
         return std::make_unique<CFormatLane>(layout, forms, withoutForm, spill);
       },
-      [](std::string_view bytes) { WriteChecked(stdout, bytes); }, settings);
+      BulkOutputSink(), settings);
   decoder.BeginSource("standard input");
   const ReadEnd end = engine.Read("-", STDIN_FILENO);
   if (end.how == ReadEnd::How::kReadError) {

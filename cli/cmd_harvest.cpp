@@ -156,7 +156,7 @@ int RunHarvest(const Args& args) {
   CInputDecoder decoder(options.encoding);
   Progress progress(totalBytes);
   // Rows go out as they are found, in input order; none is kept.
-  CHarvestEngine engine(decoder, HarvestLanes(setup), [](std::string_view bytes) { WriteChecked(stdout, bytes); },
+  CHarvestEngine engine(decoder, HarvestLanes(setup), BulkOutputSink(),
                         settings);
   const auto lines = [&] { return totals.lines.load(std::memory_order_relaxed); };
   const auto found = [&] { return totals.rows.load(std::memory_order_relaxed); };

@@ -57,6 +57,9 @@ constexpr std::size_t kChunk = 64 * 1024;
 // The chunks free before a lane waiting for one is woken.
 constexpr std::size_t kWakeChunks = 8;
 
+// The bytes of lines whose rows tell how many rows the next lines make.
+constexpr uint64_t kRecentLines = 4 << 20;
+
 // The most chunks a worker is given with a batch.
 constexpr std::size_t kGrantedChunks = 4;
 
@@ -298,15 +301,28 @@ void CHarvestEngine::Submit() {
     std::unique_lock<std::mutex> lock(m_mutex);
     // A batch far from full while no worker runs is the first lines of
     // small or slow input: not worth a thread. (Runs end at the last line
-    // end that fits, so a full one is a little short of the size.)
-    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle + m_nSpinning == 0 && m_nWorkers < m_nMostWorkers &&
-                       (m_nWorkers > 0 || size >= m_settings.batchBytes / 2);
+    // end that fits, so a full one is a little short of the size.) The
+    // first batch is harvested here in any case: its rows tell whether the
+    // lines are worth workers at all.
+    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle + m_nSpinning == 0 &&
+                       m_nWorkers < m_nMostWorkers &&
+                       (m_nWorkers > 0 || (size >= m_settings.batchBytes / 2 &&
+                                           m_nLineBytes.load(std::memory_order_relaxed) > 0));
     if (start) {
       lock.unlock();
       TryStartWorker();
       lock.lock();
     }
     workers = m_nWorkers > 0;
+    if (workers && LikelyChunks(*job) >= std::max<std::size_t>(m_nMostChunks / 2, 1)) {
+      // Its rows would fill the budget for held rows by themselves (lines
+      // of hundreds of numbers): workers would only wait by turns and copy
+      // the rows once more. It is harvested here, straight out, once the
+      // batches before it are.
+      lock.unlock();
+      WaitWritten();
+      workers = false;
+    }
     while (workers && !HasRoom(size, 1) && !m_failure && !m_stopping) {
       if (MayTakeBatch()) {
         // Rather than sleep until the workers make room, this thread
@@ -469,13 +485,20 @@ CHarvestEngine::Job& CHarvestEngine::TakeQueued(Hand& hand) {
     m_queueHead = 0;
   }
   m_nQueued.store(m_queue.size() - m_queueHead, std::memory_order_relaxed);
-  // As many chunks as its last batch filled, so that its rows are held
-  // without taking the lock again; what is left over comes back when the
-  // batch is done.
-  const std::size_t want = m_waiting.empty() ? std::min(hand.chunksUsed, kGrantedChunks) : 0;
-  while (hand.chunks.size() < want && !m_spareChunks.empty()) {
-    hand.chunks.push_back(std::move(m_spareChunks.back()));
-    m_spareChunks.pop_back();
+  // The chunks its rows are likely to fill come with it, so that they are
+  // held without taking the lock again; those it does not use come back
+  // when the batch is done. Chunks not yet made are allowed rather than
+  // made here, under the lock.
+  if (m_waiting.empty() && job->seq != m_nextWrite) {
+    std::size_t want = std::max(LikelyChunks(*job), std::min(hand.chunksUsed, kGrantedChunks));
+    while (want > 0 && !m_spareChunks.empty()) {
+      hand.chunks.push_back(std::move(m_spareChunks.back()));
+      m_spareChunks.pop_back();
+      --want;
+    }
+    const std::size_t made = std::min(want, m_nMostChunks - m_nChunks);
+    m_nChunks += made;
+    hand.allowed += made;
   }
   return *job;
 }
@@ -484,6 +507,8 @@ void CHarvestEngine::Finish(Hand& hand, Job& job, std::unique_lock<std::mutex>& 
   job.done = true;
   for (std::string& chunk : hand.chunks) m_spareChunks.push_back(std::move(chunk));
   hand.chunks.clear();
+  m_nChunks -= hand.allowed;
+  hand.allowed = 0;
   DrainLocked(lock);
 }
 
@@ -512,6 +537,7 @@ void CHarvestEngine::SpinForBatch() const {
 void CHarvestEngine::Harvest(Hand& hand, Job& job) {
   hand.job = &job;
   hand.chunksTaken = 0;
+  hand.rowBytes = 0;
   if (job.source != hand.source) {
     hand.lane->BeginSource(*job.source);
     hand.source = job.source;
@@ -541,12 +567,20 @@ void CHarvestEngine::Harvest(Hand& hand, Job& job) {
     hand.tail.clear();
   }
   hand.chunksUsed = hand.chunksTaken;
+  m_nRowBytes.fetch_add(hand.rowBytes + job.tail.size(), std::memory_order_relaxed);
+  if (m_nLineBytes.fetch_add(job.bytes.size(), std::memory_order_relaxed) > kRecentLines) {
+    // The recent lines count the most: the file may change its kind of
+    // lines. (A count lost to another thread's meanwhile matters little.)
+    m_nLineBytes.store(m_nLineBytes.load(std::memory_order_relaxed) / 2, std::memory_order_relaxed);
+    m_nRowBytes.store(m_nRowBytes.load(std::memory_order_relaxed) / 2, std::memory_order_relaxed);
+  }
   hand.job = nullptr;
 }
 
 void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
   Job* job = hand.job;
   if (job == nullptr) return;
+  hand.rowBytes += bytes.size();
   while (!bytes.empty()) {
     if (job->direct) {
       m_sink(bytes);
@@ -564,6 +598,13 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
     if (!hand.chunks.empty()) {
       job->held.push_back(std::move(hand.chunks.back()));
       hand.chunks.pop_back();
+      continue;
+    }
+    if (hand.allowed > 0) {
+      std::string chunk;
+      chunk.reserve(kChunk);
+      --hand.allowed;  // counted among those made when it was allowed
+      job->held.push_back(std::move(chunk));
       continue;
     }
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -599,6 +640,17 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
   }
 }
 
+std::size_t CHarvestEngine::LikelyChunks(const Job& job) const {
+  const uint64_t lines = m_nLineBytes.load(std::memory_order_relaxed);
+  const uint64_t rows = m_nRowBytes.load(std::memory_order_relaxed);
+  if (lines == 0 || rows <= lines) return 0;
+  // As many rows for its size as the lines so far made for theirs; the last
+  // of them stay in the lane's buffer.
+  const long double likely =
+      static_cast<long double>(job.bytes.size()) * static_cast<long double>(rows) / static_cast<long double>(lines);
+  return static_cast<std::size_t>(std::min<long double>(likely / kChunk, static_cast<long double>(m_nMostChunks)));
+}
+
 bool CHarvestEngine::HasRoom(std::size_t size, std::size_t part) const {
   const std::size_t jobs = static_cast<std::size_t>(m_nextSeq - m_nextWrite);
   if (jobs == 0) return true;  // a batch larger than the bound goes alone
@@ -611,8 +663,13 @@ bool CHarvestEngine::MayTakeBatch() const {
   // halfway: only the batch whose turn it is, which writes straight out,
   // is begun then. So rows that outweigh their lines (a line of hundreds
   // of numbers) keep as many threads busy as the budget feeds.
-  return m_queue[m_queueHead]->seq == m_nextWrite ||
-         m_spareChunks.size() + (m_nMostChunks - m_nChunks) >= std::min<std::size_t>(kWakeChunks, m_nMostChunks);
+  const Job& next = *m_queue[m_queueHead];
+  if (next.seq == m_nextWrite) return true;
+  // Begun only when the chunks free can hold the rows it is likely to make:
+  // with rows that outweigh their lines, more batches begun would only take
+  // the chunks from each other and wait by turns.
+  const std::size_t need = std::max(std::min<std::size_t>(kWakeChunks, m_nMostChunks), LikelyChunks(next));
+  return m_spareChunks.size() + (m_nMostChunks - m_nChunks) >= need;
 }
 
 void CHarvestEngine::WakeWaiting() {

@@ -165,6 +165,8 @@ class CHarvestEngine {
     std::vector<std::string> chunks;
     std::size_t chunksTaken = 0;  // by the batch it works on
     std::size_t chunksUsed = 0;   // by its last batch
+    std::size_t rowBytes = 0;     // made from the batch it works on, but for the tail
+    std::size_t allowed = 0;      // chunks it may make, counted among those made
   };
 
   // Whether `size` more bytes of lines fit in flight, with 1/`part` of the
@@ -216,6 +218,9 @@ class CHarvestEngine {
   static void Clear(Job& job);
   void Recycle(std::unique_ptr<Job> job);
   Hand& ReadingHand();
+  // The chunks the rows of `job` will likely fill, from the rows the lines
+  // have made so far (0 while they make fewer bytes than they have).
+  std::size_t LikelyChunks(const Job& job) const;
   // Returns once a batch is queued or the settings' idle spin has passed.
   void SpinForBatch() const;
 
@@ -255,6 +260,9 @@ class CHarvestEngine {
   bool m_stopping = false;
   bool m_writing = false;  // a thread is writing finished batches
   std::exception_ptr m_failure;
+  // Bytes of lines harvested lately and of the rows they made.
+  std::atomic<uint64_t> m_nLineBytes{0};
+  std::atomic<uint64_t> m_nRowBytes{0};
   std::atomic<bool> m_failed{false};  // m_failure is set, for a look without the lock
   std::vector<std::unique_ptr<Hand>> m_hands;
   std::vector<pthread_t> m_threads;

@@ -346,7 +346,8 @@ TEST_F(HarvestThreadsTest, NothingFoundIsStillStatusOne) {
 }
 
 // A line typed or piped slowly gives its rows while the input stays open,
-// whatever came before it (here enough to start the workers).
+// whatever came before it (here enough to start the workers); the pipe the
+// rows go into is widened.
 TEST_F(HarvestThreadsTest, ALineOnASlowPipeGivesItsRowsAtOnce) {
   const std::string cli = NUMORA_CLI_PATH;
   int in[2];
@@ -392,6 +393,13 @@ TEST_F(HarvestThreadsTest, ALineOnASlowPipeGivesItsRowsAtOnce) {
   EXPECT_TRUE(seen("slow,0120444999"));
   ::close(in[1]);
   reader.join();
+  // Its output pipe was widened, where this system lets a process do so.
+  int probe[2];
+  ASSERT_EQ(::pipe(probe), 0);
+  const bool widens = ::fcntl(probe[1], F_SETPIPE_SZ, 1 << 20) >= (1 << 20);
+  ::close(probe[0]);
+  ::close(probe[1]);
+  if (widens) EXPECT_GE(::fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

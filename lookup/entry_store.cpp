@@ -118,9 +118,11 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
     const Label& last = m_labels[m_lastLabel];
     if (Text(last.name) == name && Text(last.mailDomain) == mailDomain) return m_lastLabel;
   }
-  std::string key(sizeof(std::size_t), '\0');
+  // The key is made in one buffer kept for it: most rows name a label
+  // already known, and a string made for each would cost an allocation.
+  std::string& key = m_labelKey;
   const std::size_t nameLength = name.size();
-  std::memcpy(key.data(), &nameLength, sizeof nameLength);
+  key.assign(reinterpret_cast<const char*>(&nameLength), sizeof nameLength);
   key.append(name);
   key.append(mailDomain);
   const auto found = m_labelIds.find(key);
@@ -129,7 +131,7 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
   const Label label{Store(name), Store(mailDomain)};
   const auto id = static_cast<uint32_t>(m_labels.size());
   m_labels.push_back(label);
-  m_labelIds.emplace(std::move(key), id);
+  m_labelIds.emplace(key, id);
   return m_lastLabel = id;
 }
 

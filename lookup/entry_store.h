@@ -112,6 +112,7 @@ class CEntryStore {
   std::size_t m_nUsed = 0;  // bytes used in the last block
   std::vector<Label> m_labels;
   std::unordered_map<std::string, uint32_t> m_labelIds;  // name and mail domain, length first
+  std::string m_labelKey;                                 // the key looked for last
   uint32_t m_lastLabel = kNoLabel;
   TextRef m_lastData = kNoText;
   std::string_view m_sharedText;

@@ -189,14 +189,14 @@ class CDescriptor {
 // of threads, or the engine's seam for threads that cannot start
 // (SetWorkerStartsFail), means the harvest stays on the calling thread
 // without a thread of its own either. The engine tells that only to a
-// harvest (it has no question for it), so a harvest of one line, which
-// starts a worker for it, asks.
+// harvest (it has no question for it), so a harvest of two lines asks: the
+// engine harvests the first batch itself and starts a worker for the next.
 bool EngineThreadsStart() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return false;
   CDescriptor in(ends[0]);
   CDescriptor out(ends[1]);
-  if (::write(out.Get(), "0\n", 2) != 2) return false;
+  if (::write(out.Get(), "0\n0\n", 4) != 4) return false;
   out.Close();
   CInputDecoder decoder(InputEncoding::kCp932);
   HarvestEngineSettings settings;
@@ -220,6 +220,9 @@ class CRecordingLane : public CHarvestLane {
   CRecordingLane(const CNumberLookup& prototype, const CHarvestOptions& options, LaneSpill spill)
       : m_recorder(std::move(spill), kLaneLog), m_lookup(prototype), m_harvester(m_lookup, options) {
     m_lookup.SetResultList(&m_recorder);
+    // Classified here, on the worker, rather than by the list on the
+    // thread that replays, which takes every row.
+    m_recorder.SetClassifyBy(&m_lookup.GetForwardCarrier());
   }
   void BeginSource(const std::string&) override {}
   void Line(std::string_view cp932, int64_t) override { m_harvester.HarvestLine(cp932); }
@@ -391,7 +394,7 @@ int64_t CFilesOnThreads::TakeWhatCame(std::string& taken, std::size_t& at, int64
 }
 
 void CFilesOnThreads::Run(CResultList& list, const HarvestProgress& progress, CIdleTimer& idle) {
-  CRowLogReplay replay(list);
+  CRowLogReplay replay(list, &m_prototype.GetForwardCarrier());
   std::string taken;
   std::size_t at = 0;
   int64_t replayed = 0;  // bytes of the log taken by the replay

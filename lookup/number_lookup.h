@@ -32,6 +32,8 @@ class CNumberLookup {
 
   void SetResultList(CResultList* list) { m_pList = list; }
   CResultList* GetResultList() const { return m_pList; }
+  // The forward dictionary's carrier table, by which rows are classified.
+  const CCarrier& GetForwardCarrier() const { return m_forward.m_Carrier; }
 
   // Looks the typed text up as a whole key and appends its rows unless it is
   // the key found last; an 11-byte 090/070 text first completes the row last

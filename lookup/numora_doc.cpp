@@ -24,14 +24,20 @@ void CNumoraDoc::UpdateAllViews(int32_t hint, const CEntryNotice* notice) {
 int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std::string_view data) {
   // Classification reads the number and the name only; the data (a whole
   // harvested line, perhaps) goes straight into the store.
-  CResultEntry& entry = m_scratch;
-  entry.m_strNumber.assign(number);
-  entry.m_strName.assign(name);
-  entry.m_nKind = kindNone;
-  ClassifyEntry(entry);
+  return AppendClassified(number, name, data, ClassifyEntryTexts(number, name, kindNone, m_pCarrier));
+}
+
+int32_t CNumoraDoc::AddClassifiedEntry(std::string_view number, std::string_view name, std::string_view data,
+                                       const CEntryClass& cls, const CCarrier* classifiedBy) {
+  if (classifiedBy != m_pCarrier) return AddEntry(number, name, data);
+  return AppendClassified(number, name, data, cls);
+}
+
+int32_t CNumoraDoc::AppendClassified(std::string_view number, std::string_view name, std::string_view data,
+                                     const CEntryClass& cls) {
   // A bulk harvest with nobody watching should not pay for a copy per row.
   if (m_observers.empty()) {
-    m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
+    m_entries.Append(number, name, data, cls.m_strMailDomain, cls.m_nKind);
     return GetEntryCount();
   }
   // Should memory run out while the row is kept or told of (an observer
@@ -39,7 +45,7 @@ int32_t CNumoraDoc::AddEntry(std::string_view number, std::string_view name, std
   // never see a row that the list lacks, nor miss one it holds.
   const CEntryMark before = m_entries.GetMark();
   try {
-    m_entries.Append(number, name, data, entry.m_strMailDomain, entry.m_nKind);
+    m_entries.Append(number, name, data, cls.m_strMailDomain, cls.m_nKind);
     CEntryNotice notice;
     notice.m_nIndex = GetEntryCount() - 1;
     UpdateAllViews(hintAppend, &notice);

@@ -37,6 +37,10 @@ class CNumoraDoc : public CResultList {
   void RemoveObserver(CEntryObserver* observer);
 
   int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
+  // Takes the class as it is when it was made by this list's own carrier
+  // table, the one it would classify by.
+  int32_t AddClassifiedEntry(std::string_view number, std::string_view name, std::string_view data,
+                             const CEntryClass& cls, const CCarrier* classifiedBy) override;
   bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) override;
   int32_t ClassifyEntry(CResultEntry& entry) const { return ClassifyResultEntry(entry, m_pCarrier); }
   // Removes every row and sends hintClear, also when the list was empty
@@ -72,6 +76,9 @@ class CNumoraDoc : public CResultList {
   void ExportLines(CTextLines& lines) const;
 
  private:
+  // Appends a row of class `cls` and tells the observers.
+  int32_t AppendClassified(std::string_view number, std::string_view name, std::string_view data,
+                           const CEntryClass& cls);
   void UpdateAllViews(int32_t hint, const CEntryNotice* notice);
 
   CEntryStore m_entries;

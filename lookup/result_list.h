@@ -7,11 +7,21 @@
 
 namespace numora {
 
+class CCarrier;
+struct CEntryClass;
+
 class CResultList {
  public:
   virtual ~CResultList() = default;
   // Appends a row (classified by the list); returns the number of rows so far.
   virtual int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) = 0;
+  // The same row, classified already as `cls` by the carrier table
+  // `classifiedBy` (ClassifyEntryTexts from no kind): a list that would
+  // classify it by that same table may take the class as it is.
+  virtual int32_t AddClassifiedEntry(std::string_view number, std::string_view name, std::string_view data,
+                                     const CEntryClass& /*cls*/, const CCarrier* /*classifiedBy*/) {
+    return AddEntry(number, name, data);
+  }
   // Gives the bottom-most row whose number is `oldNumber` the number
   // `newNumber`; false when no row has that number.
   virtual bool UpdateEntry(std::string_view oldNumber, std::string_view newNumber) = 0;

@@ -10,6 +10,7 @@ namespace numora {
 namespace {
 
 constexpr char kRow = 'A';
+constexpr char kClassifiedRow = 'K';
 constexpr char kBegin = 'B';
 constexpr char kEnd = 'E';
 constexpr char kNoData = '-';
@@ -68,6 +69,25 @@ void CRowLogRecorder::WriteRecord(char op, std::string_view a, std::string_view 
   m_log.append(data);
 }
 
+void CRowLogRecorder::WriteClassifiedRow(std::string_view number, std::string_view name, const CEntryClass& cls,
+                                          char dataTag, std::string_view data) {
+  const std::string_view domain = cls.m_strMailDomain;
+  const std::size_t body = 2 + LengthPrefixSize(number.size()) + number.size() + LengthPrefixSize(name.size()) +
+                           name.size() + LengthPrefixSize(domain.size()) + domain.size() + 1 + data.size();
+  m_log.reserve(m_log.size() + LengthPrefixSize(body) + body);
+  AppendLength(m_log, body);
+  m_log.push_back(kClassifiedRow);
+  m_log.push_back(static_cast<char>(cls.m_nKind));
+  AppendLength(m_log, number.size());
+  m_log.append(number);
+  AppendLength(m_log, name.size());
+  m_log.append(name);
+  AppendLength(m_log, domain.size());
+  m_log.append(domain);
+  m_log.push_back(dataTag);
+  m_log.append(data);
+}
+
 void CRowLogRecorder::WritePendingEnd() {
   if (!m_bEndPending) return;
   WriteRecord(kEnd, {}, {}, kNoData, {});
@@ -88,7 +108,12 @@ int32_t CRowLogRecorder::AddEntry(std::string_view number, std::string_view name
     }
     tag = kSharedData;
   }
-  WriteRecord(kRow, number, name, tag, tag == kOwnData ? data : std::string_view());
+  const std::string_view own = tag == kOwnData ? data : std::string_view();
+  if (m_pClassifyBy != nullptr) {
+    WriteClassifiedRow(number, name, ClassifyEntryTexts(number, name, kindNone, m_pClassifyBy), tag, own);
+  } else {
+    WriteRecord(kRow, number, name, tag, own);
+  }
   ++m_nRows;
   if (m_log.size() >= m_nMost) {
     m_spill(m_log);
@@ -177,6 +202,23 @@ void CRowLogReplay::ReplayRecord(std::string_view body) {
       if (tag == kSharedData && m_bSharing) data = m_shared;
       if (tag == kOwnData) data = body;
       m_list.AddEntry(number, name, data);
+      return;
+    }
+    case kClassifiedRow: {
+      if (body.empty()) throw std::logic_error("row log: a row without its kind");
+      CEntryClass cls;
+      cls.m_nKind = static_cast<unsigned char>(body.front());
+      body.remove_prefix(1);
+      const std::string_view number = TakeText(body);
+      const std::string_view name = TakeText(body);
+      cls.m_strMailDomain = TakeText(body);
+      if (body.empty()) throw std::logic_error("row log: a row without its data");
+      const char tag = body.front();
+      body.remove_prefix(1);
+      std::string_view data;
+      if (tag == kSharedData && m_bSharing) data = m_shared;
+      if (tag == kOwnData) data = body;
+      m_list.AddClassifiedEntry(number, name, data, cls, m_pClassifiedBy);
       return;
     }
     case kBegin:

@@ -15,6 +15,9 @@
 //   'A' LEB128 n, the number's n bytes, LEB128 m, the name's m bytes, then
 //       the data: '-' none, '=' the text shared since the last 'B', or '+'
 //       followed by the data's bytes to the end of the record
+//   'K' the row's kind (a byte), the number and the name as for 'A', the
+//       mail domain (LEB128 and its bytes), then the data as for 'A': a row
+//       classified where it was recorded
 //   'B' the text                 BeginSharedData
 //   'E'                          EndSharedData
 // A shared text is logged only once a row takes it as its data: a line
@@ -27,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "result_entry.h"
 #include "result_list.h"
 
 namespace numora {
@@ -38,6 +42,12 @@ class CRowLogRecorder : public CResultList {
   // made the log grow then fails with that.
   using Spill = std::function<void(std::string_view bytes)>;
   CRowLogRecorder(Spill spill, std::size_t most) : m_spill(std::move(spill)), m_nMost(most) {}
+
+  // From now on each row is classified here, by the carrier table
+  // `carrier`, as the list would classify it (ClassifyEntryTexts): the
+  // thread that replays is then spared that part of every row. Null: the
+  // list classifies.
+  void SetClassifyBy(const CCarrier* carrier) { m_pClassifyBy = carrier; }
 
   int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override;
   // A harvest only appends. Changing a row would need the rows, which are
@@ -55,6 +65,8 @@ class CRowLogRecorder : public CResultList {
 
  private:
   void WriteRecord(char op, std::string_view a, std::string_view b, char dataTag, std::string_view data);
+  void WriteClassifiedRow(std::string_view number, std::string_view name, const CEntryClass& cls, char dataTag,
+                          std::string_view data);
   void WritePendingEnd();
 
   Spill m_spill;
@@ -65,13 +77,17 @@ class CRowLogRecorder : public CResultList {
   bool m_bSharedLogged = false;  // its text is in the log
   bool m_bEndPending = false;    // a logged scope has ended, not yet logged
   int32_t m_nRows = 0;
+  const CCarrier* m_pClassifyBy = nullptr;
 };
 
 // Gives a log's calls to `list`, the log coming in pieces that may cut a
 // record anywhere.
 class CRowLogReplay {
  public:
-  explicit CRowLogReplay(CResultList& list) : m_list(list) {}
+  // The rows classified where they were recorded are given to `list` as
+  // classified by `classifiedBy`, the recorder's carrier table.
+  explicit CRowLogReplay(CResultList& list, const CCarrier* classifiedBy = nullptr)
+      : m_list(list), m_pClassifiedBy(classifiedBy) {}
   // A scope still open (the log ended part-way, on a failure) is ended, so
   // that the list keeps no view of the text shared.
   ~CRowLogReplay() { EndScope(); }
@@ -94,6 +110,7 @@ class CRowLogReplay {
   void EndScope();
 
   CResultList& m_list;
+  const CCarrier* m_pClassifiedBy;
   std::string m_shared;  // the text of the open scope, in place until it ends
   bool m_bSharing = false;
   std::string m_cut;  // a record cut by the end of a piece

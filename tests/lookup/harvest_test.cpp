@@ -370,6 +370,8 @@ TEST_F(FilesOnThreadsTest, OpenAndDropGiveTheRowsOfTheLinesHarvestedOneByOne) {
     EXPECT_TRUE(Rows(doc) == Expected(more.lines, held)) << "held rows";
     if (threads == Threads::kNone) {
       EXPECT_EQ(HarvestWorkerStarts(), starts) << "the seam starts no thread";
+    } else if (threads == Threads::kSmallBatches) {
+      EXPECT_GT(HarvestWorkerStarts(), starts) << "workers harvest the files";
     }
   }
 }
@@ -445,6 +447,11 @@ TEST_F(FilesOnThreadsTest, AFailureOnTheCallingThreadStopsTheReading) {
     int32_t AddEntry(std::string_view number, std::string_view name, std::string_view data) override {
       if (GetEntryCount() == 1000) throw std::bad_alloc();
       return CNumoraDoc::AddEntry(number, name, data);
+    }
+    int32_t AddClassifiedEntry(std::string_view number, std::string_view name, std::string_view data,
+                               const CEntryClass& cls, const CCarrier* classifiedBy) override {
+      if (GetEntryCount() == 1000) throw std::bad_alloc();
+      return CNumoraDoc::AddClassifiedEntry(number, name, data, cls, classifiedBy);
     }
   } full(&dicts.forward.m_Carrier);
   std::string bytes;

@@ -94,6 +94,19 @@ TEST(RowLogTest, RecordsAreTheirLengthThenTheirBytes) {
   EXPECT_EQ(Hex(log.substr(0, 5)), "CD 01 41 00 C8");
   EXPECT_EQ(log.size(), 2u + 1 + 1 + 2 + 200 + 1);
   EXPECT_EQ(log.back(), '-');
+
+  // Classified where it is recorded: the kind, then the mail domain after
+  // the name.
+  Dictionaries dicts{kCarriers, kPairs};
+  recorder.SetClassifyBy(&dicts.forward.m_Carrier);
+  recorder.AddEntry("09012345678", "\x83\x68\x83\x52\x83\x82", "");  // ドコモ
+  recorder.AddEntry("03", "x", "d");
+  recorder.TakeLog(log);
+  EXPECT_EQ(Hex(log),
+            "23 4B 04 0B 30 39 30 31 32 33 34 35 36 37 38 "  // K mail "09012345678"
+            "06 83 68 83 52 83 82 "                          // "ドコモ"
+            "0C 64 6F 63 6F 6D 6F 2E 6E 65 2E 6A 70 2D "     // "docomo.ne.jp", no data
+            "0A 4B 03 02 30 33 01 78 00 2B 64");              // K named "03" "x" "" "d"
 }
 
 TEST(RowLogTest, AHarvestChangesNoRow) {
@@ -169,35 +182,49 @@ TEST(RowLogTest, TheReplayGivesTheListTheCallsOfTheLookup) {
 }
 
 // Into the window's own list: the same rows, their data stored as often as
-// the lookup stores it (once per line).
+// the lookup stores it (once per line), whether the rows were classified
+// where they were recorded (by the list's own carrier table, or by another
+// one, which the list does not take) or by the list.
 TEST(RowLogTest, TheReplayedListHoldsTheSameRowsInTheSameRoom) {
   Dictionaries dicts{kCarriers, kPairs};
-  for (const Lines& c : LineCases()) {
-    CNumoraDoc direct(&dicts.forward.m_Carrier);
-    CNumoraDoc replayed(&dicts.forward.m_Carrier);
-    std::string log;
-    {
-      CNumberLookup lookup(dicts.forward, dicts.reverse, &direct);
-      CHarvester harvester(lookup, c.options);
-      CRowLogRecorder recorder([&](std::string_view bytes) { log.append(bytes); }, 256);
-      CNumberLookup recording(dicts.forward, dicts.reverse, &recorder);
-      CHarvester recordingHarvester(recording, c.options);
-      for (const std::string& text : c.Text()) {
-        harvester.HarvestLine(text);
-        recordingHarvester.HarvestLine(text);
+  // Another table, whose carriers have no mail domain: rows classified by it
+  // would lack the list's mail links.
+  Dictionaries other{"D,ドコモ,携帯電話,\nAU,au,携帯電話,\nPH,ピッチ,PHS,\n", kPairs};
+  enum class ClassifiedBy { kList, kSameTable, kOtherTable };
+  for (const ClassifiedBy by : {ClassifiedBy::kList, ClassifiedBy::kSameTable, ClassifiedBy::kOtherTable}) {
+    const CCarrier* table = by == ClassifiedBy::kList        ? nullptr
+                            : by == ClassifiedBy::kSameTable ? &dicts.forward.m_Carrier
+                                                             : &other.forward.m_Carrier;
+    for (const Lines& c : LineCases()) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", classified by " << static_cast<int>(by));
+      CNumoraDoc direct(&dicts.forward.m_Carrier);
+      CNumoraDoc replayed(&dicts.forward.m_Carrier);
+      std::string log;
+      {
+        CNumberLookup lookup(dicts.forward, dicts.reverse, &direct);
+        CHarvester harvester(lookup, c.options);
+        CRowLogRecorder recorder([&](std::string_view bytes) { log.append(bytes); }, 256);
+        recorder.SetClassifyBy(table);
+        CNumberLookup recording(dicts.forward, dicts.reverse, &recorder);
+        CHarvester recordingHarvester(recording, c.options);
+        for (const std::string& text : c.Text()) {
+          harvester.HarvestLine(text);
+          recordingHarvester.HarvestLine(text);
+        }
+        std::string rest;
+        recorder.TakeLog(rest);
+        log += rest;
       }
-      std::string rest;
-      recorder.TakeLog(rest);
-      log += rest;
+      CRowLogReplay replay(replayed, table);
+      std::size_t at = 0;
+      while (at < log.size()) replay.Replay(log, at, 1000);
+      replay.Finish();
+      EXPECT_TRUE(Entries(replayed) == Entries(direct));
+      EXPECT_EQ(Rows(replayed), Rows(direct));
+      const CEntryStore::Mark a = direct.MarkRows();
+      const CEntryStore::Mark b = replayed.MarkRows();
+      EXPECT_EQ(std::tie(a.rows, a.blocks, a.used, a.labels), std::tie(b.rows, b.blocks, b.used, b.labels));
     }
-    CRowLogReplay replay(replayed);
-    std::size_t at = 0;
-    while (at < log.size()) replay.Replay(log, at, 1000);
-    replay.Finish();
-    EXPECT_EQ(Rows(replayed), Rows(direct)) << c.what;
-    const CEntryStore::Mark a = direct.MarkRows();
-    const CEntryStore::Mark b = replayed.MarkRows();
-    EXPECT_EQ(std::tie(a.rows, a.blocks, a.used, a.labels), std::tie(b.rows, b.blocks, b.used, b.labels)) << c.what;
   }
 }
 

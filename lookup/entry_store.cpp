@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "length_prefix.h"
@@ -21,7 +22,7 @@ void CEntryStore::clear() {
   std::deque<std::string>().swap(m_blocks);
   m_nUsed = 0;
   std::vector<Label>().swap(m_labels);
-  std::unordered_map<std::string, uint32_t>().swap(m_labelIds);
+  std::vector<uint64_t>().swap(m_labelSlots);
   m_lastLabel = kNoLabel;
   m_lastData = kNoText;
   m_sharedData = kNoText;  // the shared text may be stored again
@@ -55,10 +56,13 @@ void CEntryStore::RollBack(const Mark& mark) noexcept {
   while (m_blocks.size() > mark.blocks) m_blocks.pop_back();
   m_nUsed = mark.used;
   if (m_labels.size() > mark.labels) {
-    for (auto it = m_labelIds.begin(); it != m_labelIds.end();) {
-      it = it->second >= mark.labels ? m_labelIds.erase(it) : std::next(it);
-    }
     m_labels.resize(mark.labels);
+    // The slots of the labels left, in the table as it is: nothing to
+    // allocate.
+    std::fill(m_labelSlots.begin(), m_labelSlots.end(), 0);
+    for (uint32_t id = 0; id < m_labels.size(); ++id) {
+      PlaceLabel(LabelHash(Text(m_labels[id].name), Text(m_labels[id].mailDomain)), id);
+    }
   }
   // The remembered texts may lie in what was dropped.
   m_lastLabel = kNoLabel;
@@ -118,21 +122,44 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
     const Label& last = m_labels[m_lastLabel];
     if (Text(last.name) == name && Text(last.mailDomain) == mailDomain) return m_lastLabel;
   }
-  // The key is made in one buffer kept for it: most rows name a label
-  // already known, and a string made for each would cost an allocation.
-  std::string& key = m_labelKey;
-  const std::size_t nameLength = name.size();
-  key.assign(reinterpret_cast<const char*>(&nameLength), sizeof nameLength);
-  key.append(name);
-  key.append(mailDomain);
-  const auto found = m_labelIds.find(key);
-  if (found != m_labelIds.end()) return m_lastLabel = found->second;
+  const uint64_t hash = LabelHash(name, mailDomain);
+  if (!m_labelSlots.empty()) {
+    const std::size_t mask = m_labelSlots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+      const uint64_t slot = m_labelSlots[i];
+      if (slot == 0) break;
+      if ((slot >> 32) != (hash >> 32)) continue;
+      const auto id = static_cast<uint32_t>(slot) - 1;
+      const Label& label = m_labels[id];
+      if (Text(label.name) == name && Text(label.mailDomain) == mailDomain) return m_lastLabel = id;
+    }
+  }
   if (m_labels.size() >= UINT32_MAX - 1) throw std::length_error("result list too large");
+  // Room first: should it fail, the store is as it was.
+  if ((m_labels.size() + 1) * 2 > m_labelSlots.size()) {
+    std::vector<uint64_t> grown(std::max<std::size_t>(64, m_labelSlots.size() * 2), 0);
+    m_labelSlots.swap(grown);
+    for (uint32_t id = 0; id < m_labels.size(); ++id) {
+      PlaceLabel(LabelHash(Text(m_labels[id].name), Text(m_labels[id].mailDomain)), id);
+    }
+  }
   const Label label{Store(name), Store(mailDomain)};
   const auto id = static_cast<uint32_t>(m_labels.size());
   m_labels.push_back(label);
-  m_labelIds.emplace(key, id);
+  PlaceLabel(hash, id);
   return m_lastLabel = id;
+}
+
+uint64_t CEntryStore::LabelHash(std::string_view name, std::string_view mailDomain) {
+  const std::hash<std::string_view> hash;
+  return hash(name) ^ (hash(mailDomain) * 0x9E3779B97F4A7C15ull);
+}
+
+void CEntryStore::PlaceLabel(uint64_t hash, uint32_t id) noexcept {
+  const std::size_t mask = m_labelSlots.size() - 1;
+  std::size_t i = static_cast<std::size_t>(hash) & mask;
+  while (m_labelSlots[i] != 0) i = (i + 1) & mask;
+  m_labelSlots[i] = (hash >> 32 << 32) | (uint64_t{id} + 1);
 }
 
 CEntryStore::TextRef CEntryStore::DataOf(std::string_view data) {

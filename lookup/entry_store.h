@@ -14,7 +14,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "result_entry.h"
@@ -99,6 +98,10 @@ class CEntryStore {
   TextRef Store(std::string_view text);
   std::string_view Text(TextRef ref) const;
   uint32_t LabelOf(std::string_view name, std::string_view mailDomain);
+  static uint64_t LabelHash(std::string_view name, std::string_view mailDomain);
+  // Puts label `id` into a free slot (there is one: the table is at most
+  // half full).
+  void PlaceLabel(uint64_t hash, uint32_t id) noexcept;
   TextRef DataOf(std::string_view data);
 
   static constexpr uint32_t kNoLabel = ~uint32_t{0};
@@ -111,8 +114,11 @@ class CEntryStore {
   std::deque<std::string> m_blocks;
   std::size_t m_nUsed = 0;  // bytes used in the last block
   std::vector<Label> m_labels;
-  std::unordered_map<std::string, uint32_t> m_labelIds;  // name and mail domain, length first
-  std::string m_labelKey;                                 // the key looked for last
+  // The labels by their texts: open addressing, at most half full, each
+  // slot the high half of the label's hash and its index + 1 (0: free).
+  // Most rows name a label already known, and the slots are looked at
+  // without a key made or a node followed for them.
+  std::vector<uint64_t> m_labelSlots;
   uint32_t m_lastLabel = kNoLabel;
   TextRef m_lastData = kNoText;
   std::string_view m_sharedText;

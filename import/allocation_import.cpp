@@ -205,7 +205,6 @@ CImportResult ImportAllocationFiles(const CImportRequest& request) {
     }
     newMobile.push_back(line);
   }
-  std::vector<std::string> newCarrierRecords;
   std::map<std::string, std::set<std::string>> newCompanies;  // code to the kinds it came with
   std::set<std::string> unmatched;
   std::map<std::string, CKindChange> changes;
@@ -228,9 +227,9 @@ CImportResult ImportAllocationFiles(const CImportRequest& request) {
         const std::string record = code + "," + name + "," + Cp932(kind.m_pszData) + ",";
         carrierByCode.emplace(code, carrierLines.size());
         carrierLines.push_back(record);
-        newCarrierRecords.push_back(record);
-        if (known == nullptr) newCompanies[code].insert(kind.m_pszKind);
+        if (known == nullptr) newCompanies[code];
       }
+      if (const auto it = newCompanies.find(code); it != newCompanies.end()) it->second.insert(kind.m_pszKind);
       after[block.m_strBlock] = code;
       newMobile.push_back(block.m_strBlock + "," + code);
     }

@@ -17,6 +17,11 @@ few rows each, made up here:
   letters, with and without 株式会社, two spellings of one company, a
   company under its old and its new name, a company the sources do not know).
 
+With --bench OUT it makes full-size files instead, for bench/import_bench:
+nine fixed-line .xls files of 5,900 blocks each and the matrix files of every
+kind at their published sizes (090: 90 rows, 050: 900, 0120: 100, ...),
+about 55,000 rows in all.
+
 Run it with the Debian python3 (/usr/bin/python3, which has both libraries):
 /usr/bin/python3 tests/import/make_fixtures.py [OUTPUT_DIR]
 (default: the fixtures folder beside this script). The output is the same on
@@ -28,7 +33,7 @@ import sys
 import openpyxl
 import xlwt
 
-OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+OUT = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] != "--bench" else os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 DATE = "（令和８年１０月１日現在）"
 
 DOCOMO = ["株式会社ＮＴＴドコモ", "株式会社NTTドコモ", "ＮＴＴドコモ"]
@@ -84,7 +89,43 @@ def fixed(name, header, rows):
     book.save(os.path.join(OUT, name))
 
 
+def bench(out):
+    global OUT
+    OUT = out
+    os.makedirs(OUT, exist_ok=True)
+    names = DOCOMO + [KDDI, SOFTBANK, RAKUTEN, OKINAWA] + ZIP + WEST + [EAST, NEW]
+    def rows(first, last, width):
+        out_rows = []
+        for n, base in enumerate(range(first, last + 1)):
+            cells = [names[(n * 7 + d) % len(names)] if (n + d) % 11 else None for d in range(10)]
+            out_rows.append((str(base).zfill(width), cells))
+        return out_rows
+    for kind in ("060", "070", "080", "090", "020"):
+        matrix(kind + ".xlsx", kind + "番号の指定状況", rows(int(kind) * 100 + 10, int(kind) * 100 + 99, 5))
+    matrix("050.xlsx", "050番号の指定状況", rows(50100, 50999, 6), full_header=True)
+    for kind in ("0120", "0800", "0570", "0990"):
+        matrix(kind + ".xlsx", kind + "番号の指定状況", rows(int(kind) * 100, int(kind) * 100 + 99, 6))
+    current = ["番号区画コード", "番号", "市外局番", "市内局番", "事業者", "使用状況", "備考"]
+    skip = {1: {2}, 5: {7}, 9: {9}}
+    for lead in range(1, 10):
+        blocks = []
+        for a in range(1, 10):
+            if a in skip.get(lead, ()):
+                continue
+            for local in range(1000):
+                blocks.append((a, local))
+        data = []
+        for n, (a, local) in enumerate(blocks[:5900]):
+            area = "0%d%d" % (lead, a)
+            data.append((n % 500 + 1, "%s%03d" % (area, local), area[1:], "%03d" % local,
+                         names[n % len(names)], "使用中" if n % 13 else "未使用", None))
+        fixed("fixed-0%d.xls" % lead, current, data)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--bench":
+        bench(sys.argv[2])
+        return
     os.makedirs(OUT, exist_ok=True)
     matrix("060.xlsx", "060番号の指定状況", [
         ("06010", ten(d0=SOFTBANK)),

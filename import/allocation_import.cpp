@@ -20,6 +20,9 @@ namespace {
 constexpr const char* kMobileFileName = "mobile.txt";
 constexpr const char* kCarrierFileName = "carrier.txt";
 constexpr const char* kNttFileName = "ntt.txt";
+// Where an installed data directory keeps carrier.txt aside, so that its
+// starts load the dictionary files instead of building them.
+constexpr const char* kCarrierAsideName = "sources/carrier.txt";
 
 // A path as the messages show it: CP932 where it converts, its bytes otherwise.
 std::string DisplayName(const std::string& path) {
@@ -160,6 +163,16 @@ CImportResult ImportAllocationFiles(const CImportRequest& request) {
       !ReadSource(request.m_strDir, kCarrierNamesFileName, names, error) ||
       !ReadSource(request.m_strDir, kNttFileName, ntt, error)) {
     return fail(error);
+  }
+  // Without carrier.txt beside them the sources are not built at start-up:
+  // the records come from the copy kept aside, and carrier.txt is written
+  // with the rest, so that the next start builds from the new sources.
+  bool carrierAside = false;
+  if (!carrier.m_bPresent) {
+    CSource aside;
+    if (!ReadSource(request.m_strDir, kCarrierAsideName, aside, error)) return fail(error);
+    carrier.m_strBytes = std::move(aside.m_strBytes);
+    carrierAside = aside.m_bPresent;
   }
   CCarrierNames carrierNames;
   carrierNames.LoadBytes(names.m_strBytes);
@@ -306,8 +319,10 @@ CImportResult ImportAllocationFiles(const CImportRequest& request) {
   const std::string carrierBytes = JoinLines(carrierLines);
   const std::string designatedBytes = designated.ToBytes();
   if (mobileBytes != mobile.m_strBytes) planned.push_back({&mobile, mobileBytes});
-  if (carrierBytes != carrier.m_strBytes) planned.push_back({&carrier, carrierBytes});
   if (designatedBytes != designatedSource.m_strBytes) planned.push_back({&designatedSource, designatedBytes});
+  if (carrierBytes != carrier.m_strBytes || (carrierAside && !planned.empty())) {
+    planned.insert(planned.begin() + (planned.empty() || planned[0].source != &mobile ? 0 : 1), {&carrier, carrierBytes});
+  }
   if (request.m_bCheck) {
     report += "--check: nothing written";
     if (!planned.empty()) {

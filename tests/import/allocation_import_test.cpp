@@ -241,3 +241,28 @@ TEST(DesignatedBlocks, ReadsAndWritesItsLayout) {
 
 }  // namespace
 }  // namespace numora::allocation
+
+namespace numora::allocation {
+namespace {
+
+TEST(AllocationImport, AnInstalledDirectoryGetsCarrierTxtFromTheCopyKeptAside) {
+  // An installed data directory keeps carrier.txt in sources/, so that its
+  // starts load the dictionary files: the import takes the records from
+  // there and writes carrier.txt, so that the next start builds.
+  test::ScratchDir dir;
+  test::CopySampleSources(dir);
+  const std::string sample = test::ReadFileBytes(dir.File("carrier.txt"));
+  std::filesystem::create_directory(dir.File("sources"));
+  std::filesystem::rename(dir.File("carrier.txt"), dir.File("sources/carrier.txt"));
+  CImportRequest request;
+  request.m_Paths = {test::Fixture("060.xlsx")};  // the sample's own 060 blocks: only designated.txt is new
+  request.m_strDir = dir.Path().string();
+  const CImportResult r = ImportAllocationFiles(request);
+  ASSERT_TRUE(r.m_bOk) << r.m_strError;
+  EXPECT_EQ(r.m_Written, (std::vector<std::string>{"carrier.txt", "designated.txt"}));
+  EXPECT_EQ(test::ReadFileBytes(dir.File("carrier.txt")), sample);
+  EXPECT_EQ(test::ReadFileBytes(dir.File("sources/carrier.txt")), sample);
+}
+
+}  // namespace
+}  // namespace numora::allocation

@@ -18,6 +18,7 @@ packages=(
   libexpat1-dev  # numora-cli import: the XML inside the .xlsx files
   python3-openpyxl  # tests/import/make_fixtures.py: the .xlsx fixtures and bench files
   python3-xlwt  # tests/import/make_fixtures.py: the .xls fixtures and bench files
+  zlib1g-dev  # the import tests deflate an archive of their own
 )
 
 missing=()

@@ -135,3 +135,71 @@ TEST(SpreadsheetXlsx, AnEmptyArchiveHasNoWorkbook) {
 
 }  // namespace
 }  // namespace numora::allocation
+
+#include <zlib.h>
+
+namespace numora::allocation {
+namespace {
+
+// A zip archive of one deflated member, written by hand: the local header,
+// the data, the central directory and its end record.
+std::string ZipOfOneMember(const std::string& name, const std::string& deflated, uint32_t crc, uint64_t size) {
+  auto le16 = [](std::string& s, uint16_t v) { s.push_back(char(v & 0xFF)), s.push_back(char(v >> 8)); };
+  auto le32 = [&](std::string& s, uint32_t v) { le16(s, uint16_t(v & 0xFFFF)), le16(s, uint16_t(v >> 16)); };
+  std::string zip;
+  le32(zip, 0x04034B50);
+  le16(zip, 20), le16(zip, 0), le16(zip, 8), le16(zip, 0), le16(zip, 0);
+  le32(zip, crc), le32(zip, uint32_t(deflated.size())), le32(zip, uint32_t(size));
+  le16(zip, uint16_t(name.size())), le16(zip, 0);
+  zip += name + deflated;
+  const uint32_t central = uint32_t(zip.size());
+  le32(zip, 0x02014B50);
+  le16(zip, 20), le16(zip, 20), le16(zip, 0), le16(zip, 8), le16(zip, 0), le16(zip, 0);
+  le32(zip, crc), le32(zip, uint32_t(deflated.size())), le32(zip, uint32_t(size));
+  le16(zip, uint16_t(name.size())), le16(zip, 0), le16(zip, 0), le16(zip, 0), le16(zip, 0);
+  le32(zip, 0), le32(zip, 0);
+  zip += name;
+  const uint32_t centralSize = uint32_t(zip.size()) - central;
+  le32(zip, 0x06054B50);
+  le16(zip, 0), le16(zip, 0), le16(zip, 1), le16(zip, 1);
+  le32(zip, centralSize), le32(zip, central), le16(zip, 0);
+  return zip;
+}
+
+TEST(SpreadsheetBounds, AnArchiveThatExpandsToGigabytesIsStoppedAtItsBound) {
+  // xl/workbook.xml: well-formed XML whose element holds 80 MB of spaces,
+  // deflated to some 80 kB; the reader stops at 64 MB, whatever the archive
+  // says the member's size is.
+  const std::string head = "<?xml version=\"1.0\"?><workbook>";
+  const std::size_t spaces = 80u << 20;
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string deflated;
+  char out[1 << 16];
+  uint32_t crc = crc32(0, nullptr, 0);
+  auto feed = [&](const std::string& piece, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+    z.avail_in = uInt(piece.size());
+    crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), uInt(piece.size())));
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      deflated.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  const std::string block(1 << 20, ' ');
+  for (std::size_t i = 0; i < spaces / block.size(); ++i) feed(block, Z_NO_FLUSH);
+  feed("", Z_FINISH);
+  deflateEnd(&z);
+  ASSERT_LT(deflated.size(), 1u << 20);
+  // The stated size is small, as a hostile archive would state it.
+  const std::string zip = ZipOfOneMember("xl/workbook.xml", deflated, crc, 1000);
+  const CSheetResult r = ReadXlsx(zip, "");
+  EXPECT_FALSE(r.m_bOk);
+  EXPECT_NE(r.m_strError.find("expands to more than 64 MB"), std::string::npos) << r.m_strError;
+}
+
+}  // namespace
+}  // namespace numora::allocation

@@ -412,15 +412,12 @@ CSheetResult ReadXlsFile(const std::string& path, std::string_view preferred, co
                                                     : "is not a readable .xls workbook (FreeXL error " +
                                                           std::to_string(rc) + ")");
   };
-  {
-    std::string head;
-    FileFault fault = FileFault::kNone;
-    CLockedFile file;
-    if (!file.Open(path, CLockedFile::Mode::kRead)) return Failure(DescribeFault(file.GetFault()));
-    if (file.StatedSize() > static_cast<int64_t>(limits.m_nFileBytes)) {
-      return Failure("is larger than " + std::to_string(limits.m_nFileBytes >> 20) + " MB");
-    }
-    (void)fault;
+  // The lock is held while FreeXL reads, so that no Numora process replaces
+  // the file meanwhile.
+  CLockedFile lock;
+  if (!lock.Open(path, CLockedFile::Mode::kRead)) return Failure(DescribeFault(lock.GetFault()));
+  if (lock.StatedSize() > static_cast<int64_t>(limits.m_nFileBytes)) {
+    return Failure("is larger than " + std::to_string(limits.m_nFileBytes >> 20) + " MB");
   }
   unsigned rows = 0;
   unsigned short columns = 0;

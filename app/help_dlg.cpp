@@ -1,6 +1,7 @@
 #include "help_dlg.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -8,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "data_dir.h"
+#include "designated_blocks.h"
 #include "dialog_frame.h"
 #include "dictionary_file.h"
+#include "string_table.h"
 #include "text_codec.h"
 #include "ui_font.h"
 #include "help_view.h"
@@ -18,6 +21,24 @@ namespace numora {
 
 using namespace numora::dialogs;
 using platform::FromCp932;
+
+namespace {
+
+// The version line, and below it the date of the newest allocation file
+// imported into the data directory (designated.txt), when there is one.
+QString VersionText(std::string_view version) {
+  QString text = platform::FromUtf8(version);
+  CDesignatedBlocks designated;
+  designated.LoadFile(kDesignatedFileName);
+  std::string newest;
+  for (const CDesignatedKind& kind : designated.m_Kinds) newest = std::max(newest, kind.m_strDate);
+  if (!newest.empty()) {
+    text += QChar(u'\n') + platform::FromUtf8(strings::LoadString(strings::IDS_DATA_AS_OF)).arg(FromCp932(newest));
+  }
+  return text;
+}
+
+}  // namespace
 using platform::FromFileName;
 using platform::FromUtf8;
 
@@ -55,7 +76,8 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const Control& iconPlace = ControlOf(dialog, IDC_ICON);
 
   // Created in tab order: OK, the view, "戻る", "進む".
-  auto* versionLabel = MakeLabel(this, du, version, FromUtf8(version.text));
+  auto* versionLabel = MakeLabel(this, du, version, VersionText(version.text));
+  versionLabel->setObjectName("Version");
   m_pOk = MakeButton(this, du, ok);
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);

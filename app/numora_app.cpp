@@ -13,6 +13,7 @@
 #include "main_frame.h"
 #include "message_box.h"
 #include "numora_view.h"
+#include "official_data.h"
 #include "painting_threads.h"
 #include "string_table.h"
 #include "settings_store.h"
@@ -120,6 +121,8 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
   m_docCommands.ConnectActions(actions, m_pMainFrame.get());
   actions.Connect(ID_APP_ABOUT, Owner::kApplication, m_pMainFrame.get(), [this] { OnAppAbout(); });
   actions.Connect(ID_APP_EXIT, Owner::kApplication, m_pMainFrame.get(), [this] { m_pMainFrame->close(); });
+  actions.Connect(ID_FILE_IMPORT_OFFICIAL, Owner::kApplication, m_pMainFrame.get(),
+                  [this] { OnImportOfficialData(m_pMainFrame.get()); });
 
   // The command line: a file opens as the document (nothing is read from
   // it); one that cannot be opened ends the program before the dictionaries

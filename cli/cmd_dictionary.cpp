@@ -2,6 +2,7 @@
 #include "cli_commands.h"
 #include "cli_dictionaries.h"
 #include "cli_rows.h"
+#include "designated_blocks.h"
 
 namespace numora::cli {
 
@@ -16,7 +17,9 @@ Orientation OrientationOf(const Args& args) {
 const char* const kKeysHelp =
     "usage: numora-cli keys [--reverse] [--dir DIR]\n"
     "Builds the forward (or reverse) dictionary from the sources in DIR and\n"
-    "prints its number of keys and of carrier records. No file is written.\n";
+    "prints its number of keys and of carrier records, and for each kind of\n"
+    "number imported from the ministry's allocation files (numora-cli import)\n"
+    "the date its file was current on. No file is written.\n";
 
 int RunKeys(const Args& args) {
   if (!args.positional.empty()) throw UsageError("keys takes no arguments");
@@ -25,6 +28,14 @@ int RunKeys(const Args& args) {
   Output out(args.Has("--cp932"));
   out.Plain("keys\t" + std::to_string(db.m_Map.GetCount()) + "\n");
   out.Plain("carriers\t" + std::to_string(db.m_Carrier.GetCount()) + "\n");
+  CDesignatedBlocks designated;
+  FileFault fault = FileFault::kNone;
+  if (!designated.LoadFile(JoinPath(args.Dir(), kDesignatedFileName), &fault)) {
+    std::fprintf(stderr, "numora-cli: %s %s\n", kDesignatedFileName, DescribeFault(fault));
+  }
+  for (const CDesignatedKind& kind : designated.m_Kinds) {
+    out.Plain("data as of\t" + kind.m_strKind + "\t" + kind.m_strDate + "\n");
+  }
   return kExitOk;
 }
 

@@ -31,6 +31,8 @@ const std::vector<Command>& Commands() {
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},
       {"dump", "show what a dictionary file holds", Fixed<kDumpHelp>, {{}, {"--limit"}}, RunDump},
+      {"import", "bring the sources up to date from the ministry's allocation files", Fixed<kImportHelp>,
+       {{"--check"}, {}}, RunImport},
   };
   return commands;
 }

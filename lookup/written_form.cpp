@@ -17,6 +17,7 @@ std::string_view ShapeName(NumberShape shape) {
     case NumberShape::kTooLong: return "too-long";
     case NumberShape::kUnknown: return "unknown";
     case NumberShape::kShort: return "short";
+    case NumberShape::kUnallocated: return "unallocated";
   }
   return {};
 }
@@ -127,7 +128,45 @@ bool CWrittenForms::LoadFile(const std::string& path, FileFault* fault, std::vec
   const bool read = ReadWholeFile(path, bytes, &readFault);
   if (fault != nullptr) *fault = read ? FileFault::kNone : readFault;
   LoadBytes(read ? std::string_view(bytes) : std::string_view(), skipped);
+  CDesignatedBlocks designated;
+  designated.LoadFile(JoinPath(DirectoryOf(path), kDesignatedFileName));
+  SetDesignated(designated);
   return read;
+}
+
+void CWrittenForms::SetDesignated(const CDesignatedBlocks& blocks) {
+  m_designated.assign(1, DesignatedNode{});
+  auto add = [&](std::string_view digits, bool block) {
+    if (!IsAllDigits(digits)) return;
+    std::size_t node = 0;
+    for (const char c : digits) {
+      const int digit = c - '0';
+      if (m_designated[node].next[digit] == 0) {
+        m_designated[node].next[digit] = static_cast<int32_t>(m_designated.size());
+        m_designated.emplace_back();
+      }
+      node = static_cast<std::size_t>(m_designated[node].next[digit]);
+    }
+    (block ? m_designated[node].block : m_designated[node].scope) = true;
+  };
+  for (const CDesignatedKind& kind : blocks.m_Kinds) {
+    for (const std::string& scope : kind.m_Scopes) add(scope, false);
+    for (const std::string& block : kind.m_Blocks) add(block, true);
+  }
+}
+
+bool CWrittenForms::IsUnallocated(std::string_view digits) const {
+  if (m_designated.size() <= 1) return false;
+  bool inScope = false;
+  std::size_t node = 0;
+  for (const char c : digits) {
+    const int32_t next = m_designated[node].next[c - '0'];
+    if (next == 0) break;
+    node = static_cast<std::size_t>(next);
+    if (m_designated[node].block) return false;
+    inScope = inScope || m_designated[node].scope;
+  }
+  return inScope;
 }
 
 NumberShape CWrittenForms::Write(std::string_view digits, char* out, std::size_t& length) const {
@@ -150,6 +189,7 @@ NumberShape CWrittenForms::Write(std::string_view digits, char* out, std::size_t
   const Groups& groups = m_groups[static_cast<std::size_t>(found)];
   if (digits.size() < groups.total) return NumberShape::kTooShort;
   if (digits.size() > groups.total) return NumberShape::kTooLong;
+  if (IsUnallocated(digits)) return NumberShape::kUnallocated;
   // Eight bytes a move: the digits padded to whole words first, and each
   // group copied in words, the bytes written past its end overwritten by
   // the hyphen and the next group (the caller's room holds the last word).

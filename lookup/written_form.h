@@ -9,6 +9,12 @@
 // group lengths, and their sum is the number's whole length. The table is
 // optional: without it no number has a written form or a shape, and nothing
 // else changes. It never goes into a dictionary file.
+//
+// For the kinds of number whose allocation files were imported, the
+// designated blocks (designated.txt, beside format.txt) narrow "complete"
+// down: a number of full length whose block is not designated, or not in
+// use, is kUnallocated and has no written form. Kinds never imported keep
+// the rule of format.txt alone.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "designated_blocks.h"
 #include "locked_file.h"
 
 namespace numora {
@@ -30,9 +37,11 @@ enum class NumberShape : uint8_t {
   kTooLong,   // a listed prefix, more digits than its groups hold
   kUnknown,   // no listed prefix begins it (or it is not all ASCII digits)
   kShort,     // three digits beginning with 1: 110, 119, 177 ...
+  kUnallocated,  // full length, of an imported kind, but in no block designated and in use
 };
 
-// "complete", "too-short", "too-long", "unknown", "short"; empty for kNone.
+// "complete", "too-short", "too-long", "unknown", "short", "unallocated";
+// empty for kNone.
 std::string_view ShapeName(NumberShape shape);
 
 // A line of format.txt that was skipped, and why.
@@ -62,11 +71,18 @@ class CWrittenForms {
   // positive numbers joined by "-"), or repeats a prefix listed above it, is
   // skipped and, when `skipped` is given, reported there.
   void LoadBytes(std::string_view bytes, std::vector<CFormatLineFault>* skipped = nullptr);
-  // Reads the file at `path` into the table. A missing file gives an empty
-  // table and the fault kMissing; a file that cannot be read an empty table
-  // and its fault. False unless the file was read.
+  // Reads the file at `path` into the table, and the designated blocks from
+  // designated.txt in the same directory (none when it is missing or cannot
+  // be read). A missing format file gives an empty table and the fault
+  // kMissing; a file that cannot be read an empty table and its fault. False
+  // unless the file was read.
   bool LoadFile(const std::string& path, FileFault* fault = nullptr,
                 std::vector<CFormatLineFault>* skipped = nullptr);
+
+  // Replaces the designated blocks: an empty set leaves every kind to the
+  // rule of format.txt alone.
+  void SetDesignated(const CDesignatedBlocks& blocks);
+  bool HasDesignated() const { return m_designated.size() > 1; }
 
   // No prefix listed: every shape is kNone.
   bool IsEmpty() const { return m_nPrefixes == 0; }
@@ -105,6 +121,18 @@ class CWrittenForms {
     int32_t groups = 0;
   };
 
+  // The designated blocks as a digit trie: a node where a scope ends, and
+  // one where a designated block ends.
+  struct DesignatedNode {
+    int32_t next[10] = {};
+    bool scope = false;
+    bool block = false;
+  };
+  // Whether `digits` (all digits) fall in an imported kind's scope but in
+  // none of its designated blocks.
+  bool IsUnallocated(std::string_view digits) const;
+
+  std::vector<DesignatedNode> m_designated{1};
   std::vector<Node> m_nodes{1};
   std::vector<Groups> m_groups{1};
   std::size_t m_nPrefixes = 0;

@@ -12,6 +12,7 @@ namespace numora::commands {
 
 inline constexpr int ID_REVERSE_SEARCH = 32775;
 inline constexpr int ID_VIEW_GROUP_HYPHENS = 32776;  // the number column in written form
+inline constexpr int ID_FILE_IMPORT_OFFICIAL = 32790;  // the ministry's allocation files into the data directory
 inline constexpr int ID_FILE_NEW = 57600;  // clear the list
 inline constexpr int ID_FILE_OPEN = 57601;  // open a text file
 inline constexpr int ID_FILE_SAVE = 57603;

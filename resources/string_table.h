@@ -33,6 +33,13 @@ inline constexpr int IDS_HELP_PAGES_INSTALLED = 10;  // where the installed help
 inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 11;  // the same, without an installed copy
 inline constexpr int IDS_READING_FILE = 12;  // a large file's progress: "%1" its name, "%2" the percent
 inline constexpr int IDS_LOADING_DICTIONARIES = 13;  // the status bar while the dictionaries start
+// ﾌｧｲﾙ → 公式データの取り込み: the dialog's filter, and what the report box
+// says after the report ("%1"); the help dialog's line of the data's date.
+inline constexpr int IDS_IMPORT_FILTER = 40;
+inline constexpr int IDS_IMPORT_DONE = 41;
+inline constexpr int IDS_IMPORT_UNCHANGED = 42;
+inline constexpr int IDS_IMPORT_FAILED = 43;
+inline constexpr int IDS_DATA_AS_OF = 44;  // "%1" the date of the newest imported file
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

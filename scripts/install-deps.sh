@@ -13,6 +13,12 @@ packages=(
   xvfb xauth xdotool xclip openbox  # the window under a virtual display, as on a desktop
   desktop-file-utils
   appstream  # appstreamcli, only to check the software centre's entry
+  libfreexl-dev  # numora-cli import: the ministry's fixed-line .xls files
+  libzip-dev  # numora-cli import: the .xlsx files are zip archives
+  libexpat1-dev  # numora-cli import: the XML inside the .xlsx files
+  python3-openpyxl  # tests/import/make_fixtures.py: the .xlsx fixtures and bench files
+  python3-xlwt  # tests/import/make_fixtures.py: the .xls fixtures and bench files
+  zlib1g-dev  # the import tests deflate an archive of their own
 )
 
 missing=()

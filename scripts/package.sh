@@ -66,6 +66,14 @@ if grep -q '\./usr/share/numora/carrier\.txt$' <<<"$contents"; then
   echo "package: /usr/share/numora/carrier.txt would rebuild the dictionaries at every start" >&2
   exit 1
 fi
+# The readers of the ministry's allocation files (numora-cli import) come
+# from Debian: dpkg-shlibdeps must have found them.
+for lib in libfreexl1 libzip4 libexpat1; do
+  if ! dpkg-deb --field "$deb" Depends | grep -q "$lib"; then
+    echo "package: $deb does not depend on $lib" >&2
+    exit 1
+  fi
+done
 if ! dpkg-deb --field "$deb" Depends | grep -q 'qt6-translations-l10n'; then
   echo "package: $deb does not depend on qt6-translations-l10n" >&2
   exit 1

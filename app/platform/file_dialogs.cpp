@@ -48,4 +48,22 @@ std::string PromptSaveFileName(QWidget* owner, const std::string& proposed) {
   return Run(dialog);
 }
 
+std::vector<std::string> PromptAllocationFileNames(QWidget* owner) {
+  std::vector<std::string> paths;
+  if (Seam()) {
+    for (const QString& line : Seam()(FileDialogKind::kOpenAllocation).split('\n', Qt::SkipEmptyParts)) {
+      paths.push_back(ToFileName(line));
+    }
+    return paths;
+  }
+  QFileDialog dialog(owner);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setNameFilters({FromUtf8(strings::LoadString(strings::IDS_IMPORT_FILTER)), AllFilesFilter()});
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  if (dialog.exec() != QDialog::Accepted) return paths;
+  for (const QString& file : dialog.selectedFiles()) paths.push_back(ToFileName(file));
+  return paths;
+}
+
 }  // namespace numora::platform

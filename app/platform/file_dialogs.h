@@ -8,17 +8,23 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace numora::platform {
 
-enum class FileDialogKind { kOpen, kSave };
+enum class FileDialogKind { kOpen, kSave, kOpenAllocation };
 
 // The chosen file's path (as the file system spells it), or empty when the
 // user cancelled.
 std::string PromptOpenFileName(QWidget* owner);
 std::string PromptSaveFileName(QWidget* owner, const std::string& proposed);
+
+// The ministry's allocation files: several existing files, the spreadsheets
+// shown first. Empty when the user cancelled. Through the seam, the answer's
+// lines are the paths.
+std::vector<std::string> PromptAllocationFileNames(QWidget* owner);
 
 // While set, the dialogs are not shown: the seam gives the answer.
 void SetFileDialogSeam(std::function<QString(FileDialogKind kind)> seam);

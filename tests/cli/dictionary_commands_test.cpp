@@ -14,8 +14,9 @@ using test::ScratchDir;
 TEST(CliKeys, CountsKeysAndCarriersOfTheSample) {
   const auto forward = RunCli({"keys", "--dir", NUMORA_SAMPLE_DIR});
   EXPECT_EQ(forward.status, 0) << forward.err;
-  // 1400 regions + 17 service numbers + 242 mobile lines, no prefix in two files.
-  EXPECT_EQ(forward.out, "keys\t1659\ncarriers\t5\n");
+  // 1400 regions + 17 service numbers + 247 mobile lines (the five 060 blocks
+  // among them), no prefix in two files.
+  EXPECT_EQ(forward.out, "keys\t1664\ncarriers\t5\n");
 
   const auto reverse = RunCli({"keys", "--reverse", "--dir=" NUMORA_SAMPLE_DIR});
   EXPECT_EQ(reverse.status, 0) << reverse.err;

@@ -73,7 +73,7 @@ TEST_F(CliTest, ReverseListsTheCarriersPrefixes) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "07083,楽天モバイル,携帯電話\n07084,楽天モバイル,携帯電話\n07085,楽天モバイル,携帯電話\n"
-            "07089,楽天モバイル,携帯電話\n0709,楽天モバイル,携帯電話\n");
+            "07089,楽天モバイル,携帯電話\n0709,楽天モバイル,携帯電話\n060120,楽天モバイル,携帯電話\n");
 }
 
 TEST_F(CliTest, ReverseFallsBackToALeadingRegionName) {

@@ -55,7 +55,7 @@ expect() {
     status=1
   fi
 }
-expect "numora-cli " "--help --version build dump format get harvest keys live lookup reverse "
+expect "numora-cli " "--help --version build dump format get harvest import keys live lookup reverse "
 expect "numora-cli har" "harvest "
 expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
 expect "numora-cli lookup --format " "csv export jsonl tsv "

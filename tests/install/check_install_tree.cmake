@@ -39,9 +39,11 @@ if(WITH_APP)
 endif()
 # The data directory's template: the dictionary files built from the sample,
 # its sources with carrier.txt aside (so that a start loads the files), the
-# help pages, and format.txt for the written form of numbers.
+# help pages, format.txt for the written form of numbers, and carrier_names.txt
+# for numora-cli import.
 list(APPEND expected share/numora/database.dat share/numora/reverse.dat share/numora/ntt.txt
-     share/numora/mobile.txt share/numora/format.txt share/numora/sources/carrier.txt)
+     share/numora/mobile.txt share/numora/format.txt share/numora/sources/carrier.txt
+     share/numora/carrier_names.txt)
 file(GLOB sample RELATIVE ${SOURCE_DIR}/data/sample ${SOURCE_DIR}/data/sample/help/*.html)
 list(TRANSFORM sample PREPEND share/numora/)
 list(APPEND expected ${sample})

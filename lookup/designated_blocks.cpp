@@ -1,0 +1,57 @@
+#include "designated_blocks.h"
+
+#include "text_scan.h"
+
+namespace numora {
+
+void CDesignatedBlocks::LoadBytes(std::string_view bytes) {
+  m_Kinds.clear();
+  text_scan::ForEachSourceLine(text_scan::ReadableText(bytes), [&](const text_scan::SourceLine& line) {
+    const std::string_view text = line.text;
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return;
+    const std::string_view keyword = text.substr(0, comma);
+    std::string_view rest = text.substr(comma + 1);
+    if (keyword == "kind") {
+      const std::size_t second = rest.find(',');
+      CDesignatedKind kind;
+      kind.m_strKind.assign(rest.substr(0, second));
+      if (second != std::string_view::npos) kind.m_strDate.assign(rest.substr(second + 1));
+      m_Kinds.push_back(std::move(kind));
+      return;
+    }
+    if (m_Kinds.empty()) return;
+    rest = rest.substr(0, rest.find(','));
+    if (keyword == "scope") m_Kinds.back().m_Scopes.emplace_back(rest);
+    if (keyword == "block") m_Kinds.back().m_Blocks.emplace_back(rest);
+  });
+}
+
+bool CDesignatedBlocks::LoadFile(const std::string& path, FileFault* fault) {
+  std::string bytes;
+  FileFault readFault = FileFault::kNone;
+  const bool read = ReadWholeFile(path, bytes, &readFault);
+  const bool missing = !read && readFault == FileFault::kMissing;
+  if (fault != nullptr) *fault = read || missing ? FileFault::kNone : readFault;
+  LoadBytes(read ? std::string_view(bytes) : std::string_view());
+  return read || missing;
+}
+
+std::string CDesignatedBlocks::ToBytes() const {
+  std::string out;
+  for (const CDesignatedKind& kind : m_Kinds) {
+    out += "kind," + kind.m_strKind + "," + kind.m_strDate + "\r\n";
+    for (const std::string& scope : kind.m_Scopes) out += "scope," + scope + "\r\n";
+    for (const std::string& block : kind.m_Blocks) out += "block," + block + "\r\n";
+  }
+  return out;
+}
+
+const CDesignatedKind* CDesignatedBlocks::Find(std::string_view kind) const {
+  for (const CDesignatedKind& k : m_Kinds) {
+    if (k.m_strKind == kind) return &k;
+  }
+  return nullptr;
+}
+
+}  // namespace numora

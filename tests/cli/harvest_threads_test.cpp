@@ -399,7 +399,9 @@ TEST_F(HarvestThreadsTest, ALineOnASlowPipeGivesItsRowsAtOnce) {
   const bool widens = ::fcntl(probe[1], F_SETPIPE_SZ, 1 << 20) >= (1 << 20);
   ::close(probe[0]);
   ::close(probe[1]);
-  if (widens) EXPECT_GE(::fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+  if (widens) {
+    EXPECT_GE(::fcntl(out[0], F_GETPIPE_SZ), 1 << 20);
+  }
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -38,5 +38,7 @@ extern const char* const kBuildHelp;
 int RunBuild(const Args& args);
 extern const char* const kDumpHelp;
 int RunDump(const Args& args);
+std::string ServeHelp();
+int RunServe(const Args& args);
 
 }  // namespace numora::cli

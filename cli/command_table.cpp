@@ -31,6 +31,8 @@ const std::vector<Command>& Commands() {
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},
       {"dump", "show what a dictionary file holds", Fixed<kDumpHelp>, {{}, {"--limit"}}, RunDump},
+      {"serve", "answer telephone systems' caller-ID lookups over HTTP", ServeHelp,
+       {{}, {"--listen", "--token-file", "--unknown", "--access-log"}}, RunServe},
   };
   return commands;
 }

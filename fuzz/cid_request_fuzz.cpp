@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
     const bool domestic = NormalizeNumber(caller.m_strWritten, digits) && digits == caller.m_strDigits;
     const bool normalized = domestic || (NormalizeNumber("+" + caller.m_strWritten, digits) && digits == caller.m_strDigits);
     FUZZ_CHECK(normalized, "the digits are those the --normalize rule gives for the text");
-    if (!caller.m_strDigits.starts_with("81")) {
+    // Digits that begin 81 or 0081 read as an international form again
+    // (+81 0081... gives 0081...): the rule's, not a fault of the reading.
+    if (!caller.m_strDigits.starts_with("81") && !caller.m_strDigits.starts_with("0081")) {
       const CCallerNumber again = ReadCallerNumber(caller.m_strDigits);
       FUZZ_CHECK(again.m_nKind == CallerKind::kNumber && again.m_strDigits == caller.m_strDigits,
                  "the digits read as themselves");

@@ -13,6 +13,9 @@ packages=(
   xvfb xauth xdotool xclip openbox  # the window under a virtual display, as on a desktop
   desktop-file-utils
   appstream  # appstreamcli, only to check the software centre's entry
+  libmicrohttpd-dev  # the HTTP server of numora-cli serve
+  libcurl4-openssl-dev  # the HTTP client of the service's tests
+  wrk nginx-light  # the service's benchmark against a static file
 )
 
 missing=()

@@ -59,10 +59,10 @@ std::string_view UnescapePath(std::string_view raw, std::string& out) {
       c = static_cast<char>(h * 16 + l);
       i += 2;
     }
-    if (c == '\0') return "the path holds a NUL byte";
+    if (c == '\0') return "a NUL byte (%00) in the path or number";
     out.push_back(c);
   }
-  if (!IsValidUtf8(out)) return "the path is not valid UTF-8";
+  if (!IsValidUtf8(out)) return "the path or number is not valid UTF-8";
   return {};
 }
 

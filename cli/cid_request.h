@@ -12,9 +12,10 @@
 
 namespace numora::cli {
 
-// Undoes the %HH escapes of `raw` into `out`. Returns an empty reason, or a
-// short one when an escape is malformed, a byte is NUL (escaped or not), or
-// the result is not valid UTF-8.
+// Undoes the %HH escapes of `raw` (a path, or a value of the query) into
+// `out`. Returns an empty reason, or a short one when an escape is
+// malformed, a byte is NUL (escaped or not), or the result is not valid
+// UTF-8.
 std::string_view UnescapePath(std::string_view raw, std::string& out);
 
 // The endpoints of the service.

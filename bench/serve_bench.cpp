@@ -482,6 +482,22 @@ int Hostile(const std::string& serverCpus, const std::string& clientCpus) {
   }
   std::printf("  peak memory of the service: %.1f MB (%.1f MB above the dictionary's)\n",
               StatusKb(s.serve, "VmHWM:") / 1024.0, (StatusKb(s.serve, "VmHWM:") - s.dictionaryKb) / 1024.0);
+  {
+    // A reload builds the new dictionary beside the one in use: the peak
+    // holds both for a moment, and the answers go on meanwhile.
+    const auto start = Clock::now();
+    ::kill(s.serve, SIGHUP);
+    while (ReadFile(s.log).find("reloaded") == std::string::npos && Clock::now() - start < 120s) {
+      std::this_thread::sleep_for(5ms);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::this_thread::sleep_for(500ms);
+    const auto [slowest, failures] = normal.Take();
+    std::printf("  %-52s normal client: slowest %6.1f ms, %d failed; reloaded in %.2f s; peak %.1f MB\n",
+                "SIGHUP: the 1M dictionary built again", slowest, failures, seconds,
+                StatusKb(s.serve, "VmHWM:") / 1024.0);
+    if (slowest > 100 || failures != 0) good = false;
+  }
   s.Stop();
   return good ? 0 : 1;
 }

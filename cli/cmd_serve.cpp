@@ -20,9 +20,10 @@ namespace numora::cli {
 namespace {
 
 constexpr const char* kDefaultListen = "127.0.0.1:8563";
-// What is in flight at SIGTERM has this long to finish; the process is gone
-// well within 2 s.
-constexpr auto kStopGrace = std::chrono::milliseconds(1500);
+// What is in flight at SIGTERM has this long to finish (an answer takes
+// microseconds; a client still sending its request gets a second), so the
+// process is gone well within 2 s even when kept-alive connections idle.
+constexpr auto kStopGrace = std::chrono::milliseconds(1000);
 
 std::string ReadToken(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

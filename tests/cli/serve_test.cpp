@@ -560,12 +560,25 @@ TEST(CliServe, SigtermLetsTheRequestInFlightFinishAndExitsZero) {
   ASSERT_TRUE(service.Running()) << service.Err();
   const int fd = ConnectTo(service.Port());
   ASSERT_GE(fd, 0);
-  SendAll(fd, "GET /cid/0312345678 HTTP/1.1\r\nHost: x\r\n");
-  std::this_thread::sleep_for(100ms);  // the service has the connection
+  // A first request answered: the service holds the connection. The second
+  // is half sent when SIGTERM comes.
+  const std::string request = "GET /cid/0312345678 HTTP/1.1\r\nHost: x\r\n\r\n";
+  SendAll(fd, request);
+  std::string first;
+  char c;
+  while (!first.ends_with(kTokyo) && ::recv(fd, &c, 1, 0) == 1) first += c;
+  ASSERT_TRUE(first.starts_with("HTTP/1.1 200 OK\r\n")) << first;
+  SendAll(fd, request.substr(0, request.size() - 2));
   const auto signalled = std::chrono::steady_clock::now();
   service.Signal(SIGTERM);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(ConnectTo(service.Port()), -1) << "no new connection after SIGTERM";
+  bool refused = false;
+  while (!refused && std::chrono::steady_clock::now() - signalled < 800ms) {
+    const int other = ConnectTo(service.Port());
+    refused = other < 0;
+    if (other >= 0) ::close(other);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(refused) << "no new connection after SIGTERM";
   SendAll(fd, "\r\n");
   const std::string reply = ReadUntilClosed(fd);
   ::close(fd);

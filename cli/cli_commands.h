@@ -40,5 +40,7 @@ extern const char* const kDumpHelp;
 int RunDump(const Args& args);
 extern const char* const kImportHelp;
 int RunImport(const Args& args);
+std::string ServeHelp();
+int RunServe(const Args& args);
 
 }  // namespace numora::cli

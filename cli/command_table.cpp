@@ -33,6 +33,8 @@ const std::vector<Command>& Commands() {
       {"dump", "show what a dictionary file holds", Fixed<kDumpHelp>, {{}, {"--limit"}}, RunDump},
       {"import", "bring the sources up to date from the ministry's allocation files", Fixed<kImportHelp>,
        {{"--check"}, {}}, RunImport},
+      {"serve", "answer telephone systems' caller-ID lookups over HTTP", ServeHelp,
+       {{}, {"--listen", "--token-file", "--unknown", "--access-log"}}, RunServe},
   };
   return commands;
 }

@@ -19,6 +19,9 @@ packages=(
   python3-openpyxl  # tests/import/make_fixtures.py: the .xlsx fixtures and bench files
   python3-xlwt  # tests/import/make_fixtures.py: the .xls fixtures and bench files
   zlib1g-dev  # the import tests deflate an archive of their own
+  libmicrohttpd-dev  # the HTTP server of numora-cli serve
+  libcurl4-openssl-dev  # the HTTP client of the service's tests
+  wrk nginx-light  # the service's benchmark against a static file
 )
 
 missing=()

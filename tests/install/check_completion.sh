@@ -55,7 +55,7 @@ expect() {
     status=1
   fi
 }
-expect "numora-cli " "--help --version build dump format get harvest import keys live lookup reverse "
+expect "numora-cli " "--help --version build dump format get harvest import keys live lookup reverse serve "
 expect "numora-cli har" "harvest "
 expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
 expect "numora-cli lookup --format " "csv export jsonl tsv "
@@ -67,4 +67,7 @@ expect "numora-cli keys --r" "--reverse "
 expect "numora-cli fo" "format "
 expect "numora-cli format --format " "csv jsonl tsv "
 expect "numora-cli format --n" "--normalize "
+expect "numora-cli se" "serve "
+expect "numora-cli serve --t" "--token-file "
+expect "numora-cli serve --listen " " "
 exit $status

@@ -24,6 +24,7 @@ endif()
 set(expected
   bin/numora-cli
   share/bash-completion/completions/numora-cli
+  lib/systemd/system/numora-cid.service
   share/icons/hicolor/scalable/apps/numora.svg
   share/icons/hicolor/16x16/apps/numora.png
   share/icons/hicolor/32x32/apps/numora.png
@@ -82,6 +83,17 @@ foreach(file database.dat reverse.dat)
   file(READ ${PREFIX}/share/numora/${file} head LIMIT 4 HEX)
   if(NOT EXISTS ${PREFIX}/share/numora/${file} OR head STREQUAL "")
     message(FATAL_ERROR "share/numora/${file} is empty")
+  endif()
+endforeach()
+# The caller-ID service's unit runs the service confined, and is only
+# installed: nothing under etc/ enables it (the tree holds nothing else).
+file(READ ${PREFIX}/lib/systemd/system/numora-cid.service unit)
+foreach(line "ExecStart=/usr/bin/numora-cli serve --dir /usr/share/numora" "DynamicUser=yes"
+             "ProtectSystem=strict" "ProtectHome=yes" "NoNewPrivileges=yes" "PrivateTmp=yes"
+             "RestrictAddressFamilies=AF_INET AF_INET6 AF_UNIX" "ReadOnlyPaths=/usr/share/numora")
+  string(FIND "${unit}" "\n${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "lib/systemd/system/numora-cid.service lacks ${line}")
   endif()
 endforeach()
 list(LENGTH expected count)

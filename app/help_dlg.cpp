@@ -30,8 +30,7 @@ QString VersionText(std::string_view version) {
   QString text = platform::FromUtf8(version);
   CDesignatedBlocks designated;
   designated.LoadFile(kDesignatedFileName);
-  std::string newest;
-  for (const CDesignatedKind& kind : designated.m_Kinds) newest = std::max(newest, kind.m_strDate);
+  const std::string newest = designated.NewestDate();
   if (!newest.empty()) {
     text += QChar(u'\n') + platform::FromUtf8(strings::LoadString(strings::IDS_DATA_AS_OF)).arg(FromCp932(newest));
   }

@@ -1,5 +1,7 @@
 #include "cid_service.h"
 
+#include "designated_blocks.h"
+
 #include <ctime>
 #include <fstream>
 
@@ -21,16 +23,6 @@ std::string UtcNow() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
   return text;
-}
-
-bool IsDateAt(std::string_view text, std::size_t pos) {
-  if (pos + 10 > text.size()) return false;
-  for (std::size_t i = 0; i < 10; ++i) {
-    const char c = text[pos + i];
-    const bool dash = i == 4 || i == 7;
-    if (dash ? c != '-' : (c < '0' || c > '9')) return false;
-  }
-  return true;
 }
 
 void AppendJsonText(std::string& out, std::string_view key, std::string_view utf8OrAscii) {
@@ -62,23 +54,6 @@ void AppendJsonCount(std::string& out, std::string_view key, uint64_t value) {
 }
 
 }  // namespace
-
-std::string DataDateOf(const std::string& dir) {
-  std::ifstream in(JoinPath(dir, "README.md"), std::ios::binary);
-  std::string newest;
-  std::string line;
-  // A README of many megabytes is no README of ours: the date is near the top.
-  for (int lines = 0; lines < 1000 && std::getline(in, line); ++lines) {
-    const std::size_t at = line.find("last changed in ");
-    if (at == std::string::npos) continue;
-    for (std::size_t pos = at; pos < line.size(); ++pos) {
-      if (!IsDateAt(line, pos)) continue;
-      newest = std::max(newest, line.substr(pos, 10));
-      break;
-    }
-  }
-  return newest;
-}
 
 std::shared_ptr<const CServedData> LoadServedData(const std::string& dir) {
   auto data = std::make_shared<CServedData>();

@@ -24,7 +24,7 @@ struct CServedData {
   CTelDataBase m_dbForward;
   CTelDataBase m_dbReverse;
   CWrittenForms m_forms;
-  std::string m_strDataDate;  // see DataDateOf
+  std::string m_strDataDate;  // DataDateOf the folder
   std::string m_strLoadedAt;  // UTC, ISO 8601
   std::size_t m_nKeys = 0;
 };
@@ -33,13 +33,6 @@ struct CServedData {
 // of start-up go to stderr. Throws UsageError (naming the file and cause)
 // when the dictionary cannot be had, std::bad_alloc without the memory.
 std::shared_ptr<const CServedData> LoadServedData(const std::string& dir);
-
-// The date of the data in `dir`, as /health shows it: the newest
-// "last changed in COMMIT YYYY-MM-DD" that the README.md beside the sources
-// names, empty when there is none. The one place that says where the date
-// comes from, so that an import that records its own date replaces this
-// alone.
-std::string DataDateOf(const std::string& dir);
 
 // What the service counts, for /health. Nothing about a request is kept
 // beyond these.

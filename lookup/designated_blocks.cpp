@@ -1,5 +1,8 @@
 #include "designated_blocks.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include "text_scan.h"
 
 namespace numora {
@@ -52,6 +55,46 @@ const CDesignatedKind* CDesignatedBlocks::Find(std::string_view kind) const {
     if (k.m_strKind == kind) return &k;
   }
   return nullptr;
+}
+
+std::string CDesignatedBlocks::NewestDate() const {
+  std::string newest;
+  for (const CDesignatedKind& kind : m_Kinds) newest = std::max(newest, kind.m_strDate);
+  return newest;
+}
+
+namespace {
+
+bool IsDateAt(std::string_view text, std::size_t pos) {
+  if (pos + 10 > text.size()) return false;
+  for (std::size_t i = 0; i < 10; ++i) {
+    const char c = text[pos + i];
+    const bool dash = i == 4 || i == 7;
+    if (dash ? c != '-' : (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DataDateOf(const std::string& dir) {
+  const auto in = [&](const char* name) { return dir.empty() ? std::string(name) : JoinPath(dir, name); };
+  CDesignatedBlocks designated;
+  if (designated.LoadFile(in(kDesignatedFileName)) && !designated.m_Kinds.empty()) return designated.NewestDate();
+  std::ifstream readme(in("README.md"), std::ios::binary);
+  std::string newest;
+  std::string line;
+  // A README of many megabytes is no README of ours: the date is near the top.
+  for (int lines = 0; lines < 1000 && std::getline(readme, line); ++lines) {
+    const std::size_t at = line.find("last changed in ");
+    if (at == std::string::npos) continue;
+    for (std::size_t pos = at; pos < line.size(); ++pos) {
+      if (!IsDateAt(line, pos)) continue;
+      newest = std::max(newest, line.substr(pos, 10));
+      break;
+    }
+  }
+  return newest;
 }
 
 }  // namespace numora

@@ -47,8 +47,16 @@ class CDesignatedBlocks {
   std::string ToBytes() const;
 
   const CDesignatedKind* Find(std::string_view kind) const;
+  // The newest date of the kinds held; empty when none.
+  std::string NewestDate() const;
 
   std::vector<CDesignatedKind> m_Kinds;
 };
+
+// The date of the data in `dir` (empty: the current folder), as a user is
+// told it: the newest allocation file imported there (designated.txt),
+// otherwise the newest "last changed in ... YYYY-MM-DD" of the sources'
+// README.md; empty when neither says.
+std::string DataDateOf(const std::string& dir);
 
 }  // namespace numora

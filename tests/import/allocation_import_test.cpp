@@ -234,9 +234,24 @@ TEST(DesignatedBlocks, ReadsAndWritesItsLayout) {
                                         "6B696E642C66697865642D30332C323032352D30342D30310D0A"
                                         "73636F70652C30330D0A"
                                         "626C6F636B2C3033313233340D0A"));
+  EXPECT_EQ(blocks.NewestDate(), "2026-10-01");
   ScratchDir dir;
   EXPECT_TRUE(blocks.LoadFile(dir.File("missing.txt")));
   EXPECT_TRUE(blocks.m_Kinds.empty());
+  EXPECT_EQ(blocks.NewestDate(), "");
+}
+
+// The date a user is told: the newest file imported, else the sources'
+// README, else none.
+TEST(DesignatedBlocks, TheDataDateIsTheImportsOrTheREADMEs) {
+  ScratchDir dir;
+  const std::string path = dir.Path().string();
+  EXPECT_EQ(DataDateOf(path), "");
+  dir.Write("README.md", "# data\n- last changed in abc123 2025-12-01\n- last changed in def456 2026-02-25 (x)\n"
+                         "- released 2027-01-01\n");
+  EXPECT_EQ(DataDateOf(path), "2026-02-25");
+  dir.Write("designated.txt", "kind,090,2026-10-01\r\nkind,050,2026-11-01\r\nkind,fixed-03,2025-04-01\r\n");
+  EXPECT_EQ(DataDateOf(path), "2026-11-01");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 # exits non-zero at the end.
 #
 #   scripts/fuzz.sh [-t SECONDS] [--keep] [TARGET...]
-#     -t SECONDS  time per target (default 45: the six targets stay within 5 minutes)
+#     -t SECONDS  time per target (default 45: the eight targets stay within 6 minutes)
 #     --keep      after a clean run, merge what the target learnt into
 #                 fuzz/corpus/NAME/ (the union, reduced with -merge=1)
 #     TARGET...   only these targets (default: every fuzz/*_fuzz.cpp)

@@ -160,7 +160,7 @@ CCidResponse CCidService::AnswerLookup(const CServedData& data, const CCallerNum
   }
   CNumoraDoc doc(&data.m_dbForward.m_Carrier);
   CNumberLookup lookup(data.m_dbForward, data.m_dbReverse, &doc);
-  lookup.PrefixLookup(caller.m_strDigits);
+  lookup.PrefixLookup(caller.m_strDigits, lookup.NumberKindOf(caller.m_strDigits));
   const std::string key = caller.m_strDigits.substr(0, lookup.GetPrefixKeyLength());
   if (doc.GetEntryCount() == 0) m_counters.m_nUnknown.fetch_add(1, std::memory_order_relaxed);
 

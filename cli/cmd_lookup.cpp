@@ -11,8 +11,9 @@ std::string LookupHelp() {
          "                         NUMBER...\n"
     "Looks each NUMBER up by its longest leading part that is a dictionary key\n"
     "and prints the rows it adds as export lines: number, name (carrier or\n"
-    "region) and data, separated by commas; a second value of the same key\n"
-    "repeats the number.\n"
+    "region) and data (for a carrier, the kind of number it was designated:\n"
+    "携帯電話, IP電話, 着信課金, ...), separated by commas; a second value of\n"
+    "the same key repeats the number.\n"
     "  --normalize  looks up the number as people write it: separators\n"
     "               (hyphens, spaces, dots, parentheses, their full-width\n"
     "               forms, \xE3\x83\xBC and \xEF\xBC\x8D) dropped, full-width digits made ASCII,\n"
@@ -29,7 +30,7 @@ int RunLookup(const Args& args) {
 
   LookupSession session(args.Dir(), false);
   return SearchEachAndPrint(
-      args, layout, session.doc, numbers, [&](const std::string& text) { session.lookup.PrefixLookup(text); },
+      args, layout, session.doc, numbers, [&](const std::string& text) { session.lookup.PrefixLookup(text, session.lookup.NumberKindOf(text)); },
       [&](std::string_view number, std::string_view) { return LongestKey(session.forward, number); });
 }
 

@@ -64,6 +64,12 @@ bool CNumberLookup::PrefixLookup(std::string_view text, std::optional<std::strin
   return true;
 }
 
+std::string_view CNumberLookup::NumberKindOf(std::string_view text) const {
+  const CTelItem* item = FindLongestPrefix(m_forward, text);
+  if (item == nullptr || item->m_Values.empty()) return {};
+  return m_forward.m_Carrier.GetDataByCode(*item->m_Values.begin());
+}
+
 std::string_view CNumberLookup::ReverseSearchText(std::string_view text) const {
   const int32_t index = m_reverse.m_Carrier.FindByName(text);
   return index >= 0 ? std::string_view(m_reverse.m_Carrier.GetAt(index).m_strCode) : text;

@@ -58,6 +58,12 @@ class CNumberLookup {
 
   // The carrier name for a carrier code, otherwise the value itself.
   std::string_view DisplayName(std::string_view value) const;
+  // The kind of number `text` is, as the carrier its longest key names
+  // records it (the carrier's data: 携帯電話, 着信課金, ...); empty when the
+  // key names a region, or there is none. A lookup command hands it to
+  // PrefixLookup as the row's data, so that a row says what kind of number
+  // its designated carrier holds it as.
+  std::string_view NumberKindOf(std::string_view text) const;
 
   // The live lookup's memory; never reset, not even when the list is cleared.
   std::string m_strLastSeen;   // the text of the previous call

@@ -42,9 +42,10 @@ TEST(CliImport, GivesEveryKindItsDesignatedCarrier) {
                               "0570001123", "0990123123"});
   EXPECT_EQ(lookup.status, 0) << lookup.err;
   EXPECT_EQ(lookup.out,
-            "06010012345,ソフトバンク\n07011912345,au(沖縄セルラー電話)\n08010112345,NTTドコモ\n"
-            "09012712345,au(沖縄セルラー電話)\n02010412345,au(KDDI)\n05010001234,ZIP Telecom\n"
-            "0120444123,NTT西日本\n08001241234,テスト通信\n0570001123,テスト通信\n0990123123,テスト通信\n");
+            "06010012345,ソフトバンク,携帯電話\n07011912345,au(沖縄セルラー電話),携帯電話(沖縄県)\n"
+            "08010112345,NTTドコモ,携帯電話\n09012712345,au(沖縄セルラー電話),携帯電話(沖縄県)\n"
+            "02010412345,au(KDDI),M2M等専用番号\n05010001234,ZIP Telecom,IP電話\n0120444123,NTT西日本,着信課金\n"
+            "08001241234,テスト通信,着信課金\n0570001123,テスト通信,統一番号\n0990123123,テスト通信,情報料代理徴収\n");
   // The kind is the record's data, as the live lookup shows it.
   const struct {
     const char* typed;

@@ -46,7 +46,8 @@ TEST_F(CliTest, LookupShowsTheTokyoRow) {
 TEST_F(CliTest, LookupOfSeveralNumbersWithKinds) {
   const Result r = Run({"lookup", "--kinds", "0312345678", "1234", "09012345678"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "3\t0312345678,東京\n4\t09012345678,au(KDDI)\n");
+  // A carrier's row says the kind of number the carrier holds it as.
+  EXPECT_EQ(r.out, "3\t0312345678,東京\n4\t09012345678,au(KDDI),携帯電話\n");
   EXPECT_EQ(r.err, "numora-cli: 1234: not found\n");
 }
 

@@ -309,7 +309,7 @@ TEST(CliServe, LookupAnswersEveryRowAsJson) {
   EXPECT_EQ(r.body,
             "{\"number\":\"+81-90-1234-5678\",\"normalized\":\"09012345678\",\"written\":\"090-1234-5678\","
             "\"shape\":\"complete\",\"kind\":4,\"carrier_is_designated\":true,\"rows\":["
-            "{\"number\":\"+81-90-1234-5678\",\"normalized\":\"09012345678\",\"name\":\"au(KDDI)\",\"data\":\"\","
+            "{\"number\":\"+81-90-1234-5678\",\"normalized\":\"09012345678\",\"name\":\"au(KDDI)\",\"data\":\"携帯電話\","
             "\"kind\":4,\"key\":\"09012\",\"continuation\":false,\"written\":\"090-1234-5678\","
             "\"shape\":\"complete\"}]}");
 

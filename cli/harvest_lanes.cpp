@@ -18,7 +18,9 @@ CHarvestChain::CHarvestChain(Output& out, const RowLayout& layout, const CTelDat
                              const CTelDataBase& reverse, const CHarvestOptions& options)
     : m_lookup(forward, reverse),
       m_printer(out, layout, m_lookup),
-      m_rows(&forward.m_Carrier, [this](const CEntryView& row) { m_printer.Take(row); }),
+      // Without kinds to show, rows are not classified: the carrier's mail
+      // domain would be looked up for every row, for nothing.
+      m_rows(layout.ShowsKinds() ? &forward.m_Carrier : nullptr, [this](const CEntryView& row) { m_printer.Take(row); }),
       m_harvester(m_lookup, options) {
   m_lookup.SetResultList(&m_rows);
   if (!layout.IsStoredForm()) {

@@ -153,6 +153,9 @@ struct RowLayout {
   const RowFormatInfo& Info() const { return FormatInfo(format); }
   // True when rows go out exactly as Save writes the list.
   bool IsStoredForm() const { return format == RowFormat::kExport && !kinds && !normalized; }
+  // True when the rows show their kind, which classifying a row (the mail
+  // domain of its carrier) decides; export lines alone do without it.
+  bool ShowsKinds() const { return kinds || Info().shape != RowShape::kExportLine; }
 };
 
 // The layout the command line asks for. Throws UsageError for an unknown

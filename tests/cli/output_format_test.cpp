@@ -382,6 +382,39 @@ TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
             "0312345678,A,0312345678\n0312345678,B\n");
 }
 
+// A harvested mail-link row (an 11-digit 090 number of a carrier with a mail
+// domain) is of kind 4 in every format that shows kinds, and a row without
+// a mail domain of its own kind.
+TEST_F(CliFormatTest, HarvestedRowsShowTheKindTheirCarrierGives) {
+  ScratchDir data;
+  data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\nP,Phs,phs,\r\n");
+  data.Write("ntt.txt", "03,A\r\n");
+  data.Write("mobile.txt", "090,D\r\n070,P\r\n");
+  const std::string input = "09012345678,07012345678,0312345678\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"--kinds"},
+       "4\t09012345678,Docomo," + input + "2\t07012345678,Phs," + input + "3\t0312345678,A," + input},
+      {{"--format", "tsv"},
+       "09012345678\tDocomo\t09012345678,07012345678,0312345678\t4\t090\t0\t-\t1\t0\t\t\n"
+       "07012345678\tPhs\t09012345678,07012345678,0312345678\t2\t070\t0\t-\t1\t1\t\t\n"
+       "0312345678\tA\t09012345678,07012345678,0312345678\t3\t03\t0\t-\t1\t2\t\t\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"harvest", "--dir", data.Path().string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto r = RunCli(args, "", input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected) << c.args.back();
+  }
+  const auto jsonl = RunCli({"harvest", "--format", "jsonl", "--dir", data.Path().string()}, "", input);
+  EXPECT_NE(jsonl.out.find("\"name\":\"Docomo\",\"data\":\"09012345678,07012345678,0312345678\",\"kind\":4,"),
+            std::string::npos)
+      << jsonl.out;
+}
+
 TEST_F(CliFormatTest, AStrayLeadByteInTheStoredBytesKeepsTwoLinesApart) {
   // 82 09 (a lead byte, then a tab) against 82 5C (one character), then 't'.
   const auto r = Run({"harvest", "--format", "tsv", "--cp932", "--input-encoding", "cp932"},

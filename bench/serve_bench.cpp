@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -505,6 +506,24 @@ int Hostile(const std::string& serverCpus, const std::string& clientCpus) {
 }  // namespace
 }  // namespace numora::bench
 
+namespace {
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  // nginx lives in /usr/sbin, which an ordinary user's PATH may lack.
+  return ::access(("/usr/sbin/" + program).c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace numora::bench;
   std::string mode = "speed";
@@ -531,5 +550,9 @@ int main(int argc, char** argv) {
     }
   }
   std::signal(SIGPIPE, SIG_IGN);
+  if (mode == "speed" && (!OnPath("wrk") || !OnPath("nginx"))) {
+    std::fprintf(stderr, "serve_bench: wrk and nginx are needed beside the service: bash scripts/install-deps.sh --bench\n");
+    return 2;
+  }
   return mode == "hostile" ? Hostile(serverCpus, clientCpus) : Speed(serverCpus, clientCpus, seconds, turns);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Numora needs to build, test and run, skipping
 # those already present. Works as root or through sudo.
+#   scripts/install-deps.sh [--bench]
 set -euo pipefail
 
 packages=(
@@ -21,8 +22,13 @@ packages=(
   zlib1g-dev  # the import tests deflate an archive of their own
   libmicrohttpd-dev  # the HTTP server of numora-cli serve
   libcurl4-openssl-dev  # the HTTP client of the service's tests
-  wrk nginx-light  # the service's benchmark against a static file
 )
+# --bench: also what the benchmarks run beside Numora. A web server is no
+# part of building, testing or using Numora, so it is installed only when
+# asked for.
+if [ "${1-}" = "--bench" ]; then
+  packages+=(wrk nginx-light)  # bench/serve_bench: the load, and a static file served beside the service
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Numora needs to build, test and run, skipping
 # those already present. Works as root or through sudo.
-#   scripts/install-deps.sh [--bench]
+#   scripts/install-deps.sh [--bench] [--package]
 set -euo pipefail
 
 packages=(
@@ -25,10 +25,14 @@ packages=(
 )
 # --bench: also what the benchmarks run beside Numora. A web server is no
 # part of building, testing or using Numora, so it is installed only when
-# asked for.
-if [ "${1-}" = "--bench" ]; then
-  packages+=(wrk nginx-light)  # bench/serve_bench: the load, and a static file served beside the service
-fi
+# asked for. --package: also the tools that build and check the .deb.
+for option in "$@"; do
+  case "$option" in
+    --bench) packages+=(wrk nginx-light) ;;  # bench/serve_bench: the load, and a static file served beside the service
+    --package) packages+=(lintian dpkg-dev desktop-file-utils file) ;;  # scripts/package.sh
+    *) echo "usage: scripts/install-deps.sh [--bench] [--package]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -51,46 +51,37 @@ std::string_view TakeText(std::string_view& body) {
 
 }  // namespace
 
-void CRowLogRecorder::WriteRecord(char op, std::string_view a, std::string_view b, char dataTag,
-                                  std::string_view data) {
-  std::size_t body = 1;
-  if (op == kRow) body += LengthPrefixSize(a.size()) + a.size() + LengthPrefixSize(b.size()) + b.size() + 1 + data.size();
-  if (op == kBegin) body += a.size();
+void CRowLogRecorder::WriteRecord(char op, std::string_view text) {
+  const std::size_t body = 1 + text.size();
   m_log.reserve(m_log.size() + LengthPrefixSize(body) + body);
   AppendLength(m_log, body);
   m_log.push_back(op);
-  if (op == kBegin) m_log.append(a);
-  if (op != kRow) return;
-  AppendLength(m_log, a.size());
-  m_log.append(a);
-  AppendLength(m_log, b.size());
-  m_log.append(b);
-  m_log.push_back(dataTag);
-  m_log.append(data);
+  m_log.append(text);
 }
 
-void CRowLogRecorder::WriteClassifiedRow(std::string_view number, std::string_view name, const CEntryClass& cls,
-                                          char dataTag, std::string_view data) {
-  const std::string_view domain = cls.m_strMailDomain;
-  const std::size_t body = 2 + LengthPrefixSize(number.size()) + number.size() + LengthPrefixSize(name.size()) +
-                           name.size() + LengthPrefixSize(domain.size()) + domain.size() + 1 + data.size();
+void CRowLogRecorder::WriteRow(std::string_view number, std::string_view name, const CEntryClass* cls, char dataTag,
+                               std::string_view data) {
+  const auto prefixed = [](std::string_view text) { return LengthPrefixSize(text.size()) + text.size(); };
+  std::size_t body = 1 + prefixed(number) + prefixed(name) + 1 + data.size();
+  if (cls != nullptr) body += 1 + prefixed(cls->m_strMailDomain);
   m_log.reserve(m_log.size() + LengthPrefixSize(body) + body);
   AppendLength(m_log, body);
-  m_log.push_back(kClassifiedRow);
-  m_log.push_back(static_cast<char>(cls.m_nKind));
-  AppendLength(m_log, number.size());
-  m_log.append(number);
-  AppendLength(m_log, name.size());
-  m_log.append(name);
-  AppendLength(m_log, domain.size());
-  m_log.append(domain);
+  const auto append = [this](std::string_view text) {
+    AppendLength(m_log, text.size());
+    m_log.append(text);
+  };
+  m_log.push_back(cls != nullptr ? kClassifiedRow : kRow);
+  if (cls != nullptr) m_log.push_back(static_cast<char>(cls->m_nKind));
+  append(number);
+  append(name);
+  if (cls != nullptr) append(cls->m_strMailDomain);
   m_log.push_back(dataTag);
   m_log.append(data);
 }
 
 void CRowLogRecorder::WritePendingEnd() {
   if (!m_bEndPending) return;
-  WriteRecord(kEnd, {}, {}, kNoData, {});
+  WriteRecord(kEnd, {});
   m_bEndPending = false;
 }
 
@@ -103,16 +94,17 @@ int32_t CRowLogRecorder::AddEntry(std::string_view number, std::string_view name
     // The list knows the shared text by its place: the replay gives it one
     // place of its own.
     if (!m_bSharedLogged) {
-      WriteRecord(kBegin, m_sharedText, {}, kNoData, {});
+      WriteRecord(kBegin, m_sharedText);
       m_bSharedLogged = true;
     }
     tag = kSharedData;
   }
   const std::string_view own = tag == kOwnData ? data : std::string_view();
   if (m_pClassifyBy != nullptr) {
-    WriteClassifiedRow(number, name, ClassifyEntryTexts(number, name, kindNone, m_pClassifyBy), tag, own);
+    const CEntryClass cls = ClassifyEntryTexts(number, name, kindNone, m_pClassifyBy);
+    WriteRow(number, name, &cls, tag, own);
   } else {
-    WriteRecord(kRow, number, name, tag, own);
+    WriteRow(number, name, nullptr, tag, own);
   }
   ++m_nRows;
   if (m_log.size() >= m_nMost) {

@@ -64,9 +64,11 @@ class CRowLogRecorder : public CResultList {
   void TakeLog(std::string& log);
 
  private:
-  void WriteRecord(char op, std::string_view a, std::string_view b, char dataTag, std::string_view data);
-  void WriteClassifiedRow(std::string_view number, std::string_view name, const CEntryClass& cls, char dataTag,
-                          std::string_view data);
+  // A 'B' or 'E' record.
+  void WriteRecord(char op, std::string_view text);
+  // An 'A' record, or with `cls` a 'K' one.
+  void WriteRow(std::string_view number, std::string_view name, const CEntryClass* cls, char dataTag,
+                std::string_view data);
   void WritePendingEnd();
 
   Spill m_spill;

@@ -13,6 +13,7 @@
 #include "app_fixture.h"
 #include "command_table.h"
 #include "harvest_engine.h"
+#include "lookup/engine_settings.h"
 #include "line_splitter.h"
 #include "main_frame.h"
 
@@ -111,12 +112,7 @@ TEST_F(ReadingTest, OpenAndDropGiveTheRowsOfTheHarvestOnTheWindowsThreadAlone) {
   std::map<Threads, std::vector<std::vector<std::string>>> seen;
   for (const Threads threads : {Threads::kNone, Threads::kDefault, Threads::kSmallBatches}) {
     HarvestEngineSettings settings = m_defaults;
-    if (threads == Threads::kSmallBatches) {
-      settings.threads = 4;
-      settings.batchBytes = 64;
-      settings.inFlightBytes = 1024;
-      settings.heldBytes = 1;
-    }
+    if (threads == Threads::kSmallBatches) settings = EveryPathSettings(m_defaults);
     SetDefaultHarvestSettings(settings);
     SetWorkerStartsFail(threads == Threads::kNone);
     std::vector<std::vector<std::string>>& rows = seen[threads];

@@ -11,6 +11,7 @@
 #include "encoding.h"
 #include "harvest.h"
 #include "harvest_engine.h"
+#include "lookup/engine_settings.h"
 #include "line_splitter.h"
 #include "lookup/lookup_fixture.h"
 #include "test_support.h"
@@ -276,12 +277,7 @@ class FilesOnThreadsTest : public HarvestTest {
   static constexpr Threads kAllThreads[] = {Threads::kDefault, Threads::kSmallBatches, Threads::kNone};
   void Use(Threads threads) {
     HarvestEngineSettings settings = m_defaults;
-    if (threads == Threads::kSmallBatches) {
-      settings.threads = 4;
-      settings.batchBytes = 64;
-      settings.inFlightBytes = 1024;
-      settings.heldBytes = 1;
-    }
+    if (threads == Threads::kSmallBatches) settings = EveryPathSettings(m_defaults);
     SetDefaultHarvestSettings(settings);
     SetWorkerStartsFail(threads == Threads::kNone);
   }

@@ -29,6 +29,7 @@
 #include "idle_poller.h"
 #include "key_state.h"
 #include "list_text.h"
+#include "number_forms.h"
 #include "numora_view.h"
 #include "reverse_search_dlg.h"
 #include "settings_store.h"
@@ -133,6 +134,11 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setDuplicatesEnabled(false);
   m_pNumberBox->setMaxVisibleItems(qMax(1, (du.Y(105) - m_pNumberBox->sizeHint().height()) / qMax(1, du.Y(8))));
   m_pNumberBox->setAccessibleName(numberText);
+  // A number field: input methods (fcitx5, ibus with mozc) switch to direct
+  // input here, and offer no predictions for it.
+  // The box hands its own hints to its edit field.
+  m_pNumberBox->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText |
+                                    Qt::ImhNoAutoUppercase);
   // Dropped files belong to the window, not to the box's text.
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
@@ -219,7 +225,19 @@ void CMainFrame::OnIdle() {
 }
 
 void CMainFrame::OnUpdateNumberBox() {
-  const std::string text = ToCp932(m_pNumberBox->currentText());
+  std::string text = ToCp932(m_pNumberBox->currentText());
+  // An input method commits full-width digits (０４５) and hyphens (ー, －):
+  // the box shows, and looks up, their ASCII forms, as the dictionaries hold
+  // them.
+  const std::string folded = FoldNumberWidths(text);
+  if (folded != text) {
+    QLineEdit* edit = m_pNumberBox->lineEdit();
+    const int cursor = edit->cursorPosition();
+    const qsizetype before = edit->text().size();
+    edit->setText(FromCp932(folded));
+    edit->setCursorPosition(qMax(0, cursor - static_cast<int>(before - edit->text().size())));
+    text = folded;
+  }
   if (LiveLookup(text)) AddToHistory(text);
 }
 

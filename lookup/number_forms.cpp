@@ -13,6 +13,7 @@ struct Char {
   CharClass cls = CharClass::kOther;
   char digit = 0;          // for kDigit
   std::size_t length = 1;  // bytes
+  bool hyphen = false;     // a separator that people write as a hyphen
 };
 
 Char Classify(std::string_view text, std::size_t pos) {
@@ -25,6 +26,7 @@ Char Classify(std::string_view text, std::size_t pos) {
       c.digit = static_cast<char>(b0);
     } else if (b0 == '-' || b0 == ' ' || b0 == '\t' || b0 == '.' || b0 == '(' || b0 == ')' || b0 == 0xB0) {
       c.cls = CharClass::kSeparator;  // 0xB0: the half-width long-vowel mark
+      c.hyphen = b0 == '-' || b0 == 0xB0;
     } else if (b0 == '+') {
       c.cls = CharClass::kPlus;
     }
@@ -38,12 +40,15 @@ Char Classify(std::string_view text, std::size_t pos) {
   }
   if (b0 != 0x81) return c;
   switch (b1) {
-    case 0x40:  // full-width space
-    case 0x44:  // ．
     case 0x5B:  // ー
     case 0x5C:  // ―
     case 0x5D:  // ‐
     case 0x7C:  // －
+      c.cls = CharClass::kSeparator;
+      c.hyphen = true;
+      break;
+    case 0x40:  // full-width space
+    case 0x44:  // ．
     case 0x69:  // （
     case 0x6A:  // ）
       c.cls = CharClass::kSeparator;
@@ -113,6 +118,23 @@ bool MayBeWrittenNumber(std::string_view field) {
   const Char c = Classify(field, 0);
   return c.cls == CharClass::kDigit || c.cls == CharClass::kPlus || field[0] == '(' ||
          field.starts_with("\x81\x69");
+}
+
+std::string FoldNumberWidths(std::string_view typed) {
+  std::string folded;
+  folded.reserve(typed.size());
+  for (std::size_t pos = 0; pos < typed.size();) {
+    const Char c = Classify(typed, pos);
+    if (c.length == 2 && c.cls == CharClass::kDigit) {
+      folded.push_back(c.digit);
+    } else if (c.hyphen) {
+      folded.push_back('-');
+    } else {
+      folded.append(typed.substr(pos, c.length));
+    }
+    pos += c.length;
+  }
+  return folded;
 }
 
 }  // namespace numora

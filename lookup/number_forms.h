@@ -24,4 +24,10 @@ bool NormalizeNumber(std::string_view written, std::string& digits);
 // "(" (or its full-width form).
 bool MayBeWrittenNumber(std::string_view field);
 
+// The typed text with its full-width digits made ASCII and its hyphen forms
+// (full-width minus, the long-vowel marks, hyphen and dash) made "-";
+// everything else stays as it stands. What an input method commits into the
+// number box, turned into what the dictionaries are keyed by.
+std::string FoldNumberWidths(std::string_view typed);
+
 }  // namespace numora

@@ -2,6 +2,7 @@
 // the mobile-number completion into a mail-link row, and the mail link.
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 
 #include "app_fixture.h"
 
@@ -314,6 +315,47 @@ TEST(MailLink, IsBuiltOnlyFromDigitsAndAPlainHostName) {
   }
   // A full-width domain (bytes of a double-byte text) is refused too.
   EXPECT_FALSE(platform::MakeMailUrl("09012345678", "\x82\x60.jp").has_value());
+}
+
+// What an input method commits: the whole text at once, as the user sees it
+// after conversion.
+void Commit(QLineEdit* edit, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(edit, &commit);
+}
+
+TEST_F(NumberBoxTest, FullWidthDigitsAndHyphensAreLookedUpAndShownInAscii) {
+  Commit(Box().lineEdit(), U("０３"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03"}));
+  EXPECT_EQ(History(), (QStringList{"03"}));
+  // Typing on after the folded text, and the long-vowel and full-width
+  // hyphens.
+  Commit(Box().lineEdit(), U("１２"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "0312"}));
+  ClearBox();
+  Commit(Box().lineEdit(), U("０３ー１２－"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03-12-");
+  EXPECT_EQ(Box().lineEdit()->cursorPosition(), 6);
+  // Text that is no number stays as typed.
+  ClearBox();
+  Commit(Box().lineEdit(), U("東京"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), U("東京"));
+}
+
+TEST_F(NumberBoxTest, TheBoxAsksInputMethodsForANumberField) {
+  const Qt::InputMethodHints hints = Box().lineEdit()->inputMethodHints();
+  EXPECT_TRUE(hints.testFlag(Qt::ImhDialableCharactersOnly));
+  EXPECT_TRUE(hints.testFlag(Qt::ImhPreferLatin));
+  EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+  // Asked as input methods ask.
+  EXPECT_TRUE(Box().lineEdit()->inputMethodQuery(Qt::ImHints).value<int>() & Qt::ImhDialableCharactersOnly);
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ TEST(MayBeWrittenNumber, Candidates) {
   }
 }
 
+TEST(FoldNumberWidths, DigitsAndHyphensBecomeAsciiAndTheRestStays) {
+  struct Case {
+    const char* typed;     // UTF-8
+    std::string folded;    // the CP932 bytes expected
+  };
+  const Case cases[] = {
+      {"０４５", "045"},
+      {"０９０－１２３４ー５６７８", "090-1234-5678"},
+      {"090‐1234―5678ｰ9", "090-1234-5678-9"},
+      {"03-1234", "03-1234"},
+      {"", ""},
+      // Not digits or hyphens: full-width brackets, space and plus, and text.
+      {"（０３）　東京＋", "\x81\x69" "03" "\x81\x6a\x81\x40\x93\x8c\x8b\x9e\x81\x7b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldNumberWidths(Sj(c.typed)), c.folded) << c.typed;
+  // Bytes that are no character are carried through.
+  EXPECT_EQ(FoldNumberWidths("03\x82"), "03\x82");
+  EXPECT_EQ(FoldNumberWidths("\xFF\x82\x4F"), "\xFF" "0");
+}
+
 class NormalizedHarvestTest : public ::testing::Test {
  protected:
   std::vector<std::string> Harvest(std::string_view utf8, bool normalize) {

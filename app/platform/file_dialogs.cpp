@@ -1,6 +1,8 @@
 #include "file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "string_table.h"
 #include "text_codec.h"
@@ -26,6 +28,29 @@ std::string Run(QFileDialog& dialog) {
   return ToFileName(dialog.selectedFiles().first());
 }
 
+// The folder nearest to `folder` that exists: `folder` itself, or the
+// closest folder above it (the root at last).
+QString NearestExistingFolder(const QString& folder) {
+  QString at = QDir::cleanPath(QDir(folder).absolutePath());
+  while (!QFileInfo(at).isDir()) {
+    const QString up = QFileInfo(at).absolutePath();
+    if (up == at) break;
+    at = up;
+  }
+  return at;
+}
+
+// Starts the dialog in the folder of `proposed` (the nearest one that
+// exists: the file's own folder may be gone) with the file's name in the
+// name field. A path handed to the dialog whole would be taken as a name
+// relative to the folder the dialog shows.
+void ProposeFile(QFileDialog& dialog, const QString& proposed) {
+  if (proposed.isEmpty()) return;
+  const QFileInfo file(proposed);
+  if (file.isAbsolute()) dialog.setDirectory(NearestExistingFolder(file.absolutePath()));
+  dialog.selectFile(file.fileName());
+}
+
 }  // namespace
 
 void SetFileDialogSeam(std::function<QString(FileDialogKind)> seam) { Seam() = std::move(seam); }
@@ -44,7 +69,7 @@ std::string PromptSaveFileName(QWidget* owner, const std::string& proposed) {
   QFileDialog dialog(owner, FromUtf8(strings::LoadString(strings::AFX_IDS_SAVEFILE)));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  if (!proposed.empty()) dialog.selectFile(FromFileName(proposed));
+  ProposeFile(dialog, FromFileName(proposed));
   return Run(dialog);
 }
 

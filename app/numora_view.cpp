@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 
 #include "mail_handler.h"
 #include "ui_font.h"
@@ -70,33 +72,64 @@ void CNumoraView::OnCreate() {
   FitColumnsToFont();
 }
 
+namespace {
+
+// The width `text` takes as the cell lays it out, fractional advances
+// included.
+qreal LaidOutWidth(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  return qMax(line.naturalTextWidth(), QFontMetricsF(font).horizontalAdvance(text));
+}
+
+}  // namespace
+
 void CNumoraView::FitColumnsToFont() {
   verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
   // The widths the list was drawn with are the least; a larger font widens
-  // the columns until an eleven-digit number with its icon (in its written
-  // form too, two hyphens longer), and a carrier name or region of sixteen
-  // full-width characters, show whole.
-  const QFontMetrics metrics(font());
-  int digit = 0;
-  for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
+  // the columns until an eleven-digit number with its icon, in its written
+  // form too (two hyphens longer), and a carrier name or region of sixteen
+  // full-width characters, show whole. The texts themselves are measured,
+  // fractions of a pixel included and rounded up: a larger font DPI gives
+  // fractional advances, and eleven of them rounded one by one come short.
+  QString widestNumber;
+  qreal numberText = 0;
+  for (char c = '0'; c <= '9'; ++c) {
+    const QString digit(QChar::fromLatin1(c));
+    const QString form = digit.repeated(3) + '-' + digit.repeated(4) + '-' + digit.repeated(4);
+    const qreal width = LaidOutWidth(form, font());
+    if (width > numberText) {
+      numberText = width;
+      widestNumber = form;
+    }
+  }
+  const QString name(16, QChar(0x6771));  // 東
   QStyleOptionViewItem item;
   initViewItemOption(&item);
-  item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
   item.decorationSize = iconSize();
-  item.text = QString(11, QChar('0'));
-  const auto cellWidth = [&](int textWidth) {
-    // The style's own measure of a cell, with the text's width taken from
-    // the widest digit rather than from "0".
-    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() -
-           metrics.horizontalAdvance(item.text) + textWidth;
+  const auto cellWidth = [&](const QString& text, bool icon) {
+    item.features = icon ? QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                         : QStyleOptionViewItem::HasDisplay;
+    item.text = text;
+    // What the style takes from a cell besides its text (icon, padding),
+    // and the margins it draws the text within.
+    const int probe = 4096;
+    item.rect = QRect(0, 0, probe, verticalHeader()->defaultSectionSize());
+    const int around = probe - style()->subElementRect(QStyle::SE_ItemViewItemText, &item, this).width();
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int laidOut = around + margins + qCeil(LaidOutWidth(text, font()));
+    // The style's own measure of the cell, where it asks for more.
+    const int styled = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+    return qMax(laidOut, styled);
   };
-  const int number = cellWidth(11 * digit + 2 * metrics.horizontalAdvance(QChar('-')));
-  item.features = QStyleOptionViewItem::HasDisplay;
-  item.text = QString(16, QChar(0x6771));  // 東
-  const int name = cellWidth(metrics.horizontalAdvance(item.text));
+  const int number = cellWidth(widestNumber, true);
+  const int nameWidth = cellWidth(name, false);
   setColumnWidth(0, qMax(100, number));
-  setColumnWidth(1, qMax(200, name));
-  setColumnWidth(2, qMax(400, 2 * name));
+  setColumnWidth(1, qMax(200, nameWidth));
+  setColumnWidth(2, qMax(400, 2 * nameWidth));
 }
 
 void CNumoraView::changeEvent(QEvent* event) {

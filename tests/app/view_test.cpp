@@ -3,6 +3,8 @@
 // hot row; columns.
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
 
 #include "app_fixture.h"
 #include "row_icons.h"
@@ -64,6 +66,53 @@ TEST_F(ViewTest, AnElevenDigitNumberAndItsIconShowWholeAtEveryFontSize) {
       EXPECT_LE(QFontMetrics(font).height(), View().rowHeight(row)) << points << " pt";
     }
     EXPECT_GE(View().columnWidth(0), 100);
+  }
+  View().setFont(original);
+}
+
+// A desktop that sets a larger font DPI (120 to 192) rather than a scale
+// factor gives the 9-point font 15 to 24 pixels, whose advances are
+// fractional. Each written form shows whole: the room the style leaves its
+// text in the cell, less the margins it draws the text within, holds the
+// text as laid out.
+TEST_F(ViewTest, WrittenFormsShowWholeAtFontDpisAboveNinetySix) {
+  // Written forms of the width of 090-1234-5678, each of one digit; 03 is a
+  // key, so each is a row that shows it whole.
+  std::vector<std::string> numbers = {"030-1234-5678"};
+  for (char digit = '0'; digit <= '9'; ++digit) numbers.push_back("03" + std::string(1, digit) + "-" +
+                                                                   std::string(4, digit) + "-" + std::string(4, digit));
+  for (const std::string& number : numbers) Frame().GetLookup().PrefixLookup(number);
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(View().model()->rowCount(), static_cast<int>(numbers.size()));
+  const QFont original = View().font();
+  for (const int dpi : {96, 108, 120, 132, 144, 168, 192}) {
+    for (const double points : {9.0, 10.0, 11.0}) {
+      QFont font = original;
+      font.setPointSizeF(points * dpi / 96.0);
+      View().setFont(font);
+      QStyleOptionViewItem option;
+      option.initFrom(&View());
+      option.font = View().font();
+      option.decorationSize = View().iconSize();
+      option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+      option.decorationPosition = QStyleOptionViewItem::Left;
+      option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+      for (int row = 0; row < View().model()->rowCount(); ++row) {
+        const QModelIndex index = View().model()->index(row, 0);
+        option.text = index.data().toString();
+        option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+        option.rect = QRect(0, 0, View().columnWidth(0), View().rowHeight(row));
+        const QRect textRect = View().style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &View());
+        const int margin = View().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &View()) + 1;
+        QTextLayout layout(option.text, option.font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        EXPECT_LE(line.naturalTextWidth(), textRect.width() - 2 * margin)
+            << option.text.toStdString() << " at " << points << " pt, " << dpi << " dpi";
+      }
+    }
   }
   View().setFont(original);
 }

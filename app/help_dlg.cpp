@@ -113,25 +113,40 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   layout->addSpacing(du.Y(view.y - (back.y + back.cy)));
   layout->addWidget(m_pHelpView, 1);
 
-  // The template's size, as far as the screen has room for it.
-  resize(FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy))));
+  // The template's size, as far as the work area has room for it; the
+  // least size of the controls only where it fits as well.
+  const QSize fitted = FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy)));
+  setMinimumSize(minimumSizeHint().boundedTo(fitted));
+  resize(fitted);
   OnInitDialog();
   m_pOk->setFocus();
 }
 
-QSize CHelpDlg::FitOnScreen(QSize size) const {
+const QScreen* CHelpDlg::OwnerScreen() const {
   const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+  return owner != nullptr ? owner->screen() : screen();
+}
+
+QSize CHelpDlg::FitOnScreen(QSize size) const {
+  const QScreen* screen = OwnerScreen();
   if (screen == nullptr) return size;
-  // Room for the title bar and borders the window manager adds: as much as
-  // it gives the owner, or a guess before it is shown.
-  QSize frame(16, 48);
-  if (owner != nullptr && owner->isVisible()) {
-    const QSize extra = owner->frameGeometry().size() - owner->geometry().size();
-    if (extra.height() > 0) frame = extra;
+  // The whole window, title bar included, on the work area (not the
+  // screen). The controls' least size does not win over it: below it the
+  // page scrolls.
+  return FitWindowInto(size, WindowFrameOf(*this), screen->availableGeometry().size(), screen->devicePixelRatio());
+}
+
+void CHelpDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Centred over the main window, the frame may hang over the work area's
+  // edge: it is moved in as far as needed.
+  if (const QScreen* screen = OwnerScreen()) {
+    // Until the window manager has framed it, the frame is guessed.
+    QRect frame = frameGeometry();
+    if (frame.size() == size()) frame.setSize(size() + WindowFrameOf(*this));
+    const QPoint at = KeepFrameInside(frame, screen->availableGeometry());
+    if (at != frame.topLeft()) move(at);
   }
-  const QSize room = screen->availableGeometry().size() - frame;
-  return size.boundedTo(room).expandedTo(minimumSizeHint());
 }
 
 void CHelpDlg::OnInitDialog() {

@@ -14,7 +14,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QtMath>
+
 #include "app_fixture.h"
+#include "dialog_frame.h"
 #include "command_table.h"
 #include "dictionary_file.h"
 #include "help_dlg.h"
@@ -239,6 +242,61 @@ TEST_F(HelpTest, TheDialogFitsTheScreenKeepsTheTemplatesArrangementAndTheViewFil
     EXPECT_GE(dlg.width(), dlg.GetOkButton()->geometry().right());
     EXPECT_LE(view.geometry().bottom(), dlg.height());
   }));
+}
+
+// The help dialog's first size on work areas with a panel, at 100, 150 and
+// 200 %: the whole frame, title bar included, fits the work area, however
+// Qt rounded the work area and the frame to its own pixels.
+TEST(FitWindowInto, TheWholeFrameFitsTheWorkAreaAtEveryScale) {
+  struct Screen {
+    int width, height, panel;  // device pixels
+  };
+  const Screen screens[] = {{1366, 768, 40}, {1920, 1080, 40}, {1920, 1080, 0}, {1366, 768, 0}};
+  // The frame in device pixels: openbox's title bar and borders, and a
+  // larger one.
+  const QSize frames[] = {{2, 24}, {10, 38}};
+  for (const Screen& screen : screens) {
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+      for (const QSize& frameDevice : frames) {
+        for (const bool roundUp : {false, true}) {
+          const auto logical = [&](int device) {
+            return roundUp ? qCeil(device / ratio) : qFloor(device / ratio);
+          };
+          const QSize workDevice(screen.width, screen.height - screen.panel);
+          const QSize work(logical(workDevice.width()), logical(workDevice.height()));
+          const QSize frame(logical(frameDevice.width()), logical(frameDevice.height()));
+          // Much larger than any work area: 302 by 315 dialog units of a
+          // large font.
+          const QSize fitted = FitWindowInto(QSize(4000, 4000), frame, work, ratio);
+          const int heightDevice = qCeil(fitted.height() * ratio) + frameDevice.height();
+          const int widthDevice = qCeil(fitted.width() * ratio) + frameDevice.width();
+          const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height) + " panel " +
+                                 std::to_string(screen.panel) + " at " + std::to_string(ratio) +
+                                 (roundUp ? " rounded up" : " rounded down");
+          EXPECT_LE(heightDevice, workDevice.height()) << at;
+          EXPECT_LE(widthDevice, workDevice.width()) << at;
+          // And it uses the room: no more than three device pixels and a
+          // rounding are given away.
+          EXPECT_GE(heightDevice, workDevice.height() - 2 * qCeil(2 * ratio) - 3) << at;
+        }
+      }
+    }
+  }
+  // A window that fits keeps the size it asks for.
+  EXPECT_EQ(FitWindowInto(QSize(453, 511), QSize(2, 24), QSize(1920, 1040), 1.0), QSize(453, 511));
+  EXPECT_EQ(FitWindowInto(QSize(453, 511), QSize(2, 16), QSize(1280, 693), 1.5), QSize(453, 511));
+  // The 150 % case met on a desktop: 1040 device pixels of work area.
+  EXPECT_LE(qCeil(FitWindowInto(QSize(600, 800), QSize(1, 16), QSize(1280, 694), 1.5).height() * 1.5) + 24, 1040);
+}
+
+TEST(KeepFrameInside, AFrameOverTheEdgeMovesInAndAFrameTooLargeKeepsItsTitleBarOnTheArea) {
+  const QRect work(0, 0, 1920, 1040);
+  EXPECT_EQ(KeepFrameInside(QRect(100, 100, 500, 600), work), QPoint(100, 100));
+  EXPECT_EQ(KeepFrameInside(QRect(100, 700, 500, 600), work), QPoint(100, 440));
+  EXPECT_EQ(KeepFrameInside(QRect(-20, -5, 500, 600), work), QPoint(0, 0));
+  EXPECT_EQ(KeepFrameInside(QRect(1800, 100, 500, 600), work), QPoint(1420, 100));
+  EXPECT_EQ(KeepFrameInside(QRect(100, 100, 500, 1200), work), QPoint(100, 0));
+  EXPECT_EQ(KeepFrameInside(QRect(10, 10, 100, 100), QRect(0, 40, 1366, 728)), QPoint(10, 40));
 }
 
 TEST_F(HelpTest, AMissingPageShowsWhichFileWasSoughtAndWhereThePagesComeFromWithoutAMessage) {

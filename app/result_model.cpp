@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mail_link.h"
 #include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
@@ -46,7 +47,10 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
       default: return {};
     }
   }
-  if (role == Qt::DecorationRole && index.column() == 0) return RowIcon(entry.m_nKind);
+  // The mail card only where a click opens mail.
+  if (role == Qt::DecorationRole && index.column() == 0) {
+    return RowIcon(ShownKind(entry.m_nKind, entry.m_strNumber, entry.m_strMailDomain));
+  }
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 
 #include "app_fixture.h"
+#include "row_icons.h"
 
 namespace numora::test {
 namespace {
@@ -280,6 +281,23 @@ TEST_F(NumberBoxTest, AMailDomainThatIsNoPlainHostNameOpensNothing) {
   ASSERT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
   ClickRow(0);
   EXPECT_TRUE(m_mails.empty());
+}
+
+// The card shows only where a click opens mail: a row of carrier X shows
+// the handset of its number, the row keeps its kind (what Save, Copy and
+// the command-line tool write).
+TEST_F(NumberBoxTest, TheMailCardShowsOnlyWhereAClickOpensMail) {
+  Type("09021234567");  // carrier X: "x.jp?subject=hi"
+  ClearBox();
+  Type("09012345678");  // carrier D: "docomo.ne.jp"
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(Doc().GetEntryCount(), 2);
+  EXPECT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
+  const auto iconOf = [&](int row) {
+    return View().model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  EXPECT_EQ(iconOf(0), RowIcon(kind090).cacheKey());
+  EXPECT_EQ(iconOf(1), RowIcon(kindMail).cacheKey());
 }
 
 TEST(MailLink, IsBuiltOnlyFromDigitsAndAPlainHostName) {

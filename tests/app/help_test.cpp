@@ -4,6 +4,8 @@
 // handed to the desktop or refused.
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -578,6 +580,66 @@ TEST_F(HelpTest, TheShippedPagesShowInJapaneseAndLinkToEachOther) {
     EXPECT_EQ(view.source(), Page("list.html"));
   }));
   EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+// The relative luminance of a colour, and the contrast of two, as the web's
+// accessibility guidelines reckon them.
+double Luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// On a dark palette the shipped pages stay readable: wherever a page sets a
+// background (the navigation lines), it sets the text colour too, links
+// included, and the two contrast; elsewhere the text takes the palette's.
+TEST_F(HelpTest, TheShippedPagesAreReadableOnADarkPalette) {
+  std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
+                        std::filesystem::copy_options::recursive);
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  // A dark desktop gives every window its palette.
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(dark);
+  struct Restore {
+    QPalette palette;
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore{before};
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CHelpView& view = *dlg.GetHelpView();
+    for (const char* page : {"index.html", "list.html", "data.html", "cli.html"}) {
+      view.setSource(Page(page));
+      Idle();
+      int backgrounds = 0;
+      for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const bool own = format.hasProperty(QTextFormat::BackgroundBrush);
+        const QColor background = own ? format.background().color() : dark.color(QPalette::Base);
+        backgrounds += own ? 1 : 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+          const QTextFragment fragment = it.fragment();
+          if (fragment.text().trimmed().isEmpty()) continue;
+          const QTextCharFormat chars = fragment.charFormat();
+          if (own) {
+            EXPECT_TRUE(chars.hasProperty(QTextFormat::ForegroundBrush))
+                << page << ": \"" << fragment.text().toStdString() << "\" on a background of its own";
+          }
+          const QColor text = chars.hasProperty(QTextFormat::ForegroundBrush)
+                                  ? chars.foreground().color()
+                                  : (chars.isAnchor() ? dark.color(QPalette::Link) : dark.color(QPalette::Text));
+          EXPECT_GE(Contrast(text, background), 4.5) << page << ": \"" << fragment.text().toStdString() << "\"";
+        }
+      }
+      EXPECT_GE(backgrounds, 1) << page << ": the navigation line";
+    }
+  }));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include "string_table.h"
 #include "text_codec.h"
@@ -21,7 +24,29 @@ std::function<QString(FileDialogKind)>& Seam() {
 // parentheses is not shown.
 QString AllFilesFilter() { return FromUtf8(strings::LoadString(strings::AFX_IDS_ALLFILTER)) + " (*)"; }
 
+// Qt's dialog gives its columns fixed widths, too narrow for a size with
+// its unit ("28.5 KiB") or a date with its time in Japanese: each folder
+// shown widens the size, type and date columns to what they hold.
+void FitColumnsToContents(QFileDialog& dialog) {
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  auto* list = dialog.findChild<QTreeView*>("treeView");
+  if (files == nullptr || list == nullptr) return;
+  const auto fit = [list] {
+    for (int column = 1; column < list->model()->columnCount(list->rootIndex()); ++column) {
+      if (list->isColumnHidden(column)) continue;
+      const QAbstractItemView* view = list;
+      const int needed = qMax(view->sizeHintForColumn(column), list->header()->sectionSizeHint(column));
+      if (list->columnWidth(column) < needed) list->setColumnWidth(column, needed);
+    }
+  };
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, list, fit);
+  // The sizes and dates come in after the names, row by row.
+  QObject::connect(files, &QAbstractItemModel::dataChanged, list, fit);
+  QObject::connect(files, &QAbstractItemModel::rowsInserted, list, fit);
+}
+
 std::string Run(QFileDialog& dialog) {
+  FitColumnsToContents(dialog);
   dialog.setNameFilter(AllFilesFilter());
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

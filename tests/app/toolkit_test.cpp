@@ -6,6 +6,7 @@
 #include <QFileSystemModel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTreeView>
 
 #include "app_fixture.h"
 #include "file_dialogs.h"
@@ -53,6 +54,43 @@ TEST_F(ToolkitTest, TheOpenDialogSpeaksJapanese) {
         dialog.reject();
       });
   EXPECT_TRUE(opened);
+}
+
+// At the dialog's first size its sizes ("28.5 KiB") and dates (with their
+// times) show whole: each column is as wide as what it shows.
+TEST_F(ToolkitTest, TheFileDialogsShowSizesAndDatesWholeAtTheirFirstSize) {
+  Work("large.txt", std::string(29184, '0'));
+  Work("a-much-longer-file-name-than-the-others.txt", "03\n");
+  for (const bool save : {false, true}) {
+    const bool opened = WhileModal<QFileDialog>(
+        [&] {
+          if (save) {
+            platform::PromptSaveFileName(&Frame(), WorkPath("list.txt"));
+          } else {
+            platform::PromptOpenFileName(&Frame());
+          }
+        },
+        [&](QFileDialog& dialog) {
+          dialog.setDirectory(QString::fromStdString(WorkPath("")));
+          auto* list = dialog.findChild<QTreeView*>("treeView");
+          ASSERT_NE(list, nullptr);
+          // The detail view, as a user chooses it.
+          dialog.setViewMode(QFileDialog::Detail);
+          auto* files = dialog.findChild<QFileSystemModel*>();
+          ASSERT_NE(files, nullptr);
+          const QModelIndex large = files->index(QString::fromStdString(WorkPath("large.txt")), 1);
+          ASSERT_TRUE(QTest::qWaitFor([&] { return large.isValid() && !large.data().toString().isEmpty(); }, 5000));
+          Idle();
+          QTest::qWait(50);
+          for (int column = 1; column <= 3; ++column) {
+            if (list->isColumnHidden(column)) continue;
+            EXPECT_GE(list->columnWidth(column), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column))
+                << "column " << column << ": " << files->index(large.row(), column, large.parent()).data().toString().toStdString();
+          }
+          dialog.reject();
+        });
+    EXPECT_TRUE(opened);
+  }
 }
 
 TEST_F(ToolkitTest, TheNumberBoxMenuIsJapaneseAndNamesNoKeyTheWindowTakes) {

@@ -1,5 +1,7 @@
 #include "number_forms.h"
 
+#include <algorithm>
+
 #include "cp932.h"
 
 namespace numora {
@@ -62,15 +64,131 @@ Char Classify(std::string_view text, std::size_t pos) {
   return c;
 }
 
+// The letter at `pos` as a lower-case ASCII letter, full-width letters
+// included, or 0 when it is none; `length` is set to its bytes.
+char LetterAt(std::string_view text, std::size_t pos, std::size_t& length) {
+  length = cp932::CharLength(text, pos);
+  const auto b0 = static_cast<unsigned char>(text[pos]);
+  if (length == 1) {
+    if (b0 >= 'A' && b0 <= 'Z') return static_cast<char>(b0 - 'A' + 'a');
+    if (b0 >= 'a' && b0 <= 'z') return static_cast<char>(b0);
+    return 0;
+  }
+  const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+  if (b0 != 0x82) return 0;
+  if (b1 >= 0x60 && b1 <= 0x79) return static_cast<char>('a' + (b1 - 0x60));  // Ａ to Ｚ
+  if (b1 >= 0x81 && b1 <= 0x9A) return static_cast<char>('a' + (b1 - 0x81));  // ａ to ｚ
+  return 0;
+}
+
+// The length of the word of ASCII or full-width letters at `pos` when, in
+// lower case, it is `word` and no letter follows; 0 otherwise.
+std::size_t LatinWordAt(std::string_view text, std::size_t pos, std::string_view word) {
+  std::size_t at = pos;
+  for (const char expected : word) {
+    if (at >= text.size()) return 0;
+    std::size_t length = 0;
+    if (LetterAt(text, at, length) != expected) return 0;
+    at += length;
+  }
+  std::size_t length = 0;
+  if (at < text.size() && LetterAt(text, at, length) != 0) return 0;
+  return at - pos;
+}
+
+// The label words, longest first where one begins another: 電話番号, 電話,
+// 携帯電話, 携帯, in CP932.
+constexpr std::string_view kLabelWords[] = {"\x93\x64\x98\x62\x94\xD4\x8D\x86", "\x8C\x67\x91\xD1\x93\x64\x98\x62",
+                                            "\x93\x64\x98\x62", "\x8C\x67\x91\xD1"};
+
+bool IsLabelSpace(std::string_view text, std::size_t pos) {
+  return text[pos] == ' ' || text[pos] == '\t' || text.substr(pos).starts_with("\x81\x40");
+}
+
+// The length of the leading label of `text`, its punctuation (".", ":",
+// and their full-width forms) and the spaces after it included; 0 when the
+// text begins with none.
+std::size_t LabelLength(std::string_view text) {
+  if (text.empty()) return 0;
+  std::size_t at = 0;
+  for (const std::string_view latin : {std::string_view("tel"), std::string_view("fax")}) {
+    at = LatinWordAt(text, 0, latin);
+    if (at != 0) break;
+  }
+  if (at == 0) {
+    for (const std::string_view word : kLabelWords) {
+      if (text.starts_with(word)) {
+        at = word.size();
+        break;
+      }
+    }
+  }
+  if (at == 0) return 0;
+  if (at < text.size() && (text[at] == '.' || text[at] == ':')) {
+    ++at;
+  } else if (text.substr(at).starts_with("\x81\x44") || text.substr(at).starts_with("\x81\x46")) {  // ． ：
+    at += 2;
+  }
+  while (at < text.size() && IsLabelSpace(text, at)) at += text[at] == '\x81' ? 2 : 1;
+  return at;
+}
+
+// Whether an extension's mark stands at `pos`: 内線, 内, 代表, 代 before a
+// closing bracket, or the word "ext".
+bool IsExtensionMark(std::string_view text, std::size_t pos) {
+  const std::string_view rest = text.substr(pos);
+  if (rest.starts_with("\x93\xE0") || rest.starts_with("\x91\xE3\x95\x5C")) return true;  // 内(線), 代表
+  if (rest.starts_with("\x91\xE3") &&
+      (rest.substr(2).starts_with(")") || rest.substr(2).starts_with("\x81\x6A"))) {  // 代) 代）
+    return true;
+  }
+  return LatinWordAt(text, pos, "ext") != 0;
+}
+
+// The extension that follows a number ending at `end`: from its mark (or
+// the opening bracket just before it) to the end of the text, without
+// trailing white space; empty when no mark follows.
+std::string_view ExtensionAfter(std::string_view text, std::size_t end) {
+  std::size_t pos = end;
+  std::size_t bracket = std::string_view::npos;
+  while (pos < text.size()) {
+    if (IsLabelSpace(text, pos) || text[pos] == '-') {
+      pos += text[pos] == '\x81' ? 2 : 1;
+      continue;
+    }
+    if (bracket == std::string_view::npos && (text[pos] == '(' || text.substr(pos).starts_with("\x81\x69"))) {
+      bracket = pos;
+      pos += text[pos] == '(' ? 1 : 2;
+      continue;
+    }
+    break;
+  }
+  if (pos >= text.size() || !IsExtensionMark(text, pos)) return {};
+  return cp932::TrimRight(text.substr(bracket != std::string_view::npos ? bracket : pos));
+}
+
 }  // namespace
 
-bool NormalizeNumber(std::string_view written, std::string& digits) {
-  digits.clear();
-  // Never more digits than bytes: room taken once, so a long number is not
-  // copied again and again as the digits grow.
-  digits.reserve(written.size());
-  std::size_t pos = 0;
+namespace {
+
+// One pass over a written number: where its label ends and its last digit
+// ends, and how many digits of the international forms' prefix it holds.
+struct CScan {
+  std::size_t label = 0;
+  std::size_t end = 0;      // just after the last digit
   bool plus = false;
+  std::size_t count = 0;    // digits
+  char first[5] = {};       // the first five of them
+  // How many leading digits the domestic 0 replaces (+81 and 0081, with a
+  // written trunk 0), or 0 for none; npos for a country other than Japan.
+  std::size_t national = 0;
+};
+
+// Scans `written`, appending its digits to `digits` when that is not null.
+CScan ScanWrittenNumber(std::string_view written, std::string* digits) {
+  CScan scan;
+  scan.label = LabelLength(written);
+  std::size_t pos = scan.label;
   // Separators may stand before the "+", as in "(+81) 3-1234-5678".
   while (pos < written.size()) {
     const Char c = Classify(written, pos);
@@ -79,15 +197,19 @@ bool NormalizeNumber(std::string_view written, std::string& digits) {
       continue;
     }
     if (c.cls == CharClass::kPlus) {
-      plus = true;
+      scan.plus = true;
       pos += c.length;
     }
     break;
   }
+  scan.end = pos;
   while (pos < written.size()) {
     const Char c = Classify(written, pos);
     if (c.cls == CharClass::kDigit) {
-      digits.push_back(c.digit);
+      if (scan.count < sizeof scan.first) scan.first[scan.count] = c.digit;
+      ++scan.count;
+      if (digits != nullptr) digits->push_back(c.digit);
+      scan.end = pos + c.length;
     } else if (c.cls != CharClass::kSeparator) {
       break;
     }
@@ -95,26 +217,67 @@ bool NormalizeNumber(std::string_view written, std::string& digits) {
   }
   // The international forms: after the country code 81 comes the number
   // without its trunk 0, which people still write as "(0)" or even "0".
-  std::size_t national = std::string::npos;
-  if (plus) {
-    if (!digits.starts_with("81")) {
-      digits.clear();
-      return false;
+  const std::string_view first(scan.first, std::min(scan.count, sizeof scan.first));
+  if (scan.plus) {
+    if (!first.starts_with("81")) {
+      scan.national = std::string::npos;
+      return scan;
     }
-    national = 2;
-  } else if (digits.starts_with("0081")) {
-    national = 4;
+    scan.national = 2;
+  } else if (first.starts_with("0081")) {
+    scan.national = 4;
   }
-  if (national != std::string::npos) {
-    if (national < digits.size() && digits[national] == '0') ++national;
-    digits.replace(0, national, "0");
-    if (digits == "0") digits.clear();
+  if (scan.national != 0 && scan.national < first.size() && first[scan.national] == '0') ++scan.national;
+  return scan;
+}
+
+// Whether the scan found a number: digits that are more than a country
+// prefix, of Japan.
+bool IsNumber(const CScan& scan) { return scan.national != std::string::npos && scan.count > scan.national; }
+
+}  // namespace
+
+bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
+  std::string& digits = parts.digits;
+  parts.label = {};
+  parts.extension = {};
+  digits.clear();
+  // Never more digits than bytes: room taken once, so a long number is not
+  // copied again and again as the digits grow.
+  digits.reserve(written.size());
+  const CScan scan = ScanWrittenNumber(written, &digits);
+  if (!IsNumber(scan)) {
+    digits.clear();
+    return false;
   }
-  return !digits.empty();
+  if (scan.national != 0) digits.replace(0, scan.national, "0");
+  parts.label = written.substr(0, scan.label);
+  parts.extension = ExtensionAfter(written, scan.end);
+  return true;
+}
+
+std::string_view WrittenExtension(std::string_view written) {
+  const CScan scan = ScanWrittenNumber(written, nullptr);
+  return IsNumber(scan) ? ExtensionAfter(written, scan.end) : std::string_view();
+}
+
+bool NormalizeNumber(std::string_view written, std::string& digits) {
+  CWrittenParts parts;
+  parts.digits.swap(digits);
+  const bool found = SplitWrittenNumber(written, parts);
+  digits.swap(parts.digits);
+  return found;
 }
 
 bool MayBeWrittenNumber(std::string_view field) {
   if (field.empty()) return false;
+  // Most fields begin with neither a digit nor a label's first letter: one
+  // look at the first byte turns them away.
+  const auto b0 = static_cast<unsigned char>(field[0]);
+  if (b0 == 'T' || b0 == 't' || b0 == 'F' || b0 == 'f' || b0 == 0x82 || b0 == 0x93 || b0 == 0x8C) {
+    field.remove_prefix(LabelLength(field));
+    if (field.empty()) return false;
+  }
   const Char c = Classify(field, 0);
   return c.cls == CharClass::kDigit || c.cls == CharClass::kPlus || field[0] == '(' ||
          field.starts_with("\x81\x69");

@@ -191,10 +191,18 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
   QStringList titles;
   for (QAction* menu : Frame().menuBar()->actions()) titles << menu->text();
   EXPECT_EQ(titles, (QStringList{U("ﾌｧｲﾙ(&F)"), U("編集(&E)"), U("表示(&V)"), U("ﾍﾙﾌﾟ(&H)")}));
-  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->text(), U("逆引き検索(&R)\tCtrl+R"));
+  // The key a menu text names is the action's shortcut, shown at the right
+  // of the item and read out as its key, not as part of its name.
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->text(), U("逆引き検索(&R)"));
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->shortcut(), QKeySequence("Ctrl+R"));
   EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->statusTip(), U("既存のﾌｧｲﾙを開く"));
   EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->toolTip(), U("開く"));
-  EXPECT_TRUE(Frame().GetAction(ID_FILE_OPEN)->shortcut().isEmpty());  // keys are the table's
+  EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(Frame().GetAction(ID_APP_EXIT)->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(Frame().GetAction(ID_APP_ABOUT)->shortcut(), QKeySequence("F1"));
+  EXPECT_EQ(Frame().GetAction(ID_FILE_SAVE_AS)->shortcut(), QKeySequence());
+  // A toolbar button is named by its tooltip.
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->iconText(), U("逆引き検索"));
 
   std::vector<int> buttons;
   for (QAction* action : Frame().GetToolBar()->actions()) {
@@ -237,21 +245,23 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
     EXPECT_FALSE(row.text.empty()) << row.id;
     EXPECT_FALSE(PromptOf(row).empty()) << row.id;
     EXPECT_FALSE(TooltipOf(row).empty()) << row.id;
-    EXPECT_NE(row.owner, Owner::kNobody) << row.id;
+    // The recent-file submenu runs nothing of its own: its files do.
+    if (row.id != ID_FILE_MRU_FILE1) EXPECT_NE(row.owner, Owner::kNobody) << row.id;
   }
   EXPECT_GE(items, 11);
-  // The thirteen keys of the table, each running its command.
+  // The thirteen keys of the table, and Ctrl+Q and F1 (as on every
+  // desktop), each running its command.
   const std::pair<Key, int> keys[] = {
       {{FCONTROL, 'N'}, ID_FILE_NEW},       {{FCONTROL, 'O'}, ID_FILE_OPEN},    {{FCONTROL, 'S'}, ID_FILE_SAVE},
       {{FCONTROL, 'Z'}, ID_EDIT_UNDO},      {{FCONTROL, 'X'}, ID_EDIT_CUT},     {{FCONTROL, 'C'}, ID_EDIT_COPY},
       {{FCONTROL, 'V'}, ID_EDIT_PASTE},     {{FALT, VK_BACK}, ID_EDIT_UNDO},    {{FSHIFT, VK_DELETE}, ID_EDIT_CUT},
       {{FCONTROL, VK_INSERT}, ID_EDIT_COPY}, {{FSHIFT, VK_INSERT}, ID_EDIT_PASTE}, {{0, VK_F6}, ID_NEXT_PANE},
-      {{FSHIFT, VK_F6}, ID_PREV_PANE}};
+      {{FSHIFT, VK_F6}, ID_PREV_PANE},     {{FCONTROL, 'Q'}, ID_APP_EXIT},   {{0, VK_F1}, ID_APP_ABOUT}};
   int count = 0;
   for (const Command& row : Commands()) {
     for (const Key& key : row.keys) count += key.key != 0;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 15);
   for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key.flags, key.key), command) << command;
   EXPECT_EQ(CommandForKey(FCONTROL, 'R'), 0);
 }
@@ -351,6 +361,22 @@ TEST_F(CommandsTest, TheExitCommandClosesTheWindowWithoutAskingToSave) {
   EXPECT_FALSE(Frame().isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(m_messages.size(), 2u);
+}
+
+// Ctrl+Q quits and F1 opens the help, from the list and from the number box,
+// as on every KDE and GNOME desktop.
+TEST_F(CommandsTest, CtrlQQuitsAndF1OpensTheHelpFromTheListAndTheBox) {
+  for (QWidget* focus : {static_cast<QWidget*>(&View()), static_cast<QWidget*>(Box().lineEdit())}) {
+    focus->setFocus();
+    Idle();
+    EXPECT_TRUE(WhileModal<CHelpDlg>([&] { QTest::keyClick(focus, Qt::Key_F1); }, [](CHelpDlg&) {}));
+  }
+  Box().setFocus();
+  Type("03");
+  QTest::keyClick(Box().lineEdit(), Qt::Key_Q, Qt::ControlModifier);
+  Idle();
+  EXPECT_FALSE(Frame().isVisible());
+  EXPECT_EQ(m_messages.size(), 2u);  // nothing asked
 }
 
 }  // namespace

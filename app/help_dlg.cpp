@@ -54,15 +54,19 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const Control& homepage = ControlOf(dialog, IDC_HOMEPAGE);
   const Control& iconPlace = ControlOf(dialog, IDC_ICON);
 
-  // Created in tab order: OK, the view, "戻る", "進む".
+  // Created in the order they are seen, which is the order screen readers
+  // read them in: the icon, the version line and OK across the top; "戻る",
+  // "進む" and the two addresses below them; the view below those.
+  auto* icon = new QLabel(this);
+  icon->setObjectName("Icon");
+  icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+  icon->setMinimumSize(qMax(du.X(iconPlace.cx), 32), qMax(du.Y(iconPlace.cy), 32));
+  icon->setAlignment(Qt::AlignCenter);
+
   auto* versionLabel = MakeLabel(this, du, version, FromUtf8(version.text));
   m_pOk = MakeButton(this, du, ok);
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
-
-  m_pHelpView = new platform::CHelpView(this);
-  m_pHelpView->setObjectName("HelpView");
-  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
 
   m_pBack = MakeButton(this, du, back);
   connect(m_pBack, &QPushButton::clicked, this, [this] { OnBack(); });
@@ -74,11 +78,14 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   auto* homepageLabel = MakeLabel(this, du, homepage, FromCp932(settings.m_strHomepage));
   homepageLabel->setObjectName("Homepage");
 
-  auto* icon = new QLabel(this);
-  icon->setObjectName("Icon");
-  icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-  icon->setMinimumSize(qMax(du.X(iconPlace.cx), 32), qMax(du.Y(iconPlace.cy), 32));
-  icon->setAlignment(Qt::AlignCenter);
+  m_pHelpView = new platform::CHelpView(this);
+  m_pHelpView->setObjectName("HelpView");
+  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
+
+  // Tab goes the same way: OK, "戻る", "進む", the page.
+  setTabOrder(m_pOk, m_pBack);
+  setTabOrder(m_pBack, m_pForward);
+  setTabOrder(m_pForward, m_pHelpView);
 
   // The template's arrangement in dialog units of this font: the icon, the
   // version line and OK across the top; "戻る", "進む" and the two addresses

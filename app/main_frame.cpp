@@ -83,6 +83,13 @@ void CMainFrame::OnCreate() {
 
   m_pView = new CNumoraView(m_doc, this);
   setCentralWidget(m_pView);
+  m_pView->SetTypedDigitHandler([this](const QString& digit) {
+    if (m_pDlgBar->isHidden()) return;
+    QLineEdit* edit = m_pNumberBox->lineEdit();
+    m_pNumberBox->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
+    edit->insert(digit);
+  });
   m_actions.FillMenuBar(menuBar());
   CreateToolBar();
   CreateNumberBand();
@@ -397,8 +404,17 @@ void CMainFrame::OnReverseSearch() {
   // Modal over the main window, which repaints behind it as rows are added;
   // the number box is not polled while it is open.
   CReverseSearchDlg dlg(this, m_dbReverse.m_Carrier, [this](std::string_view text) {
-    // Each search is a command of its own, inside the dialog's own loop.
-    RunCommand(m_doc, this, [&] { ReverseLookup(text); });
+    // Each search is a command of its own, inside the dialog's own loop. A
+    // search that finds nothing says so in the status bar.
+    RunCommand(m_doc, this, [&] {
+      const int32_t before = m_doc.GetEntryCount();
+      ReverseLookup(text);
+      if (m_doc.GetEntryCount() == before) {
+        statusBar()->showMessage(FromUtf8(strings::LoadString(strings::IDS_NOTHING_FOUND)));
+      } else {
+        statusBar()->clearMessage();
+      }
+    });
   });
   dlg.exec();
 }

@@ -1,15 +1,23 @@
 #include "numora_view.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QtMath>
 
 #include "mail_handler.h"
+#include "mail_link.h"
+#include "string_table.h"
+#include "text_codec.h"
 #include "ui_font.h"
 
 namespace numora {
+
+using platform::FromUtf8;
 
 namespace {
 
@@ -45,6 +53,7 @@ CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent),
 
 void CNumoraView::OnCreate() {
   setFont(JapaneseGothicFont());
+  setAccessibleName(FromUtf8(strings::LoadString(strings::IDS_RESULT_LIST)));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -143,10 +152,49 @@ void CNumoraView::OnClick() {
   if (rows.isEmpty()) return;
   int row = rows.first().row();
   for (const QModelIndex& index : rows) row = qMin(row, index.row());
-  if (row < 0 || row >= m_doc.GetEntryCount()) return;
+  OpenMailLinkOf(row);
+}
+
+bool CNumoraView::OpenMailLinkOf(int row) {
+  if (row < 0 || row >= m_doc.GetEntryCount()) return false;
   const CResultEntry entry = m_doc.GetEntry(row);
-  if (entry.m_nKind != kindMail) return;
-  platform::OpenMailLink(entry.m_strNumber, entry.m_strMailDomain);
+  if (entry.m_nKind != kindMail) return false;
+  return platform::OpenMailLink(entry.m_strNumber, entry.m_strMailDomain);
+}
+
+void CNumoraView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  // Enter on a mail-link row opens its mail, as a click does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+    if (currentIndex().isValid()) OpenMailLinkOf(currentIndex().row());
+    event->accept();
+    return;
+  }
+  // A digit goes to the number box: the list has the keyboard focus at start
+  // and after every dialog, and typing a number should simply work.
+  const QString text = event->text();
+  if (m_typedDigit && modifiers == Qt::NoModifier && text.size() == 1 && text.front().isDigit()) {
+    m_typedDigit(text);
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void CNumoraView::contextMenuEvent(QContextMenuEvent* event) {
+  // The row under the mouse, or from the keyboard the current row.
+  const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y())
+                                                               : (currentIndex().isValid() ? currentIndex().row() : -1);
+  if (row < 0) return;
+  QMenu menu(this);
+  QAction* mail = menu.addAction(FromUtf8(strings::LoadString(strings::IDS_OPEN_MAIL)));
+  // Only where it opens mail, as the card shows.
+  const CEntryView entry = m_doc.GetEntryView(row);
+  mail->setEnabled(ShownKind(entry.m_nKind, entry.m_strNumber, entry.m_strMailDomain) == kindMail);
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                        ? event->globalPos()
+                        : viewport()->mapToGlobal(visualRect(GetModel().index(row, 0)).center());
+  if (menu.exec(at) == mail) OpenMailLinkOf(row);
 }
 
 void CNumoraView::mouseMoveEvent(QMouseEvent* event) {

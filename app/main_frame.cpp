@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "clipboard.h"
 #include "command_guard.h"
 #include "command_table.h"
+#include "dialog_frame.h"
 #include "file_drop.h"
 #include "harvest.h"
 #include "idle_poller.h"
@@ -78,6 +80,7 @@ void CMainFrame::OnCreate() {
   // Set on the application, so that every dialog carries it too.
   QApplication::setWindowIcon(icon);
   resize(760, 480);
+  RestoreWindowRect();
   // The bars' own context menu would offer to hide the number-box band.
   setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -102,6 +105,23 @@ void CMainFrame::OnCreate() {
   // A text that changes without a key (the box's own context menu, a
   // history item chosen) is polled too.
   connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
+}
+
+void CMainFrame::RestoreWindowRect() {
+  const QRect kept = platform::ReadWindowRect();
+  if (kept.isEmpty()) return;
+  // On the screen it was on, when that is still there, and within its work
+  // area, frame included.
+  const QScreen* screen = QGuiApplication::screenAt(kept.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = WindowFrameOf(*this);
+  const QSize size = FitWindowInto(kept.size(), frame, area.size(), screen->devicePixelRatio());
+  const int left = frame.width() / 2;
+  const int top = frame.height() - left;
+  const QRect framed(kept.topLeft() - QPoint(left, top), size + frame);
+  setGeometry(QRect(KeepFrameInside(framed, area) + QPoint(left, top), size));
 }
 
 void CMainFrame::CreateToolBar() {

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QTreeView>
 
+#include "settings_store.h"
 #include "string_table.h"
 #include "text_codec.h"
 
@@ -23,6 +25,24 @@ std::function<QString(FileDialogKind)>& Seam() {
 // "*.*" would hide names without a dot. The pattern in the trailing
 // parentheses is not shown.
 QString AllFilesFilter() { return FromUtf8(strings::LoadString(strings::AFX_IDS_ALLFILTER)) + " (*)"; }
+
+// Where a dialog starts when nothing names a folder: the folder last used
+// (kept in the settings), the first time the user's documents folder, or
+// home. Never the current directory, which is the program's hidden data
+// directory.
+QString StartFolder() {
+  const QString last = ReadLastFolder();
+  if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+// The answer of a dialog, its folder kept as the one last used.
+std::string Chosen(const QString& path) {
+  if (!path.isEmpty()) WriteLastFolder(QFileInfo(path).absolutePath());
+  return ToFileName(path);
+}
 
 // Qt's dialog gives its columns fixed widths, too narrow for a size with
 // its unit ("28.5 KiB") or a date with its time in Japanese: each folder
@@ -50,7 +70,7 @@ std::string Run(QFileDialog& dialog) {
   dialog.setNameFilter(AllFilesFilter());
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return ToFileName(dialog.selectedFiles().first());
+  return Chosen(dialog.selectedFiles().first());
 }
 
 // The folder nearest to `folder` that exists: `folder` itself, or the
@@ -70,10 +90,9 @@ QString NearestExistingFolder(const QString& folder) {
 // name field. A path handed to the dialog whole would be taken as a name
 // relative to the folder the dialog shows.
 void ProposeFile(QFileDialog& dialog, const QString& proposed) {
-  if (proposed.isEmpty()) return;
   const QFileInfo file(proposed);
-  if (file.isAbsolute()) dialog.setDirectory(NearestExistingFolder(file.absolutePath()));
-  dialog.selectFile(file.fileName());
+  dialog.setDirectory(file.isAbsolute() ? NearestExistingFolder(file.absolutePath()) : StartFolder());
+  if (!proposed.isEmpty()) dialog.selectFile(file.fileName());
 }
 
 }  // namespace
@@ -81,8 +100,9 @@ void ProposeFile(QFileDialog& dialog, const QString& proposed) {
 void SetFileDialogSeam(std::function<QString(FileDialogKind)> seam) { Seam() = std::move(seam); }
 
 std::string PromptOpenFileName(QWidget* owner) {
-  if (Seam()) return ToFileName(Seam()(FileDialogKind::kOpen));
+  if (Seam()) return Chosen(Seam()(FileDialogKind::kOpen));
   QFileDialog dialog(owner);
+  dialog.setDirectory(StartFolder());
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setDefaultSuffix("txt");
@@ -90,7 +110,7 @@ std::string PromptOpenFileName(QWidget* owner) {
 }
 
 std::string PromptSaveFileName(QWidget* owner, const std::string& proposed) {
-  if (Seam()) return ToFileName(Seam()(FileDialogKind::kSave));
+  if (Seam()) return Chosen(Seam()(FileDialogKind::kSave));
   QFileDialog dialog(owner, FromUtf8(strings::LoadString(strings::AFX_IDS_SAVEFILE)));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QSettings>
 #include "app_fixture.h"
 #include "command_table.h"
 #include "help_dlg.h"
@@ -377,6 +378,83 @@ TEST_F(CommandsTest, CtrlQQuitsAndF1OpensTheHelpFromTheListAndTheBox) {
   Idle();
   EXPECT_FALSE(Frame().isVisible());
   EXPECT_EQ(m_messages.size(), 2u);  // nothing asked
+}
+
+// The window's place and size are kept for the next start, within the
+// screen's work area.
+TEST_F(CommandsTest, TheWindowsSizeAndPlaceAreKeptForTheNextStart) {
+  const QRect area = Frame().screen()->availableGeometry();
+  const QRect placed(area.left() + 40, area.top() + 60, area.width() / 2, area.height() / 2);
+  Frame().setGeometry(placed);
+  Idle();
+  Stop();
+  QSettings ini(QString::fromStdString(m_dir.File("config") + "/Local AppWizard-Generated Applications/Numora.ini"),
+                QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Settings/WindowRect").toString(),
+            QString("%1,%2,%3,%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height()));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame().geometry(), placed);
+  // A place that is no longer on the screen (a screen unplugged, a smaller
+  // one) comes back inside the work area, frame included.
+  Frame().setGeometry(QRect(area.right() + 500, area.bottom() + 500, area.width() * 2, area.height() * 2));
+  Stop();
+  ASSERT_TRUE(Start());
+  const QRect back = Frame().geometry();
+  EXPECT_TRUE(area.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x" << back.height();
+  EXPECT_LE(back.height() + 48, area.height());
+  // A value that is not four numbers is no place.
+  Stop();
+  QSettings(QString::fromStdString(m_dir.File("config") + "/Local AppWizard-Generated Applications/Numora.ini"),
+            QSettings::IniFormat)
+      .setValue("Settings/WindowRect", "a,b,c");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame().size(), QSize(760, 480));
+}
+
+// ﾌｧｲﾙ shows the four recent files above 終了; opening one reads it as Open
+// does.
+TEST_F(CommandsTest, TheRecentFilesSubmenuShowsTheKeptFilesAndOpensThemAsOpenDoes) {
+  QAction* recent = Frame().GetAction(ID_FILE_MRU_FILE1);
+  ASSERT_NE(recent, nullptr);
+  ASSERT_NE(recent->menu(), nullptr);
+  // Its place: above the separator and 終了.
+  QMenu* file = Frame().menuBar()->actions().front()->menu();
+  const QList<QAction*> items = file->actions();
+  const qsizetype at = items.indexOf(recent);
+  ASSERT_GE(at, 1);
+  ASSERT_LT(at + 2, items.size() + 1);
+  EXPECT_TRUE(items[at - 1]->isSeparator());
+  EXPECT_TRUE(items[at + 1]->isSeparator());
+  EXPECT_EQ(items[at + 2], Frame().GetAction(ID_APP_EXIT));
+  EXPECT_EQ(recent->text(), U("最近使ったﾌｧｲﾙ(&F)"));
+
+  const auto shown = [&] {
+    emit recent->menu()->aboutToShow();
+    QStringList texts;
+    for (QAction* item : recent->menu()->actions()) texts << item->text() + (item->isEnabled() ? "" : " (off)");
+    return texts;
+  };
+  EXPECT_EQ(shown(), QStringList{U("(なし) (off)")});
+  // Two lists saved under names: the newest first.
+  TypeTwoRows();
+  const std::string first = WorkPath("first.txt"), second = WorkPath("a&b.txt");
+  m_answers = {QString::fromStdString(first)};
+  Run(ID_FILE_SAVE_AS);
+  m_answers = {QString::fromStdString(second)};
+  Run(ID_FILE_SAVE_AS);
+  EXPECT_EQ(shown(), (QStringList{"&1 " + QString::fromStdString(WorkPath("a&&b.txt")),
+                                  "&2 " + QString::fromStdString(first)}));
+  // Opening one reads its numbers into the list; the document stays as it is.
+  Run(ID_FILE_NEW);
+  recent->menu()->actions()[1]->trigger();
+  Idle();
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "09012345678"}));
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), second);
+  // Kept for the next start.
+  Stop();
+  ASSERT_TRUE(Start());
+  emit Frame().GetAction(ID_FILE_MRU_FILE1)->menu()->aboutToShow();
+  EXPECT_EQ(Frame().GetAction(ID_FILE_MRU_FILE1)->menu()->actions().size(), 2);
 }
 
 }  // namespace

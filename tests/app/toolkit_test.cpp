@@ -121,19 +121,73 @@ TEST_F(ToolkitTest, OpenAndSaveDialogsWriteNothingButOurSettings) {
   for (int round = 0; round < 2; ++round) {
     EXPECT_TRUE(WhileModal<QFileDialog>([&] { platform::PromptOpenFileName(&Frame()); },
                                         [](QFileDialog& dialog) { dialog.reject(); }));
-    const std::string path = WorkPath("saved.txt");
-    std::string chosen;
+    // Saved in the folder the dialog shows (never the data directory it
+    // runs in).
+    std::string chosen, path;
     EXPECT_TRUE(WhileModal<QFileDialog>([&] { chosen = platform::PromptSaveFileName(&Frame(), "x.txt"); },
                                         [&](QFileDialog& dialog) {
                                           auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
                                           ASSERT_NE(name, nullptr);
                                           name->setText("saved.txt");
+                                          path = dialog.directory().absoluteFilePath("saved.txt").toStdString();
                                           static_cast<QDialog&>(dialog).accept();
                                         }));
     EXPECT_EQ(chosen, path);
+    EXPECT_NE(chosen, WorkPath("saved.txt"));
   }
   Stop();
   for (const std::string& name : ConfigFiles()) EXPECT_EQ(name, "Numora.ini");
+}
+
+// Open and Save As start in the folder last used, kept in the settings; the
+// first time in the user's documents folder (or home without one), never in
+// the data directory the program runs in.
+TEST_F(ToolkitTest, TheDialogsStartInTheFolderLastUsedAndFirstInTheDocumentsFolder) {
+  const std::string home = m_dir.File("home");
+  std::filesystem::create_directories(home + "/Documents");
+  std::filesystem::create_directories(m_dir.File("elsewhere"));
+  const std::string file = m_dir.Write("elsewhere/in.txt", "03\n");
+  const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home + "/.config"));
+  struct Restore {
+    QByteArray home, config;
+    ~Restore() {
+      qputenv("HOME", home);
+      if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", config);
+    }
+  } restore{oldHome, oldConfig};
+  const auto startsIn = [&](bool save) {
+    QString folder;
+    EXPECT_TRUE(WhileModal<QFileDialog>(
+        [&] { save ? (void)platform::PromptSaveFileName(&Frame(), "x.txt") : (void)platform::PromptOpenFileName(&Frame()); },
+        [&](QFileDialog& dialog) {
+          folder = dialog.directory().absolutePath();
+          dialog.reject();
+        }));
+    return folder.toStdString();
+  };
+  EXPECT_EQ(startsIn(false), home + "/Documents");
+  EXPECT_EQ(startsIn(true), home + "/Documents");
+  // A file chosen elsewhere: both start there next time, and after a restart.
+  std::string chosen;
+  EXPECT_TRUE(WhileModal<QFileDialog>([&] { chosen = platform::PromptOpenFileName(&Frame()); },
+                                      [&](QFileDialog& dialog) {
+                                        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+                                        ASSERT_NE(name, nullptr);
+                                        name->setText(QString::fromStdString(file));
+                                        static_cast<QDialog&>(dialog).accept();
+                                      }));
+  EXPECT_EQ(chosen, file);
+  EXPECT_EQ(startsIn(true), m_dir.File("elsewhere"));
+  Stop();
+  ASSERT_TRUE(Start());
+  platform::SetFileDialogSeam(nullptr);
+  EXPECT_EQ(startsIn(false), m_dir.File("elsewhere"));
+  // Without a documents folder: home.
+  std::filesystem::remove_all(m_dir.File("elsewhere"));
+  std::filesystem::remove_all(home + "/Documents");
+  EXPECT_EQ(startsIn(false), home);
 }
 
 }  // namespace

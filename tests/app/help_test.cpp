@@ -153,6 +153,17 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
   EXPECT_EQ(m_messages.size(), m_buildMessages);
 }
 
+// One version everywhere: the help dialog's version line and caption say the
+// version `numora --version`, `numora-cli --version` and the package say.
+TEST_F(HelpTest, TheDialogSaysTheVersionTheProgramAndThePackageSay) {
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    EXPECT_TRUE(dlg.windowTitle().contains(U("Ver") + NUMORA_VERSION + " ")) << dlg.windowTitle().toStdString();
+    QStringList labels;
+    for (const QLabel* label : dlg.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_EQ(labels.filter(U("Numora Version ") + NUMORA_VERSION + " ").size(), 1) << labels.join('|').toStdString();
+  }));
+}
+
 TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {

@@ -81,6 +81,9 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   m_pHelpView = new platform::CHelpView(this);
   m_pHelpView->setObjectName("HelpView");
   m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
+  // Screen readers name the page by its title.
+  connect(m_pHelpView, &QTextBrowser::sourceChanged, this,
+          [this] { m_pHelpView->setAccessibleName(m_pHelpView->documentTitle()); });
 
   // Tab goes the same way: OK, "戻る", "進む", the page.
   setTabOrder(m_pOk, m_pBack);

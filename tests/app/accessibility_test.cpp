@@ -104,6 +104,8 @@ TEST_F(AccessibilityTest, MenuItemsAndToolbarButtonsAreNamedWithoutTheirKeys) {
 }
 
 TEST_F(AccessibilityTest, TheHelpDialogIsReadAndTabbedThroughInTheOrderItIsSeen) {
+  std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
+                        std::filesystem::copy_options::recursive);
   EXPECT_TRUE(WhileModal<CHelpDlg>([&] { Run(ID_APP_ABOUT); }, [](CHelpDlg& dlg) {
     QAccessibleInterface* dialog = Of(&dlg);
     ASSERT_NE(dialog, nullptr);
@@ -117,6 +119,8 @@ TEST_F(AccessibilityTest, TheHelpDialogIsReadAndTabbedThroughInTheOrderItIsSeen)
       if (seen[i] != nullptr) EXPECT_EQ(read[i], seen[i]) << i;
     }
     EXPECT_TRUE(dialog->child(1)->text(QAccessible::Name).startsWith("Numora Version"));
+    // The page is named by its title.
+    EXPECT_EQ(Of(dlg.GetHelpView())->text(QAccessible::Name), U("Numora ヘルプ"));
     // Tab from OK reaches 戻る and 進む, then the page.
     EXPECT_TRUE(dlg.GetOkButton()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

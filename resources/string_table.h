@@ -34,15 +34,15 @@ inline constexpr int IDS_HELP_PAGES_COME_WITH_PROGRAM = 11;  // the same, withou
 inline constexpr int IDS_READING_FILE = 12;  // a large file's progress: "%1" its name, "%2" the percent
 inline constexpr int IDS_LOADING_DICTIONARIES = 13;  // the status bar while the dictionaries start
 // What screen readers say of the window, and the window's own small texts.
-inline constexpr int IDS_RESULT_LIST = 40;         // the result list's name
-inline constexpr int IDS_KIND_NONE = 41;           // a row's kind, 0 to 4, as a screen reader says it
-inline constexpr int IDS_KIND_090 = 42;
-inline constexpr int IDS_KIND_070 = 43;
-inline constexpr int IDS_KIND_NAMED = 44;
-inline constexpr int IDS_KIND_MAIL = 45;
-inline constexpr int IDS_NOTHING_FOUND = 46;       // the status bar after a reverse search found nothing
-inline constexpr int IDS_OPEN_MAIL = 47;           // the row's context menu: open the mail link
-inline constexpr int IDS_NO_RECENT_FILES = 48;     // the recent-file submenu while the list is empty
+inline constexpr int IDS_RESULT_LIST = 60;         // the result list's name
+inline constexpr int IDS_KIND_NONE = 61;           // a row's kind, 0 to 4, as a screen reader says it
+inline constexpr int IDS_KIND_090 = 62;
+inline constexpr int IDS_KIND_070 = 63;
+inline constexpr int IDS_KIND_NAMED = 64;
+inline constexpr int IDS_KIND_MAIL = 65;
+inline constexpr int IDS_NOTHING_FOUND = 66;       // the status bar after a reverse search found nothing
+inline constexpr int IDS_OPEN_MAIL = 67;           // the row's context menu: open the mail link
+inline constexpr int IDS_NO_RECENT_FILES = 68;     // the recent-file submenu while the list is empty
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

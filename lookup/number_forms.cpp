@@ -18,7 +18,8 @@ struct Char {
   bool hyphen = false;     // a separator that people write as a hyphen
 };
 
-Char Classify(std::string_view text, std::size_t pos) {
+// Inlined: it runs once for each character of every field a harvest looks at.
+[[gnu::always_inline]] inline Char Classify(std::string_view text, std::size_t pos) {
   Char c;
   c.length = cp932::CharLength(text, pos);
   const auto b0 = static_cast<unsigned char>(text[pos]);
@@ -110,6 +111,14 @@ bool IsLabelSpace(std::string_view text, std::size_t pos) {
 // text begins with none.
 std::size_t LabelLength(std::string_view text) {
   if (text.empty()) return 0;
+  // Most texts begin with a digit or a word that is no label: one look at
+  // their first character turns them away.
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  const auto b1 = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+  const bool mayBeLabel = b0 == 'T' || b0 == 't' || b0 == 'F' || b0 == 'f' ||
+                          (b0 == 0x82 && (b1 == 0x73 || b1 == 0x94 || b1 == 0x65 || b1 == 0x86)) ||  // ＴｔＦｆ
+                          (b0 == 0x93 && b1 == 0x64) || (b0 == 0x8C && b1 == 0x67);                  // 電 携
+  if (!mayBeLabel) return 0;
   std::size_t at = 0;
   for (const std::string_view latin : {std::string_view("tel"), std::string_view("fax")}) {
     at = LatinWordAt(text, 0, latin);
@@ -257,25 +266,40 @@ bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
 }
 
 std::string_view WrittenExtension(std::string_view written) {
+  // Every extension's mark holds one of these bytes (e of ext, the lead
+  // bytes of 内 and 代, and of the full-width ｅ): a number written without
+  // any, as most are, has no extension, and is not scanned again.
+  bool marked = false;
+  for (const char c : written) {
+    if (c == 'e' || c == 'E' || c == '\x82' || c == '\x93' || c == '\x91') {
+      marked = true;
+      break;
+    }
+  }
+  if (!marked) return {};
   const CScan scan = ScanWrittenNumber(written, nullptr);
   return IsNumber(scan) ? ExtensionAfter(written, scan.end) : std::string_view();
 }
 
 bool NormalizeNumber(std::string_view written, std::string& digits) {
-  CWrittenParts parts;
-  parts.digits.swap(digits);
-  const bool found = SplitWrittenNumber(written, parts);
-  digits.swap(parts.digits);
-  return found;
+  // SplitWrittenNumber without looking for the extension: the harvest asks
+  // this for every field that may be a number.
+  digits.clear();
+  digits.reserve(written.size());
+  const CScan scan = ScanWrittenNumber(written, &digits);
+  if (!IsNumber(scan)) {
+    digits.clear();
+    return false;
+  }
+  if (scan.national != 0) digits.replace(0, scan.national, "0");
+  return true;
 }
 
 bool MayBeWrittenNumber(std::string_view field) {
   if (field.empty()) return false;
-  // Most fields begin with neither a digit nor a label's first letter: one
-  // look at the first byte turns them away.
-  const auto b0 = static_cast<unsigned char>(field[0]);
-  if (b0 == 'T' || b0 == 't' || b0 == 'F' || b0 == 'f' || b0 == 0x82 || b0 == 0x93 || b0 == 0x8C) {
-    field.remove_prefix(LabelLength(field));
+  const std::size_t label = LabelLength(field);
+  if (label != 0) {
+    field.remove_prefix(label);
     if (field.empty()) return false;
   }
   const Char c = Classify(field, 0);

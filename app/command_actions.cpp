@@ -1,9 +1,12 @@
 #include "command_actions.h"
 
 #include <QAction>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include "accelerator_filter.h"
 #include "row_icons.h"
 #include "text_codec.h"
 
@@ -14,10 +17,22 @@ using platform::FromUtf8;
 
 CCommandActions::CCommandActions(QObject* parent) {
   for (const Command& row : Commands()) {
-    // The text after the tab is the key name the menu sets at the right; the
-    // keys themselves are the accelerator filter's, not the action's
-    // shortcut (Ctrl+R, named in a menu text, must do nothing).
-    auto* action = new QAction(FromUtf8(row.text), parent);
+    // The text after the tab is the key name the menu sets at the right. It
+    // becomes the action's shortcut, which the menu shows there and screen
+    // readers read as the item's key (not as part of its name); a row that
+    // names no key shows its first key. The keys themselves are the
+    // accelerator filter's: it runs them, and no shortcut of an action ever
+    // fires (Ctrl+R, named in a menu text, must do nothing).
+    const std::string_view text = row.text;
+    const std::size_t tab = text.find('\t');
+    auto* action = new QAction(FromUtf8(text.substr(0, tab)), parent);
+    if (tab != std::string_view::npos) {
+      action->setShortcut(QKeySequence::fromString(FromUtf8(text.substr(tab + 1)), QKeySequence::PortableText));
+    } else if (row.keys[0].key != 0) {
+      action->setShortcut(platform::CAcceleratorFilter::KeySequenceOf(row.keys[0]));
+    }
+    // A toolbar button is named by its tooltip, without the access key.
+    if (!TooltipOf(row).empty()) action->setIconText(FromUtf8(TooltipOf(row)));
     action->setStatusTip(FromUtf8(PromptOf(row)));
     action->setToolTip(FromUtf8(TooltipOf(row)));
     action->setIcon(ToolbarImage(row.id));
@@ -59,6 +74,8 @@ void CCommandActions::FillMenuBar(QMenuBar* bar) const {
     for (const Command& row : Commands()) {
       if (row.menu != menu) continue;
       if (row.separatorBefore) popup->addSeparator();
+      // The recent-file row is a submenu; its owner fills it.
+      if (row.id == ID_FILE_MRU_FILE1 && Get(row.id)->menu() == nullptr) Get(row.id)->setMenu(new QMenu(popup));
       popup->addAction(Get(row.id));
     }
   }

@@ -35,7 +35,11 @@ void CDocumentCommands::OnClearList() {
 
 void CDocumentCommands::OnOpenTextFile() {
   const std::string name = platform::PromptOpenFileName(m_pFrame);
-  if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr) return;
+  if (!name.empty()) ReadTextFile(name);
+}
+
+void CDocumentCommands::ReadTextFile(const std::string& name) {
+  if (name.empty() || m_pLookup == nullptr || m_pHarvestOptions == nullptr || m_pFrame == nullptr) return;
   // Only read: the document's file and title stay as they are.
   m_pFrame->ReadWithProgress([&](const HarvestProgress& progress, const HarvestIdle& idle) {
     OpenTextFile(name, m_doc, *m_pLookup, *m_pHarvestOptions, progress, idle);

@@ -32,6 +32,9 @@ class CDocumentCommands {
 
   void OnClearList();
   void OnOpenTextFile();
+  // What Open does with the file the user chose: reads its numbers into the
+  // list (the document's file and title stay as they are).
+  void ReadTextFile(const std::string& name);
 
  private:
   CNumoraDoc& m_doc;

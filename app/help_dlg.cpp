@@ -74,16 +74,20 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   const Control& homepage = ControlOf(dialog, IDC_HOMEPAGE);
   const Control& iconPlace = ControlOf(dialog, IDC_ICON);
 
-  // Created in tab order: OK, the view, "戻る", "進む".
+  // Created in the order they are seen, which is the order screen readers
+  // read them in: the icon, the version line and OK across the top; "戻る",
+  // "進む" and the two addresses below them; the view below those.
+  auto* icon = new QLabel(this);
+  icon->setObjectName("Icon");
+  icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+  icon->setMinimumSize(qMax(du.X(iconPlace.cx), 32), qMax(du.Y(iconPlace.cy), 32));
+  icon->setAlignment(Qt::AlignCenter);
+
   auto* versionLabel = MakeLabel(this, du, version, VersionText(version.text));
   versionLabel->setObjectName("Version");
   m_pOk = MakeButton(this, du, ok);
   m_pOk->setDefault(true);
   connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
-
-  m_pHelpView = new platform::CHelpView(this);
-  m_pHelpView->setObjectName("HelpView");
-  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
 
   m_pBack = MakeButton(this, du, back);
   connect(m_pBack, &QPushButton::clicked, this, [this] { OnBack(); });
@@ -95,11 +99,17 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   auto* homepageLabel = MakeLabel(this, du, homepage, FromCp932(settings.m_strHomepage));
   homepageLabel->setObjectName("Homepage");
 
-  auto* icon = new QLabel(this);
-  icon->setObjectName("Icon");
-  icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
-  icon->setMinimumSize(qMax(du.X(iconPlace.cx), 32), qMax(du.Y(iconPlace.cy), 32));
-  icon->setAlignment(Qt::AlignCenter);
+  m_pHelpView = new platform::CHelpView(this);
+  m_pHelpView->setObjectName("HelpView");
+  m_pHelpView->setMinimumSize(du.X(40), du.Y(24));
+  // Screen readers name the page by its title.
+  connect(m_pHelpView, &QTextBrowser::sourceChanged, this,
+          [this] { m_pHelpView->setAccessibleName(m_pHelpView->documentTitle()); });
+
+  // Tab goes the same way: OK, "戻る", "進む", the page.
+  setTabOrder(m_pOk, m_pBack);
+  setTabOrder(m_pBack, m_pForward);
+  setTabOrder(m_pForward, m_pHelpView);
 
   // The template's arrangement in dialog units of this font: the icon, the
   // version line and OK across the top; "戻る", "進む" and the two addresses
@@ -134,25 +144,40 @@ CHelpDlg::CHelpDlg(QWidget* owner) : QDialog(owner) {
   layout->addSpacing(du.Y(view.y - (back.y + back.cy)));
   layout->addWidget(m_pHelpView, 1);
 
-  // The template's size, as far as the screen has room for it.
-  resize(FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy))));
+  // The template's size, as far as the work area has room for it; the
+  // least size of the controls only where it fits as well.
+  const QSize fitted = FitOnScreen(QSize(du.X(dialog.cx), du.Y(dialog.cy)));
+  setMinimumSize(minimumSizeHint().boundedTo(fitted));
+  resize(fitted);
   OnInitDialog();
   m_pOk->setFocus();
 }
 
-QSize CHelpDlg::FitOnScreen(QSize size) const {
+const QScreen* CHelpDlg::OwnerScreen() const {
   const QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-  const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+  return owner != nullptr ? owner->screen() : screen();
+}
+
+QSize CHelpDlg::FitOnScreen(QSize size) const {
+  const QScreen* screen = OwnerScreen();
   if (screen == nullptr) return size;
-  // Room for the title bar and borders the window manager adds: as much as
-  // it gives the owner, or a guess before it is shown.
-  QSize frame(16, 48);
-  if (owner != nullptr && owner->isVisible()) {
-    const QSize extra = owner->frameGeometry().size() - owner->geometry().size();
-    if (extra.height() > 0) frame = extra;
+  // The whole window, title bar included, on the work area (not the
+  // screen). The controls' least size does not win over it: below it the
+  // page scrolls.
+  return FitWindowInto(size, WindowFrameOf(*this), screen->availableGeometry().size(), screen->devicePixelRatio());
+}
+
+void CHelpDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Centred over the main window, the frame may hang over the work area's
+  // edge: it is moved in as far as needed.
+  if (const QScreen* screen = OwnerScreen()) {
+    // Until the window manager has framed it, the frame is guessed.
+    QRect frame = frameGeometry();
+    if (frame.size() == size()) frame.setSize(size() + WindowFrameOf(*this));
+    const QPoint at = KeepFrameInside(frame, screen->availableGeometry());
+    if (at != frame.topLeft()) move(at);
   }
-  const QSize room = screen->availableGeometry().size() - frame;
-  return size.boundedTo(room).expandedTo(minimumSizeHint());
 }
 
 void CHelpDlg::OnInitDialog() {

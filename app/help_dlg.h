@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QScreen;
 
 namespace numora {
 
@@ -26,8 +27,12 @@ class CHelpDlg : public QDialog {
   QPushButton* GetForwardButton() const { return m_pForward; }
   QPushButton* GetOkButton() const { return m_pOk; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void OnInitDialog();
+  const QScreen* OwnerScreen() const;
   // `size` made to fit the owner's screen with the window manager's frame.
   QSize FitOnScreen(QSize size) const;
   void OnBack();

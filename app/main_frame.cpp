@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <memory>
@@ -24,11 +25,13 @@
 #include "clipboard.h"
 #include "command_guard.h"
 #include "command_table.h"
+#include "dialog_frame.h"
 #include "file_drop.h"
 #include "harvest.h"
 #include "idle_poller.h"
 #include "key_state.h"
 #include "list_text.h"
+#include "number_forms.h"
 #include "numora_view.h"
 #include "reverse_search_dlg.h"
 #include "settings_store.h"
@@ -77,11 +80,19 @@ void CMainFrame::OnCreate() {
   // Set on the application, so that every dialog carries it too.
   QApplication::setWindowIcon(icon);
   resize(760, 480);
+  RestoreWindowRect();
   // The bars' own context menu would offer to hide the number-box band.
   setContextMenuPolicy(Qt::NoContextMenu);
 
   m_pView = new CNumoraView(m_doc, this);
   setCentralWidget(m_pView);
+  m_pView->SetTypedDigitHandler([this](const QString& digit) {
+    if (m_pDlgBar->isHidden()) return;
+    QLineEdit* edit = m_pNumberBox->lineEdit();
+    m_pNumberBox->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
+    edit->insert(digit);
+  });
   m_actions.FillMenuBar(menuBar());
   CreateToolBar();
   CreateNumberBand();
@@ -94,6 +105,23 @@ void CMainFrame::OnCreate() {
   // A text that changes without a key (the box's own context menu, a
   // history item chosen) is polled too.
   connect(m_pNumberBox, &QComboBox::editTextChanged, this, [this] { m_pIdle->Arm(); });
+}
+
+void CMainFrame::RestoreWindowRect() {
+  const QRect kept = platform::ReadWindowRect();
+  if (kept.isEmpty()) return;
+  // On the screen it was on, when that is still there, and within its work
+  // area, frame included.
+  const QScreen* screen = QGuiApplication::screenAt(kept.center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QSize frame = WindowFrameOf(*this);
+  const QSize size = FitWindowInto(kept.size(), frame, area.size(), screen->devicePixelRatio());
+  const int left = frame.width() / 2;
+  const int top = frame.height() - left;
+  const QRect framed(kept.topLeft() - QPoint(left, top), size + frame);
+  setGeometry(QRect(KeepFrameInside(framed, area) + QPoint(left, top), size));
 }
 
 void CMainFrame::CreateToolBar() {
@@ -133,6 +161,11 @@ void CMainFrame::CreateNumberBand() {
   m_pNumberBox->setDuplicatesEnabled(false);
   m_pNumberBox->setMaxVisibleItems(qMax(1, (du.Y(105) - m_pNumberBox->sizeHint().height()) / qMax(1, du.Y(8))));
   m_pNumberBox->setAccessibleName(numberText);
+  // A number field: input methods (fcitx5, ibus with mozc) switch to direct
+  // input here, and offer no predictions for it.
+  // The box hands its own hints to its edit field.
+  m_pNumberBox->setInputMethodHints(Qt::ImhDialableCharactersOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText |
+                                    Qt::ImhNoAutoUppercase);
   // Dropped files belong to the window, not to the box's text.
   m_pNumberBox->setAcceptDrops(false);
   m_pNumberBox->lineEdit()->setAcceptDrops(false);
@@ -219,7 +252,19 @@ void CMainFrame::OnIdle() {
 }
 
 void CMainFrame::OnUpdateNumberBox() {
-  const std::string text = ToCp932(m_pNumberBox->currentText());
+  std::string text = ToCp932(m_pNumberBox->currentText());
+  // An input method commits full-width digits (０４５) and hyphens (ー, －):
+  // the box shows, and looks up, their ASCII forms, as the dictionaries hold
+  // them.
+  const std::string folded = FoldNumberWidths(text);
+  if (folded != text) {
+    QLineEdit* edit = m_pNumberBox->lineEdit();
+    const int cursor = edit->cursorPosition();
+    const qsizetype before = edit->text().size();
+    edit->setText(FromCp932(folded));
+    edit->setCursorPosition(qMax(0, cursor - static_cast<int>(before - edit->text().size())));
+    text = folded;
+  }
   if (LiveLookup(text)) AddToHistory(text);
 }
 
@@ -379,8 +424,17 @@ void CMainFrame::OnReverseSearch() {
   // Modal over the main window, which repaints behind it as rows are added;
   // the number box is not polled while it is open.
   CReverseSearchDlg dlg(this, m_dbReverse.m_Carrier, [this](std::string_view text) {
-    // Each search is a command of its own, inside the dialog's own loop.
-    RunCommand(m_doc, this, [&] { ReverseLookup(text); });
+    // Each search is a command of its own, inside the dialog's own loop. A
+    // search that finds nothing says so in the status bar.
+    RunCommand(m_doc, this, [&] {
+      const int32_t before = m_doc.GetEntryCount();
+      ReverseLookup(text);
+      if (m_doc.GetEntryCount() == before) {
+        statusBar()->showMessage(FromUtf8(strings::LoadString(strings::IDS_NOTHING_FOUND)));
+      } else {
+        statusBar()->clearMessage();
+      }
+    });
   });
   dlg.exec();
 }

@@ -97,6 +97,8 @@ class CMainFrame : public QMainWindow {
 
  private:
   void OnCreate();
+  // The place and size of the last run, within the screen it is on now.
+  void RestoreWindowRect();
   void CreateToolBar();
   void CreateNumberBand();
   void CreateStatusBar();

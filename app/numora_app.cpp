@@ -1,6 +1,7 @@
 #include "numora_app.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -135,6 +136,11 @@ bool CNumoraApp::InitInstance(const std::string& fileName) {
     return false;
   }
   m_docCommands.Attach(&m_pMainFrame->GetLookup(), &m_pMainFrame->GetHarvestOptions(), m_pMainFrame.get());
+  // ﾌｧｲﾙ → 最近使ったﾌｧｲﾙ: the files of the recent-file list, as it stands
+  // each time the submenu opens.
+  if (QMenu* recent = actions.Get(ID_FILE_MRU_FILE1)->menu()) {
+    QObject::connect(recent, &QMenu::aboutToShow, m_pMainFrame.get(), [this, recent] { FillRecentFiles(*recent); });
+  }
 
   // On the screen and painted before the dictionaries load: they load from
   // a queued call once the window has been exposed, so that their messages
@@ -184,7 +190,33 @@ void CNumoraApp::LoadDictionaries() {
 
 void CNumoraApp::ExitInstance() {
   m_recentFiles.WriteList();
+  // The window's place and size for the next start (not after a failed
+  // start: the window is gone then).
+  if (m_pMainFrame) platform::WriteWindowRect(m_pMainFrame->normalGeometry());
   platform::WritePreviewPages(m_nPreviewPages);
+}
+
+void CNumoraApp::FillRecentFiles(QMenu& menu) {
+  menu.clear();
+  const std::vector<std::string>& paths = m_recentFiles.GetPaths();
+  if (paths.empty()) {
+    menu.addAction(FromUtf8(strings::LoadString(strings::IDS_NO_RECENT_FILES)))->setEnabled(false);
+    return;
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    // The number is the access key; an "&" in the path is shown as it is.
+    QString shown = platform::FromFileName(paths[i]);
+    shown.replace('&', "&&");
+    QAction* item = menu.addAction(QString("&%1 %2").arg(i + 1).arg(shown));
+    const std::string path = paths[i];
+    QObject::connect(item, &QAction::triggered, m_pMainFrame.get(), [this, path] {
+      // Opened as Open opens the file it is given: its numbers are read into
+      // the list, and it does not become the document.
+      if (m_pMainFrame && !m_pMainFrame->IsReading()) {
+        RunCommand(m_doc, m_pMainFrame.get(), [&] { m_docCommands.ReadTextFile(path); });
+      }
+    });
+  }
 }
 
 void CNumoraApp::OnAppAbout() {

@@ -15,6 +15,7 @@
 #include "written_form.h"
 
 class QApplication;
+class QMenu;
 class QWidget;
 
 namespace numora {
@@ -48,6 +49,8 @@ class CNumoraApp {
   static CNumoraApp* Current() { return s_pApp; }
 
   void OnAppAbout();
+  // The recent-file submenu: one item per file, which reads it as Open does.
+  void FillRecentFiles(QMenu& menu);
 
   CTelDataBase m_dbForward;
   CTelDataBase m_dbReverse;

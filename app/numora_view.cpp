@@ -1,13 +1,23 @@
 #include "numora_view.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 
 #include "mail_handler.h"
+#include "mail_link.h"
+#include "string_table.h"
+#include "text_codec.h"
 #include "ui_font.h"
 
 namespace numora {
+
+using platform::FromUtf8;
 
 namespace {
 
@@ -43,6 +53,7 @@ CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent),
 
 void CNumoraView::OnCreate() {
   setFont(JapaneseGothicFont());
+  setAccessibleName(FromUtf8(strings::LoadString(strings::IDS_RESULT_LIST)));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -70,33 +81,64 @@ void CNumoraView::OnCreate() {
   FitColumnsToFont();
 }
 
+namespace {
+
+// The width `text` takes as the cell lays it out, fractional advances
+// included.
+qreal LaidOutWidth(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  return qMax(line.naturalTextWidth(), QFontMetricsF(font).horizontalAdvance(text));
+}
+
+}  // namespace
+
 void CNumoraView::FitColumnsToFont() {
   verticalHeader()->setDefaultSectionSize(qMax(18, fontMetrics().height() + 4));
   // The widths the list was drawn with are the least; a larger font widens
-  // the columns until an eleven-digit number with its icon (in its written
-  // form too, two hyphens longer), and a carrier name or region of sixteen
-  // full-width characters, show whole.
-  const QFontMetrics metrics(font());
-  int digit = 0;
-  for (char c = '0'; c <= '9'; ++c) digit = qMax(digit, metrics.horizontalAdvance(QChar(c)));
+  // the columns until an eleven-digit number with its icon, in its written
+  // form too (two hyphens longer), and a carrier name or region of sixteen
+  // full-width characters, show whole. The texts themselves are measured,
+  // fractions of a pixel included and rounded up: a larger font DPI gives
+  // fractional advances, and eleven of them rounded one by one come short.
+  QString widestNumber;
+  qreal numberText = 0;
+  for (char c = '0'; c <= '9'; ++c) {
+    const QString digit(QChar::fromLatin1(c));
+    const QString form = digit.repeated(3) + '-' + digit.repeated(4) + '-' + digit.repeated(4);
+    const qreal width = LaidOutWidth(form, font());
+    if (width > numberText) {
+      numberText = width;
+      widestNumber = form;
+    }
+  }
+  const QString name(16, QChar(0x6771));  // 東
   QStyleOptionViewItem item;
   initViewItemOption(&item);
-  item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
   item.decorationSize = iconSize();
-  item.text = QString(11, QChar('0'));
-  const auto cellWidth = [&](int textWidth) {
-    // The style's own measure of a cell, with the text's width taken from
-    // the widest digit rather than from "0".
-    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() -
-           metrics.horizontalAdvance(item.text) + textWidth;
+  const auto cellWidth = [&](const QString& text, bool icon) {
+    item.features = icon ? QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration
+                         : QStyleOptionViewItem::HasDisplay;
+    item.text = text;
+    // What the style takes from a cell besides its text (icon, padding),
+    // and the margins it draws the text within.
+    const int probe = 4096;
+    item.rect = QRect(0, 0, probe, verticalHeader()->defaultSectionSize());
+    const int around = probe - style()->subElementRect(QStyle::SE_ItemViewItemText, &item, this).width();
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int laidOut = around + margins + qCeil(LaidOutWidth(text, font()));
+    // The style's own measure of the cell, where it asks for more.
+    const int styled = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+    return qMax(laidOut, styled);
   };
-  const int number = cellWidth(11 * digit + 2 * metrics.horizontalAdvance(QChar('-')));
-  item.features = QStyleOptionViewItem::HasDisplay;
-  item.text = QString(16, QChar(0x6771));  // 東
-  const int name = cellWidth(metrics.horizontalAdvance(item.text));
+  const int number = cellWidth(widestNumber, true);
+  const int nameWidth = cellWidth(name, false);
   setColumnWidth(0, qMax(100, number));
-  setColumnWidth(1, qMax(200, name));
-  setColumnWidth(2, qMax(400, 2 * name));
+  setColumnWidth(1, qMax(200, nameWidth));
+  setColumnWidth(2, qMax(400, 2 * nameWidth));
 }
 
 void CNumoraView::changeEvent(QEvent* event) {
@@ -110,10 +152,49 @@ void CNumoraView::OnClick() {
   if (rows.isEmpty()) return;
   int row = rows.first().row();
   for (const QModelIndex& index : rows) row = qMin(row, index.row());
-  if (row < 0 || row >= m_doc.GetEntryCount()) return;
+  OpenMailLinkOf(row);
+}
+
+bool CNumoraView::OpenMailLinkOf(int row) {
+  if (row < 0 || row >= m_doc.GetEntryCount()) return false;
   const CResultEntry entry = m_doc.GetEntry(row);
-  if (entry.m_nKind != kindMail) return;
-  platform::OpenMailLink(entry.m_strNumber, entry.m_strMailDomain);
+  if (entry.m_nKind != kindMail) return false;
+  return platform::OpenMailLink(entry.m_strNumber, entry.m_strMailDomain);
+}
+
+void CNumoraView::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  // Enter on a mail-link row opens its mail, as a click does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+    if (currentIndex().isValid()) OpenMailLinkOf(currentIndex().row());
+    event->accept();
+    return;
+  }
+  // A digit goes to the number box: the list has the keyboard focus at start
+  // and after every dialog, and typing a number should simply work.
+  const QString text = event->text();
+  if (m_typedDigit && modifiers == Qt::NoModifier && text.size() == 1 && text.front().isDigit()) {
+    m_typedDigit(text);
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void CNumoraView::contextMenuEvent(QContextMenuEvent* event) {
+  // The row under the mouse, or from the keyboard the current row.
+  const int row = event->reason() == QContextMenuEvent::Mouse ? rowAt(event->pos().y())
+                                                               : (currentIndex().isValid() ? currentIndex().row() : -1);
+  if (row < 0) return;
+  QMenu menu(this);
+  QAction* mail = menu.addAction(FromUtf8(strings::LoadString(strings::IDS_OPEN_MAIL)));
+  // Only where it opens mail, as the card shows.
+  const CEntryView entry = m_doc.GetEntryView(row);
+  mail->setEnabled(ShownKind(entry.m_nKind, entry.m_strNumber, entry.m_strMailDomain) == kindMail);
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                        ? event->globalPos()
+                        : viewport()->mapToGlobal(visualRect(GetModel().index(row, 0)).center());
+  if (menu.exec(at) == mail) OpenMailLinkOf(row);
 }
 
 void CNumoraView::mouseMoveEvent(QMouseEvent* event) {

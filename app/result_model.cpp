@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mail_link.h"
 #include "row_icons.h"
 #include "string_table.h"
 #include "text_codec.h"
@@ -46,7 +47,15 @@ QVariant CResultModel::data(const QModelIndex& index, int role) const {
       default: return {};
     }
   }
-  if (role == Qt::DecorationRole && index.column() == 0) return RowIcon(entry.m_nKind);
+  // The mail card only where a click opens mail; a screen reader says the
+  // row's kind as the icon shows it.
+  if ((role == Qt::DecorationRole || role == Qt::AccessibleDescriptionRole) && index.column() == 0) {
+    const int32_t kind = ShownKind(entry.m_nKind, entry.m_strNumber, entry.m_strMailDomain);
+    if (role == Qt::DecorationRole) return RowIcon(kind);
+    static const int kNames[] = {strings::IDS_KIND_NONE, strings::IDS_KIND_090, strings::IDS_KIND_070,
+                                 strings::IDS_KIND_NAMED, strings::IDS_KIND_MAIL};
+    return kind >= 0 && kind <= kindMail ? FromUtf8(strings::LoadString(kNames[kind])) : QVariant();
+  }
   return {};
 }
 

@@ -68,6 +68,12 @@ CReverseSearchDlg::CReverseSearchDlg(QWidget* owner, const CCarrier& carriers,
   m_pGuide->setWordWrap(false);
   m_pGuide->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   m_pGuide->setMinimumSize(du.X(guide.cx), du.Y(guide.cy));
+  // Screen readers name the box by the guide above it: its first line says
+  // what the box is for, the rest how to fill it in.
+  const QString guideText = m_pGuide->text();
+  m_comboName->setAccessibleName(guideText.section('\n', 0, 0));
+  m_comboName->setAccessibleDescription(guideText.section('\n', 1));
+  m_pGuide->setBuddy(m_comboName);
 
   // The template's arrangement in dialog units of this font: the guide at
   // the top, the box below it, the two buttons below the box with the

@@ -1,9 +1,12 @@
 #include "row_icons.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QtMath>
 #include <array>
+#include <functional>
 
 #include "command_table.h"
 
@@ -11,16 +14,8 @@ namespace numora {
 
 namespace {
 
-QPixmap Blank(int width, int height) {
-  QPixmap pixmap(width, height);
-  pixmap.fill(Qt::transparent);
-  return pixmap;
-}
-
 // A mobile handset: body, screen, keys and antenna.
-QPixmap Handset(const QColor& body) {
-  QPixmap pixmap = Blank(16, 16);
-  QPainter p(&pixmap);
+void Handset(QPainter& p, const QColor& body) {
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QColor(0, 0, 0));
   p.drawLine(10, 0, 10, 3);  // antenna
@@ -33,12 +28,9 @@ QPixmap Handset(const QColor& body) {
   for (int y = 10; y <= 12; y += 2) {
     for (int x = 6; x <= 9; x += 2) p.drawRect(x, y, 1, 1);  // keys
   }
-  return pixmap;
 }
 
-QPixmap DeskTelephone() {
-  QPixmap pixmap = Blank(16, 16);
-  QPainter p(&pixmap);
+void DeskTelephone(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, true);
   const QColor yellow(255, 214, 0), edge(120, 90, 0);
   p.setPen(QPen(edge, 1));
@@ -58,12 +50,9 @@ QPixmap DeskTelephone() {
   p.setBrush(edge);
   p.setPen(Qt::NoPen);
   p.drawEllipse(QPointF(8.0, 11.0), 1.8, 1.8);  // the dial
-  return pixmap;
 }
 
-QPixmap MessageCard() {
-  QPixmap pixmap = Blank(16, 16);
-  QPainter p(&pixmap);
+void MessageCard(QPainter& p) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(128, 128, 128));
   p.drawRect(2, 5, 14, 10);  // the shadow
@@ -72,7 +61,6 @@ QPixmap MessageCard() {
   p.drawRect(0, 3, 13, 9);  // the card and its frame
   p.drawLine(1, 4, 6, 8);  // the envelope's flap
   p.drawLine(12, 4, 7, 8);
-  return pixmap;
 }
 
 // A page with a folded corner.
@@ -86,10 +74,17 @@ void Page(QPainter& p, int x, int y, int w, int h) {
   p.drawLine(x + w - 4, y + 4, x + w, y + 4);
 }
 
-QPixmap ToolbarPicture(int command) {
+bool IsToolbarPicture(int command) {
   using namespace numora::commands;
-  QPixmap pixmap = Blank(16, 15);
-  QPainter p(&pixmap);
+  for (const int id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_EDIT_COPY, ID_EDIT_PASTE, ID_REVERSE_SEARCH,
+                       ID_APP_ABOUT}) {
+    if (id == command) return true;
+  }
+  return false;
+}
+
+void ToolbarPicture(QPainter& p, int command) {
+  using namespace numora::commands;
   switch (command) {
     case ID_FILE_NEW:
       Page(p, 3, 1, 10, 13);
@@ -156,23 +151,67 @@ QPixmap ToolbarPicture(int command) {
       break;
     }
     default:
-      return {};
+      break;
   }
-  return pixmap;
+}
+
+// A light rim around every painted pixel, outside the picture: the dark
+// outlines stay visible on a dark palette (and the dark blue handset keeps
+// its contrast there), while on a light one the rim is lost in the
+// background.
+void AddRim(QImage& image, int width) {
+  const QImage shape = image.copy();
+  const QRgb rim = qPremultiply(qRgba(255, 255, 255, 170));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qAlpha(shape.pixel(x, y)) >= 64) continue;
+      bool nearShape = false;
+      for (int dy = -width; dy <= width && !nearShape; ++dy) {
+        for (int dx = -width; dx <= width && !nearShape; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          nearShape = nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height() &&
+                      qAlpha(shape.pixel(nx, ny)) >= 128;
+        }
+      }
+      if (nearShape) image.setPixel(x, y, rim);
+    }
+  }
+}
+
+// The picture `draw` makes in a `width` by `height` square of pixels, drawn
+// afresh for each device pixel ratio a screen may have, so that it is sharp
+// at 150 % and 200 % rather than an enlarged 16-pixel picture.
+QIcon DrawnIcon(int width, int height, const std::function<void(QPainter&)>& draw) {
+  QIcon icon;
+  for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0}) {
+    QImage image(qCeil(width * ratio), qCeil(height * ratio), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter p(&image);
+      p.scale(ratio, ratio);
+      if (draw) draw(p);
+    }
+    if (draw) AddRim(image, qMax(1, qRound(ratio * 0.75)));
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace
 
 const QIcon& RowIcon(int kind) {
   static const std::array<QIcon, 5> icons = {
-      QIcon(Blank(16, 16)), QIcon(Handset(QColor(0, 0, 128))), QIcon(Handset(QColor(64, 170, 255))),
-      QIcon(DeskTelephone()), QIcon(MessageCard())};
+      DrawnIcon(16, 16, nullptr), DrawnIcon(16, 16, [](QPainter& p) { Handset(p, QColor(0, 0, 128)); }),
+      DrawnIcon(16, 16, [](QPainter& p) { Handset(p, QColor(64, 170, 255)); }), DrawnIcon(16, 16, DeskTelephone),
+      DrawnIcon(16, 16, MessageCard)};
   return icons[static_cast<std::size_t>(kind >= 0 && kind < 5 ? kind : 0)];
 }
 
 QIcon ToolbarImage(int command) {
-  const QPixmap pixmap = ToolbarPicture(command);
-  return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+  if (!IsToolbarPicture(command)) return {};
+  return DrawnIcon(16, 15, [command](QPainter& p) { ToolbarPicture(p, command); });
 }
 
 }  // namespace numora

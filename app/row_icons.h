@@ -1,6 +1,8 @@
 // The pictures of the window, drawn in code: the five row icons (16 by 16,
 // one per row kind) and the seven toolbar images (16 by 15, in button
-// order).
+// order). Each is drawn for every device pixel ratio a screen may have
+// (sharp at 150 % and 200 %), with a light rim that keeps its outline
+// visible on a dark palette.
 #pragma once
 
 #include <QIcon>

@@ -1,5 +1,7 @@
 #include "row_format.h"
 
+#include "number_forms.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -217,8 +219,8 @@ void AppendDecimal(std::string& out, int64_t value) {
   out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
-const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kind", "key",
-                                "continuation", "file",  "line", "field", "written", "shape"};
+const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kind",  "key",      "continuation",
+                                "file",   "line",       "field", "written", "shape", "extension"};
 
 }  // namespace
 
@@ -357,7 +359,7 @@ void CRowPrinter::Header() {
   m_firstField = true;
   for (const char* column : kColumns) {
     const std::string_view name = column;
-    if (name == "normalized" && !m_layout.normalized) continue;
+    if ((name == "normalized" || name == "extension") && !m_layout.normalized) continue;
     if ((name == "file" || name == "line" || name == "field") && !m_layout.harvest) continue;
     Field(name);
   }
@@ -601,6 +603,7 @@ void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool cont
   Describe(number);
   JsonField("written", m_written.m_strWritten);
   JsonField("shape", ShapeName(m_written.m_nShape));
+  if (m_layout.normalized) JsonField("extension", Extension(row.written));
 }
 
 void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool continuation) {
@@ -621,6 +624,13 @@ void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool
   Describe(number);
   Field(m_written.m_strWritten);
   Field(ShapeName(m_written.m_nShape));
+  if (m_layout.normalized) Field(Extension(row.written));
+}
+
+std::string_view CRowPrinter::Extension(std::string_view written) {
+  // The normaliser's own reading of the number as written: the extension
+  // it kept out of the digits.
+  return WrittenExtension(written);
 }
 
 void CRowPrinter::Describe(std::string_view number) {

@@ -15,6 +15,7 @@
 #include "cli_common.h"
 #include "encoding.h"
 #include "export_lines.h"
+#include "number_forms.h"
 #include "written_form.h"
 
 namespace numora::cli {
@@ -147,7 +148,8 @@ struct RowLayout {
   bool normalized = false;       // the number as written and its normalized digits
   bool harvest = false;          // the file, line number and field index of each row
   // csv, tsv, jsonl: the group lengths that give each row's number its
-  // written form and shape (the last two fields); empty without format.txt.
+  // written form and shape (the last two fields, or before the extension in
+  // normalized layouts); empty without format.txt.
   std::shared_ptr<const CWrittenForms> forms;
 
   const RowFormatInfo& Info() const { return FormatInfo(format); }
@@ -217,6 +219,9 @@ class CRowPrinter {
   void JsonField(std::string_view name, std::string_view cp932);
   // The written form and the shape of the row's number.
   void Describe(std::string_view number);
+  // Normalized layouts: the extension written after the number (内線123,
+  // ext. 123, (代)), kept out of its digits; empty when none.
+  static std::string_view Extension(std::string_view written);
   // A text that many rows repeat (the data of the rows of one harvested
   // line, the file name), escaped and converted once; a long one is not
   // kept but written in pieces each time.

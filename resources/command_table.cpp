@@ -23,8 +23,14 @@ constexpr Command kCommands[] = {
     {ID_FILE_IMPORT_OFFICIAL, kFileMenu, true, "公式データの取り込み(&I)...",
      "総務省の番号指定状況のﾌｧｲﾙからﾃﾞｰﾀを最新にします\n公式データの取り込み", {kNone, kNone}, false,
      Owner::kApplication},
+    // The four recent files the settings keep, as a submenu: its items are
+    // the files, made afresh each time it opens; the row itself runs
+    // nothing.
+    {ID_FILE_MRU_FILE1, kFileMenu, true, "最近使ったﾌｧｲﾙ(&F)", "最近使ったﾌｧｲﾙを開く\n最近使ったﾌｧｲﾙ",
+     {kNone, kNone}, false, Owner::kNobody},
+    // Ctrl+Q quits, as on every desktop.
     {ID_APP_EXIT, kFileMenu, true, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了",
-     {kNone, kNone}, false, Owner::kApplication},
+     {{FCONTROL, 'Q'}, kNone}, false, Owner::kApplication},
     {ID_EDIT_COPY, kEditMenu, false, "ｺﾋﾟｰ(&C)\tCtrl+C", "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ",
      {{FCONTROL, 'C'}, {FCONTROL, VK_INSERT}}, false, Owner::kMainWindow},
     {ID_EDIT_PASTE, kEditMenu, false, "貼り付け(&P)\tCtrl+V", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付け\n貼り付け",
@@ -36,8 +42,10 @@ constexpr Command kCommands[] = {
     {ID_VIEW_GROUP_HYPHENS, kViewMenu, true, "ハイフン区切り(&H)",
      "番号をハイフンで区切って表示 (保存とｺﾋﾟｰは元の番号のまま)\nハイフン区切り", {kNone, kNone}, true,
      Owner::kMainWindow},
+    // F1 opens the help, as on every desktop.
     {ID_APP_ABOUT, kHelpMenu, false, "バージョン情報とヘルプ(&A)...",
-     "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {kNone, kNone}, false, Owner::kApplication},
+     "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {{0, VK_F1}, kNone}, false,
+     Owner::kApplication},
     // Keys of the table that nothing answers: they do nothing anywhere in the
     // main window, the number box included.
     {ID_EDIT_UNDO, kNoMenu, false, "", "", {{FCONTROL, 'Z'}, {FALT, VK_BACK}}, false, Owner::kNobody},

@@ -40,6 +40,16 @@ inline constexpr int IDS_IMPORT_DONE = 41;
 inline constexpr int IDS_IMPORT_UNCHANGED = 42;
 inline constexpr int IDS_IMPORT_FAILED = 43;
 inline constexpr int IDS_DATA_AS_OF = 44;  // "%1" the date of the newest imported file
+// What screen readers say of the window, and the window's own small texts.
+inline constexpr int IDS_RESULT_LIST = 60;         // the result list's name
+inline constexpr int IDS_KIND_NONE = 61;           // a row's kind, 0 to 4, as a screen reader says it
+inline constexpr int IDS_KIND_090 = 62;
+inline constexpr int IDS_KIND_070 = 63;
+inline constexpr int IDS_KIND_NAMED = 64;
+inline constexpr int IDS_KIND_MAIL = 65;
+inline constexpr int IDS_NOTHING_FOUND = 66;       // the status bar after a reverse search found nothing
+inline constexpr int IDS_OPEN_MAIL = 67;           // the row's context menu: open the mail link
+inline constexpr int IDS_NO_RECENT_FILES = 68;     // the recent-file submenu while the list is empty
 
 // The prompts of the window menu's items.
 inline constexpr int AFX_IDS_SCSIZE = 61184;

@@ -20,6 +20,7 @@ int VirtualKey(int qtKey) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_F1: return VK_F1;
     case Qt::Key_F6: return VK_F6;
     default: return 0;
   }
@@ -55,8 +56,34 @@ int CAcceleratorFilter::CommandForKey(QKeyCombination key) {
   return numora::commands::CommandForKey(Flags(key.keyboardModifiers()), vk);
 }
 
+QKeySequence CAcceleratorFilter::KeySequenceOf(const Key& key) {
+  int qtKey = 0;
+  if (key.key >= 'A' && key.key <= 'Z') {
+    qtKey = Qt::Key_A + (key.key - 'A');
+  } else {
+    switch (key.key) {
+      case VK_BACK: qtKey = Qt::Key_Backspace; break;
+      case VK_INSERT: qtKey = Qt::Key_Insert; break;
+      case VK_DELETE: qtKey = Qt::Key_Delete; break;
+      case VK_F1: qtKey = Qt::Key_F1; break;
+      case VK_F6: qtKey = Qt::Key_F6; break;
+      default: return {};
+    }
+  }
+  Qt::KeyboardModifiers modifiers;
+  if (key.flags & FSHIFT) modifiers |= Qt::ShiftModifier;
+  if (key.flags & FCONTROL) modifiers |= Qt::ControlModifier;
+  if (key.flags & FALT) modifiers |= Qt::AltModifier;
+  return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey)));
+}
+
 bool CAcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // An action's shortcut is only shown: the key went through the table
+  // (below) or is no key of it.
+  if (type == QEvent::Shortcut && qobject_cast<QAction*>(watched) != nullptr && watched->parent() == m_pMainWindow) {
+    return true;
+  }
   if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != m_pMainWindow || QApplication::activeModalWidget() != nullptr) {

@@ -2,12 +2,17 @@
 // pressed in the main window (the number box included) is matched against
 // the command table's keys first, and a match triggers its command's action
 // instead of reaching the focused control. Keys in other windows (dialogs,
-// drop-down lists) pass.
+// drop-down lists) pass. The actions carry the keys their menu items name as
+// shortcuts, to be shown and read out; the filter lets none of those fire,
+// so that a key runs only what the table says.
 #pragma once
 
 #include <QKeyCombination>
+#include <QKeySequence>
 #include <QObject>
 #include <functional>
+
+#include "command_table.h"
 
 class QAction;
 class QKeyEvent;
@@ -25,6 +30,8 @@ class CAcceleratorFilter : public QObject {
   // The command of the key, or 0 when the table has none for it.
   static int CommandForKey(const QKeyEvent& key);
   static int CommandForKey(QKeyCombination key);
+  // The table's key as Qt names it (for the menus and accessibility).
+  static QKeySequence KeySequenceOf(const commands::Key& key);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,8 +1,11 @@
 // The open and save dialogs. Both offer the one filter "すべてのﾌｧｲﾙ (*.*)"
 // (which shows every file, with or without an extension); the open dialog
 // adds "txt" to a typed name without extension, the save dialog adds
-// nothing and asks before it overwrites a file. Tests answer the dialogs
-// through the seam.
+// nothing and asks before it overwrites a file. Both start in the folder last
+// used (kept in the settings), the first time in the documents folder or
+// home, never in the current directory (the data directory); the save
+// dialog starts in the document's own folder when it has one. Tests answer
+// the dialogs through the seam.
 #pragma once
 
 #include <QString>

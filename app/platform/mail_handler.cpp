@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+#include "mail_link.h"
+
 namespace numora::platform {
 
 namespace {
@@ -19,31 +21,7 @@ void HandToDesktop(const QUrl& url) {
   }
 }
 
-bool IsAsciiDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 bool IsAsciiAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Labels of letters, digits and hyphens, joined by single dots.
-bool IsPlainHostName(std::string_view text) {
-  if (text.empty() || text.size() > 253) return false;
-  bool labelStart = true;
-  for (const char c : text) {
-    if (c == '.') {
-      if (labelStart) return false;  // an empty label
-      labelStart = true;
-      continue;
-    }
-    if (!IsAsciiAlnum(c) && c != '-') return false;
-    labelStart = false;
-  }
-  return !labelStart;
-}
 
 // The part of a mail address before "@": letters, digits and the few signs
 // addresses use, no quoting, no comma (another recipient) or "?" (headers).
@@ -71,7 +49,7 @@ std::optional<QUrl> MakeMailAddressUrl(std::string_view address) {
 void SetMailHandlerSeam(std::function<void(const QUrl&)> seam) { Seam() = std::move(seam); }
 
 std::optional<QUrl> MakeMailUrl(std::string_view number, std::string_view domain) {
-  if (!IsAsciiDigits(number) || !IsPlainHostName(domain)) return std::nullopt;
+  if (!IsMailLinkAddress(number, domain)) return std::nullopt;
   QUrl url;
   url.setScheme("mailto");
   url.setPath(QString::fromLatin1(number.data(), static_cast<qsizetype>(number.size())) + '@' +

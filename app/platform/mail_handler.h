@@ -2,7 +2,8 @@
 // and the links of the help pages. Addresses come from data files and pages
 // on disk, so each is rebuilt in a plain form before it leaves the program:
 // a list's mail link only when the number is ASCII digits and the domain a
-// plain host name (letters, digits, dots, hyphens); a page's link only for
+// plain host name (the core's one rule, mail_link.h, which the list asks
+// too before it shows a mail card); a page's link only for
 // http and https with a host and no user part, or for a mailto of one plain
 // address with no header fields (no subject, body, cc or attachment can be
 // smuggled in). The address goes to the desktop as a URL, never through a

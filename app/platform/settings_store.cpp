@@ -108,6 +108,39 @@ void WriteGroupHyphens(bool on) {
   if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/GroupHyphens", on ? 1 : 0);
 }
 
+QRect ReadWindowRect() {
+  const std::unique_ptr<QSettings> store = Store();
+  if (!store) return {};
+  const QStringList parts = store->value("Settings/WindowRect").toString().split(',');
+  if (parts.size() != 4) return {};
+  int numbers[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    numbers[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok) return {};
+  }
+  return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+void WriteWindowRect(const QRect& rect) {
+  if (rect.isEmpty()) return;
+  // Four plain numbers, as a person reads and edits them in the INI file.
+  if (const std::unique_ptr<QSettings> store = Store()) {
+    store->setValue("Settings/WindowRect",
+                    QString("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+  }
+}
+
+QString ReadLastFolder() {
+  const std::unique_ptr<QSettings> store = Store();
+  return store ? store->value("Settings/LastFolder").toString() : QString();
+}
+
+void WriteLastFolder(const QString& folder) {
+  if (folder.isEmpty()) return;
+  if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/LastFolder", folder);
+}
+
 void WritePreviewPages(int pages) {
   if (pages == 0) return;
   if (const std::unique_ptr<QSettings> store = Store()) store->setValue("Settings/PreviewPages", pages);

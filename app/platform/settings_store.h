@@ -1,11 +1,13 @@
 // The per-user settings store and the recent-file list. The store is an INI
 // file (QSettings) under the organisation "Local AppWizard-Generated
 // Applications" and the application "Numora": section "Recent File List"
-// with File1 to File4, section "Settings" with PreviewPages. A settings file
+// with File1 to File4, section "Settings" with PreviewPages (and the values
+// of the window's own below). A settings file
 // that is not a regular file (a FIFO, a folder, a device) is never read or
 // written: the store then reads as empty, with a warning on stderr.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ namespace numora::platform {
 void SetSettingsFolder(const QString& folder);
 
 // The full paths of the files most recently opened or saved as the document,
-// the most recent first. Nothing on screen shows them.
+// the most recent first; the file menu's recent-file submenu shows them.
 class CRecentFileList {
  public:
   explicit CRecentFileList(std::size_t size = 4) : m_nSize(size) {}
@@ -43,6 +45,17 @@ void WritePreviewPages(int pages);
 // soon as the user switches it.
 bool ReadGroupHyphens();
 void WriteGroupHyphens(bool on);
+
+// "Settings"/"WindowRect": the main window's place and size at the end of
+// the last run (x, y, width, height, without the window manager's frame);
+// an empty rectangle when never written or not four numbers.
+QRect ReadWindowRect();
+void WriteWindowRect(const QRect& rect);
+
+// "Settings"/"LastFolder": the folder of the file last chosen in the open or
+// save dialog; empty when never written.
+QString ReadLastFolder();
+void WriteLastFolder(const QString& folder);
 
 // Qt's own widgets keep state of their own in the user's settings (the file
 // dialog its history and last folder, in a "QtProject" file shared by every

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QSettings>
 #include "app_fixture.h"
 #include "command_table.h"
 #include "help_dlg.h"
@@ -191,10 +192,18 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
   QStringList titles;
   for (QAction* menu : Frame().menuBar()->actions()) titles << menu->text();
   EXPECT_EQ(titles, (QStringList{U("ﾌｧｲﾙ(&F)"), U("編集(&E)"), U("表示(&V)"), U("ﾍﾙﾌﾟ(&H)")}));
-  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->text(), U("逆引き検索(&R)\tCtrl+R"));
+  // The key a menu text names is the action's shortcut, shown at the right
+  // of the item and read out as its key, not as part of its name.
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->text(), U("逆引き検索(&R)"));
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->shortcut(), QKeySequence("Ctrl+R"));
   EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->statusTip(), U("既存のﾌｧｲﾙを開く"));
   EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->toolTip(), U("開く"));
-  EXPECT_TRUE(Frame().GetAction(ID_FILE_OPEN)->shortcut().isEmpty());  // keys are the table's
+  EXPECT_EQ(Frame().GetAction(ID_FILE_OPEN)->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(Frame().GetAction(ID_APP_EXIT)->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(Frame().GetAction(ID_APP_ABOUT)->shortcut(), QKeySequence("F1"));
+  EXPECT_EQ(Frame().GetAction(ID_FILE_SAVE_AS)->shortcut(), QKeySequence());
+  // A toolbar button is named by its tooltip.
+  EXPECT_EQ(Frame().GetAction(ID_REVERSE_SEARCH)->iconText(), U("逆引き検索"));
 
   std::vector<int> buttons;
   for (QAction* action : Frame().GetToolBar()->actions()) {
@@ -237,21 +246,25 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
     EXPECT_FALSE(row.text.empty()) << row.id;
     EXPECT_FALSE(PromptOf(row).empty()) << row.id;
     EXPECT_FALSE(TooltipOf(row).empty()) << row.id;
-    EXPECT_NE(row.owner, Owner::kNobody) << row.id;
+    // The recent-file submenu runs nothing of its own: its files do.
+    if (row.id != ID_FILE_MRU_FILE1) {
+      EXPECT_NE(row.owner, Owner::kNobody) << row.id;
+    }
   }
   EXPECT_GE(items, 11);
-  // The thirteen keys of the table, each running its command.
+  // The thirteen keys of the table, and Ctrl+Q and F1 (as on every
+  // desktop), each running its command.
   const std::pair<Key, int> keys[] = {
       {{FCONTROL, 'N'}, ID_FILE_NEW},       {{FCONTROL, 'O'}, ID_FILE_OPEN},    {{FCONTROL, 'S'}, ID_FILE_SAVE},
       {{FCONTROL, 'Z'}, ID_EDIT_UNDO},      {{FCONTROL, 'X'}, ID_EDIT_CUT},     {{FCONTROL, 'C'}, ID_EDIT_COPY},
       {{FCONTROL, 'V'}, ID_EDIT_PASTE},     {{FALT, VK_BACK}, ID_EDIT_UNDO},    {{FSHIFT, VK_DELETE}, ID_EDIT_CUT},
       {{FCONTROL, VK_INSERT}, ID_EDIT_COPY}, {{FSHIFT, VK_INSERT}, ID_EDIT_PASTE}, {{0, VK_F6}, ID_NEXT_PANE},
-      {{FSHIFT, VK_F6}, ID_PREV_PANE}};
+      {{FSHIFT, VK_F6}, ID_PREV_PANE},     {{FCONTROL, 'Q'}, ID_APP_EXIT},   {{0, VK_F1}, ID_APP_ABOUT}};
   int count = 0;
   for (const Command& row : Commands()) {
     for (const Key& key : row.keys) count += key.key != 0;
   }
-  EXPECT_EQ(count, 13);
+  EXPECT_EQ(count, 15);
   for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key.flags, key.key), command) << command;
   EXPECT_EQ(CommandForKey(FCONTROL, 'R'), 0);
 }
@@ -351,6 +364,99 @@ TEST_F(CommandsTest, TheExitCommandClosesTheWindowWithoutAskingToSave) {
   EXPECT_FALSE(Frame().isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(m_messages.size(), 2u);
+}
+
+// Ctrl+Q quits and F1 opens the help, from the list and from the number box,
+// as on every KDE and GNOME desktop.
+TEST_F(CommandsTest, CtrlQQuitsAndF1OpensTheHelpFromTheListAndTheBox) {
+  for (QWidget* focus : {static_cast<QWidget*>(&View()), static_cast<QWidget*>(Box().lineEdit())}) {
+    focus->setFocus();
+    Idle();
+    EXPECT_TRUE(WhileModal<CHelpDlg>([&] { QTest::keyClick(focus, Qt::Key_F1); }, [](CHelpDlg&) {}));
+  }
+  Box().setFocus();
+  Type("03");
+  QTest::keyClick(Box().lineEdit(), Qt::Key_Q, Qt::ControlModifier);
+  Idle();
+  EXPECT_FALSE(Frame().isVisible());
+  EXPECT_EQ(m_messages.size(), 2u);  // nothing asked
+}
+
+// The window's place and size are kept for the next start, within the
+// screen's work area.
+TEST_F(CommandsTest, TheWindowsSizeAndPlaceAreKeptForTheNextStart) {
+  const QRect area = Frame().screen()->availableGeometry();
+  const QRect placed(area.left() + 40, area.top() + 60, area.width() / 2, area.height() / 2);
+  Frame().setGeometry(placed);
+  Idle();
+  Stop();
+  QSettings ini(QString::fromStdString(m_dir.File("config") + "/Local AppWizard-Generated Applications/Numora.ini"),
+                QSettings::IniFormat);
+  EXPECT_EQ(ini.value("Settings/WindowRect").toString(),
+            QString("%1,%2,%3,%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height()));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame().geometry(), placed);
+  // A place that is no longer on the screen (a screen unplugged, a smaller
+  // one) comes back inside the work area, frame included.
+  Frame().setGeometry(QRect(area.right() + 500, area.bottom() + 500, area.width() * 2, area.height() * 2));
+  Stop();
+  ASSERT_TRUE(Start());
+  const QRect back = Frame().geometry();
+  EXPECT_TRUE(area.contains(back)) << back.x() << "," << back.y() << " " << back.width() << "x" << back.height();
+  EXPECT_LE(back.height() + 48, area.height());
+  // A value that is not four numbers is no place.
+  Stop();
+  QSettings(QString::fromStdString(m_dir.File("config") + "/Local AppWizard-Generated Applications/Numora.ini"),
+            QSettings::IniFormat)
+      .setValue("Settings/WindowRect", "a,b,c");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame().size(), QSize(760, 480));
+}
+
+// ﾌｧｲﾙ shows the four recent files above 終了; opening one reads it as Open
+// does.
+TEST_F(CommandsTest, TheRecentFilesSubmenuShowsTheKeptFilesAndOpensThemAsOpenDoes) {
+  QAction* recent = Frame().GetAction(ID_FILE_MRU_FILE1);
+  ASSERT_NE(recent, nullptr);
+  ASSERT_NE(recent->menu(), nullptr);
+  // Its place: above the separator and 終了.
+  QMenu* file = Frame().menuBar()->actions().front()->menu();
+  const QList<QAction*> items = file->actions();
+  const qsizetype at = items.indexOf(recent);
+  ASSERT_GE(at, 1);
+  ASSERT_LT(at + 2, items.size() + 1);
+  EXPECT_TRUE(items[at - 1]->isSeparator());
+  EXPECT_TRUE(items[at + 1]->isSeparator());
+  EXPECT_EQ(items[at + 2], Frame().GetAction(ID_APP_EXIT));
+  EXPECT_EQ(recent->text(), U("最近使ったﾌｧｲﾙ(&F)"));
+
+  const auto shown = [&] {
+    emit recent->menu()->aboutToShow();
+    QStringList texts;
+    for (QAction* item : recent->menu()->actions()) texts << item->text() + (item->isEnabled() ? "" : " (off)");
+    return texts;
+  };
+  EXPECT_EQ(shown(), QStringList{U("(なし) (off)")});
+  // Two lists saved under names: the newest first.
+  TypeTwoRows();
+  const std::string first = WorkPath("first.txt"), second = WorkPath("a&b.txt");
+  m_answers = {QString::fromStdString(first)};
+  Run(ID_FILE_SAVE_AS);
+  m_answers = {QString::fromStdString(second)};
+  Run(ID_FILE_SAVE_AS);
+  EXPECT_EQ(shown(), (QStringList{"&1 " + QString::fromStdString(WorkPath("a&&b.txt")),
+                                  "&2 " + QString::fromStdString(first)}));
+  // Opening one reads its numbers into the list; the document stays as it is.
+  Run(ID_FILE_NEW);
+  recent->menu()->actions()[1]->trigger();
+  Idle();
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "09012345678"}));
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), second);
+  // Kept for the next start.
+  Stop();
+  ASSERT_TRUE(Start());
+  emit Frame().GetAction(ID_FILE_MRU_FILE1)->menu()->aboutToShow();
+  EXPECT_EQ(Frame().GetAction(ID_FILE_MRU_FILE1)->menu()->actions().size(), 2);
 }
 
 }  // namespace

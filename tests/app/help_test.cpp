@@ -4,6 +4,8 @@
 // handed to the desktop or refused.
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +16,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QtMath>
+
 #include "app_fixture.h"
+#include "dialog_frame.h"
 #include "command_table.h"
 #include "dictionary_file.h"
 #include "help_dlg.h"
@@ -148,6 +153,17 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
   EXPECT_EQ(m_messages.size(), m_buildMessages);
 }
 
+// One version everywhere: the help dialog's version line and caption say the
+// version `numora --version`, `numora-cli --version` and the package say.
+TEST_F(HelpTest, TheDialogSaysTheVersionTheProgramAndThePackageSay) {
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    EXPECT_TRUE(dlg.windowTitle().contains(U("Ver") + NUMORA_VERSION + " ")) << dlg.windowTitle().toStdString();
+    QStringList labels;
+    for (const QLabel* label : dlg.findChildren<QLabel*>()) labels << label->text();
+    EXPECT_EQ(labels.filter(U("Numora Version ") + NUMORA_VERSION + " ").size(), 1) << labels.join('|').toStdString();
+  }));
+}
+
 TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {
   WriteHelp();
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
@@ -239,6 +255,61 @@ TEST_F(HelpTest, TheDialogFitsTheScreenKeepsTheTemplatesArrangementAndTheViewFil
     EXPECT_GE(dlg.width(), dlg.GetOkButton()->geometry().right());
     EXPECT_LE(view.geometry().bottom(), dlg.height());
   }));
+}
+
+// The help dialog's first size on work areas with a panel, at 100, 150 and
+// 200 %: the whole frame, title bar included, fits the work area, however
+// Qt rounded the work area and the frame to its own pixels.
+TEST(FitWindowInto, TheWholeFrameFitsTheWorkAreaAtEveryScale) {
+  struct Screen {
+    int width, height, panel;  // device pixels
+  };
+  const Screen screens[] = {{1366, 768, 40}, {1920, 1080, 40}, {1920, 1080, 0}, {1366, 768, 0}};
+  // The frame in device pixels: openbox's title bar and borders, and a
+  // larger one.
+  const QSize frames[] = {{2, 24}, {10, 38}};
+  for (const Screen& screen : screens) {
+    for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+      for (const QSize& frameDevice : frames) {
+        for (const bool roundUp : {false, true}) {
+          const auto logical = [&](int device) {
+            return roundUp ? qCeil(device / ratio) : qFloor(device / ratio);
+          };
+          const QSize workDevice(screen.width, screen.height - screen.panel);
+          const QSize work(logical(workDevice.width()), logical(workDevice.height()));
+          const QSize frame(logical(frameDevice.width()), logical(frameDevice.height()));
+          // Much larger than any work area: 302 by 315 dialog units of a
+          // large font.
+          const QSize fitted = FitWindowInto(QSize(4000, 4000), frame, work, ratio);
+          const int heightDevice = qCeil(fitted.height() * ratio) + frameDevice.height();
+          const int widthDevice = qCeil(fitted.width() * ratio) + frameDevice.width();
+          const std::string at = std::to_string(screen.width) + "x" + std::to_string(screen.height) + " panel " +
+                                 std::to_string(screen.panel) + " at " + std::to_string(ratio) +
+                                 (roundUp ? " rounded up" : " rounded down");
+          EXPECT_LE(heightDevice, workDevice.height()) << at;
+          EXPECT_LE(widthDevice, workDevice.width()) << at;
+          // And it uses the room: no more than three device pixels and a
+          // rounding are given away.
+          EXPECT_GE(heightDevice, workDevice.height() - 2 * qCeil(2 * ratio) - 3) << at;
+        }
+      }
+    }
+  }
+  // A window that fits keeps the size it asks for.
+  EXPECT_EQ(FitWindowInto(QSize(453, 511), QSize(2, 24), QSize(1920, 1040), 1.0), QSize(453, 511));
+  EXPECT_EQ(FitWindowInto(QSize(453, 511), QSize(2, 16), QSize(1280, 693), 1.5), QSize(453, 511));
+  // The 150 % case met on a desktop: 1040 device pixels of work area.
+  EXPECT_LE(qCeil(FitWindowInto(QSize(600, 800), QSize(1, 16), QSize(1280, 694), 1.5).height() * 1.5) + 24, 1040);
+}
+
+TEST(KeepFrameInside, AFrameOverTheEdgeMovesInAndAFrameTooLargeKeepsItsTitleBarOnTheArea) {
+  const QRect work(0, 0, 1920, 1040);
+  EXPECT_EQ(KeepFrameInside(QRect(100, 100, 500, 600), work), QPoint(100, 100));
+  EXPECT_EQ(KeepFrameInside(QRect(100, 700, 500, 600), work), QPoint(100, 440));
+  EXPECT_EQ(KeepFrameInside(QRect(-20, -5, 500, 600), work), QPoint(0, 0));
+  EXPECT_EQ(KeepFrameInside(QRect(1800, 100, 500, 600), work), QPoint(1420, 100));
+  EXPECT_EQ(KeepFrameInside(QRect(100, 100, 500, 1200), work), QPoint(100, 0));
+  EXPECT_EQ(KeepFrameInside(QRect(10, 10, 100, 100), QRect(0, 40, 1366, 728)), QPoint(10, 40));
 }
 
 TEST_F(HelpTest, AMissingPageShowsWhichFileWasSoughtAndWhereThePagesComeFromWithoutAMessage) {
@@ -520,6 +591,66 @@ TEST_F(HelpTest, TheShippedPagesShowInJapaneseAndLinkToEachOther) {
     EXPECT_EQ(view.source(), Page("list.html"));
   }));
   EXPECT_EQ(m_messages.size(), m_buildMessages);
+}
+
+// The relative luminance of a colour, and the contrast of two, as the web's
+// accessibility guidelines reckon them.
+double Luminance(const QColor& colour) {
+  const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// On a dark palette the shipped pages stay readable: wherever a page sets a
+// background (the navigation lines), it sets the text colour too, links
+// included, and the two contrast; elsewhere the text takes the palette's.
+TEST_F(HelpTest, TheShippedPagesAreReadableOnADarkPalette) {
+  std::filesystem::copy(NUMORA_SAMPLE_DIR "/help", m_dir.Path() / "work" / "help",
+                        std::filesystem::copy_options::recursive);
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::WindowText, QColor(0xe0, 0xe0, 0xe0));
+  dark.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
+  // A dark desktop gives every window its palette.
+  const QPalette before = QApplication::palette();
+  QApplication::setPalette(dark);
+  struct Restore {
+    QPalette palette;
+    ~Restore() { QApplication::setPalette(palette); }
+  } restore{before};
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CHelpView& view = *dlg.GetHelpView();
+    for (const char* page : {"index.html", "list.html", "data.html", "cli.html"}) {
+      view.setSource(Page(page));
+      Idle();
+      int backgrounds = 0;
+      for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const bool own = format.hasProperty(QTextFormat::BackgroundBrush);
+        const QColor background = own ? format.background().color() : dark.color(QPalette::Base);
+        backgrounds += own ? 1 : 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+          const QTextFragment fragment = it.fragment();
+          if (fragment.text().trimmed().isEmpty()) continue;
+          const QTextCharFormat chars = fragment.charFormat();
+          if (own) {
+            EXPECT_TRUE(chars.hasProperty(QTextFormat::ForegroundBrush))
+                << page << ": \"" << fragment.text().toStdString() << "\" on a background of its own";
+          }
+          const QColor text = chars.hasProperty(QTextFormat::ForegroundBrush)
+                                  ? chars.foreground().color()
+                                  : (chars.isAnchor() ? dark.color(QPalette::Link) : dark.color(QPalette::Text));
+          EXPECT_GE(Contrast(text, background), 4.5) << page << ": \"" << fragment.text().toStdString() << "\"";
+        }
+      }
+      EXPECT_GE(backgrounds, 1) << page << ": the navigation line";
+    }
+  }));
 }
 
 }  // namespace

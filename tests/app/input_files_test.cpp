@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "app_fixture.h"
+#include "file_drop.h"
 #include "command_table.h"
 #include "main_frame.h"
 
@@ -38,6 +39,45 @@ class InputFilesTest : public AppTest {
     return data;
   }
 };
+
+// A file manager hands the name as the URL's bytes; a name that is no
+// UTF-8 is read all the same, by the bytes it has on disk.
+TEST_F(InputFilesTest, ADroppedFileWhoseNameIsNoUtf8IsReadByItsBytes) {
+  const std::string file = m_dir.Write("bad\xFF\xFEname.txt", "0312\n");
+  const std::string folder = m_dir.Path().string();
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + folder + "/bad%FF%FEname.txt\r\n"));
+  QWidget* target = View().viewport();
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  Idle();
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"0312"}));
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST(DroppedFileNames, TheUrlsBytesAreThePath) {
+  struct Case {
+    const char* uri;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"file:///tmp/d/bad%FF%FEname.txt", {"/tmp/d/bad\xFF\xFEname.txt"}},
+      {"file:///tmp/d/%E6%9D%B1%E4%BA%AC.txt", {"/tmp/d/\xE6\x9D\xB1\xE4\xBA\xAC.txt"}},
+      {"file:///tmp/d/a%20b%25.txt", {"/tmp/d/a b%.txt"}},
+      {"file:///tmp/a.txt\r\nhttp://example.jp/b.txt\r\nfile:///tmp/c.txt", {"/tmp/a.txt", "/tmp/c.txt"}},
+      {"file://server/share/x.txt", {"//server/share/x.txt"}},
+      {"file://localhost/tmp/x.txt", {"/tmp/x.txt"}},
+  };
+  for (const Case& c : cases) {
+    QMimeData mime;
+    mime.setData("text/uri-list", QByteArray(c.uri) + "\r\n");
+    EXPECT_EQ(platform::DroppedFileNames(&mime), c.names) << c.uri;
+  }
+}
 
 // 山田,0312345678 in each encoding a file may come in.
 TEST_F(InputFilesTest, OpenAndDropReadUtf8AndUtf16AsTheCommandLineToolDoes) {

@@ -2,8 +2,11 @@
 // the mobile-number completion into a mail-link row, and the mail link.
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QMenu>
 
 #include "app_fixture.h"
+#include "row_icons.h"
 
 namespace numora::test {
 namespace {
@@ -255,7 +258,7 @@ TEST_F(NumberBoxTest, ElevenDigitsCompleteTheMobileRowIntoAMailLinkThatAClickOpe
   EXPECT_EQ(m_mails[1].toString(), "mailto:09012345679@docomo.ne.jp");
 }
 
-TEST_F(NumberBoxTest, OnlyAClickOnAMailRowOpensMail) {
+TEST_F(NumberBoxTest, AClickOrEnterOnAMailRowOpensMailAndNothingElseDoes) {
   Type("03");
   ClearBox();
   Type("07012345678");
@@ -263,15 +266,95 @@ TEST_F(NumberBoxTest, OnlyAClickOnAMailRowOpensMail) {
   ASSERT_EQ(Doc().GetEntry(1).m_nKind, kindMail);
   ClickRow(0);  // a desk telephone row
   EXPECT_TRUE(m_mails.empty());
-  // Selecting the mail row with the keyboard opens nothing.
+  // Enter on a row that is no mail link opens nothing; moving onto the mail
+  // row opens nothing either, Enter there does.
   View().setFocus();
-  QTest::keyClick(&View(), Qt::Key_Down);
   QTest::keyClick(&View(), Qt::Key_Return);
+  QTest::keyClick(&View(), Qt::Key_Down);
   Idle();
   EXPECT_TRUE(m_mails.empty());
-  ClickRow(1);
+  QTest::keyClick(&View(), Qt::Key_Return);
+  Idle();
   ASSERT_EQ(m_mails.size(), 1u);
   EXPECT_EQ(m_mails[0].toString(), "mailto:07012345678@docomo.ne.jp");
+  QTest::keyClick(&View(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(m_mails.size(), 2u);
+  ClickRow(1);
+  ASSERT_EQ(m_mails.size(), 3u);
+  EXPECT_EQ(m_mails[2].toString(), "mailto:07012345678@docomo.ne.jp");
+}
+
+// The row's context menu opens the mail of a mail-link row, with the checks
+// of a click: its item is there for every row, enabled only where a click
+// opens mail.
+TEST_F(NumberBoxTest, TheRowsContextMenuOpensTheMailLink) {
+  Type("03");
+  ClearBox();
+  Type("07012345678");
+  ClearBox();
+  Type("09021234567");  // carrier X: no plain host name
+  ClearBox();
+  View().GetModel().ShowPendingRows();
+  View().setFocus();
+  const auto menuOn = [&](int row) {
+    View().setCurrentIndex(View().model()->index(row, 0));
+    bool enabled = false;
+    QTimer::singleShot(50, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      ASSERT_EQ(menu->actions().size(), 1);
+      EXPECT_EQ(menu->actions().front()->text(), U("メールを作成(&M)"));
+      enabled = menu->actions().front()->isEnabled();
+      if (enabled) {
+        menu->setActiveAction(menu->actions().front());
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        menu->close();
+      }
+    });
+    // The menu key, as the keyboard opens it.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    QApplication::sendEvent(View().viewport(), &event);
+    Idle();
+    return enabled;
+  };
+  EXPECT_FALSE(menuOn(0));
+  EXPECT_TRUE(m_mails.empty());
+  EXPECT_TRUE(menuOn(1));
+  ASSERT_EQ(m_mails.size(), 1u);
+  EXPECT_EQ(m_mails[0].toString(), "mailto:07012345678@docomo.ne.jp");
+  EXPECT_FALSE(menuOn(2));
+  EXPECT_EQ(m_mails.size(), 1u);
+}
+
+// The list has the keyboard focus at start and after each dialog: a digit
+// typed there goes into the number box, and typing goes on there.
+TEST_F(NumberBoxTest, ADigitTypedWhileTheListHasTheFocusGoesIntoTheBox) {
+  ClearBox();
+  View().setFocus();
+  Idle();
+  QTest::keyClick(&View(), Qt::Key_0);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0");
+  EXPECT_TRUE(Box().lineEdit()->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "3");
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03"}));
+  // Back in the list, a further digit goes on after the box's text; keys
+  // that are no digits stay the list's.
+  View().setFocus();
+  QTest::keyClick(&View(), Qt::Key_A);
+  EXPECT_TRUE(View().hasFocus());
+  QTest::keyClick(&View(), Qt::Key_1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "0312"}));
+  // With Ctrl held a digit is no typing.
+  View().setFocus();
+  QTest::keyClick(&View(), Qt::Key_5, Qt::ControlModifier);
+  EXPECT_EQ(Box().currentText(), "0312");
 }
 
 TEST_F(NumberBoxTest, AMailDomainThatIsNoPlainHostNameOpensNothing) {
@@ -279,6 +362,23 @@ TEST_F(NumberBoxTest, AMailDomainThatIsNoPlainHostNameOpensNothing) {
   ASSERT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
   ClickRow(0);
   EXPECT_TRUE(m_mails.empty());
+}
+
+// The card shows only where a click opens mail: a row of carrier X shows
+// the handset of its number, the row keeps its kind (what Save, Copy and
+// the command-line tool write).
+TEST_F(NumberBoxTest, TheMailCardShowsOnlyWhereAClickOpensMail) {
+  Type("09021234567");  // carrier X: "x.jp?subject=hi"
+  ClearBox();
+  Type("09012345678");  // carrier D: "docomo.ne.jp"
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(Doc().GetEntryCount(), 2);
+  EXPECT_EQ(Doc().GetEntry(0).m_nKind, kindMail);
+  const auto iconOf = [&](int row) {
+    return View().model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+  };
+  EXPECT_EQ(iconOf(0), RowIcon(kind090).cacheKey());
+  EXPECT_EQ(iconOf(1), RowIcon(kindMail).cacheKey());
 }
 
 TEST(MailLink, IsBuiltOnlyFromDigitsAndAPlainHostName) {
@@ -314,6 +414,47 @@ TEST(MailLink, IsBuiltOnlyFromDigitsAndAPlainHostName) {
   }
   // A full-width domain (bytes of a double-byte text) is refused too.
   EXPECT_FALSE(platform::MakeMailUrl("09012345678", "\x82\x60.jp").has_value());
+}
+
+// What an input method commits: the whole text at once, as the user sees it
+// after conversion.
+void Commit(QLineEdit* edit, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(edit, &commit);
+}
+
+TEST_F(NumberBoxTest, FullWidthDigitsAndHyphensAreLookedUpAndShownInAscii) {
+  Commit(Box().lineEdit(), U("０３"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03"}));
+  EXPECT_EQ(History(), (QStringList{"03"}));
+  // Typing on after the folded text, and the long-vowel and full-width
+  // hyphens.
+  Commit(Box().lineEdit(), U("１２"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "0312");
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"03", "0312"}));
+  ClearBox();
+  Commit(Box().lineEdit(), U("０３ー１２－"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), "03-12-");
+  EXPECT_EQ(Box().lineEdit()->cursorPosition(), 6);
+  // Text that is no number stays as typed.
+  ClearBox();
+  Commit(Box().lineEdit(), U("東京"));
+  Idle();
+  EXPECT_EQ(Box().currentText(), U("東京"));
+}
+
+TEST_F(NumberBoxTest, TheBoxAsksInputMethodsForANumberField) {
+  const Qt::InputMethodHints hints = Box().lineEdit()->inputMethodHints();
+  EXPECT_TRUE(hints.testFlag(Qt::ImhDialableCharactersOnly));
+  EXPECT_TRUE(hints.testFlag(Qt::ImhPreferLatin));
+  EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+  // Asked as input methods ask.
+  EXPECT_TRUE(Box().lineEdit()->inputMethodQuery(Qt::ImHints).value<int>() & Qt::ImhDialableCharactersOnly);
 }
 
 }  // namespace

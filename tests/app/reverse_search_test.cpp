@@ -11,6 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <QStatusBar>
+
 #include "app_fixture.h"
 #include "command_table.h"
 #include "reverse_search_dlg.h"
@@ -338,6 +340,22 @@ TEST_F(ReverseSearchWithoutCarriers, TheListIsEmptyAndTypedTextsAreStillSearched
     TypeInto(dlg, U("東京都"));
     Click(dlg.GetSearchButton());
     EXPECT_EQ(Rows(), (std::vector<std::string>{Row("03|東京都|")}));
+  }));
+}
+
+// A search that finds nothing says so in the status bar; the next one that
+// finds rows takes the words away.
+TEST_F(ReverseSearchTest, ASearchThatFindsNothingSaysSoInTheStatusBar) {
+  EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
+    TypeInto(dlg, U("存在しない町"));
+    Click(dlg.GetSearchButton());
+    EXPECT_EQ(Doc().GetEntryCount(), 0);
+    EXPECT_EQ(Frame().statusBar()->currentMessage(), U("見つかりませんでした"));
+    dlg.GetNameBox()->lineEdit()->clear();
+    TypeInto(dlg, U("東京都"));
+    Click(dlg.GetSearchButton());
+    EXPECT_GT(Doc().GetEntryCount(), 0);
+    EXPECT_EQ(Frame().statusBar()->currentMessage(), QString());
   }));
 }
 

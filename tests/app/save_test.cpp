@@ -2,6 +2,8 @@
 // the file messages of a failed save.
 #include <sys/stat.h>
 
+#include <QFileDialog>
+
 #include "app_fixture.h"
 #include "command_table.h"
 #include "list_file.h"
@@ -158,6 +160,40 @@ TEST_F(SaveTest, SaveOfADocumentWhoseFileBecameReadOnlyAsksForANewName) {
   });
   if (!ran) GTEST_SKIP() << "no ordinary user who can reach the scratch folders";
   EXPECT_EQ(ReadBytes(path), "");
+}
+
+// The document's file and its folder are gone: Save asks, in the nearest
+// folder that exists, with the file's name, and writes exactly there.
+TEST_F(AppTest, SaveOfAFileWhoseFolderIsGoneProposesTheNearestFolderAndSavesThere) {
+  const std::string folder = m_dir.File("x/lst");
+  std::filesystem::create_directories(folder);
+  const std::string path = m_dir.Write("x/lst/list.txt", "");
+  ASSERT_TRUE(Start(path));
+  m_messages.clear();
+  Box().setFocus();
+  Type("0312");
+  std::filesystem::remove_all(folder);
+  platform::SetFileDialogSeam(nullptr);
+  QString shownFolder, shownName, chosen;
+  const bool opened = WhileModal<QFileDialog>([&] { Run(commands::ID_FILE_SAVE); }, [&](QFileDialog& dialog) {
+    shownFolder = dialog.directory().absolutePath();
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    shownName = name->text();
+    // Return in the dialog.
+    QTest::keyClick(name, Qt::Key_Return);
+    Idle();
+    if (!dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+  });
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(shownFolder.toStdString(), m_dir.File("x"));
+  EXPECT_EQ(shownName.toStdString(), "list.txt");
+  EXPECT_EQ(chosen.toStdString(), m_dir.File("x/list.txt"));
+  EXPECT_EQ(ReadBytes(m_dir.File("x/list.txt")), "03,\x93\x8c\x8b\x9e\n0312,\x93\x8c\x8b\x9e\x93\x73\x8b\xe6\x95\x94\n");
+  EXPECT_FALSE(std::filesystem::exists(WorkPath("tmp")));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(m_app->GetDocumentCommands().GetFile().GetPathName(), m_dir.File("x/list.txt"));
 }
 
 // Saving through a symbolic link writes the file it points to and keeps the

@@ -424,6 +424,7 @@ TEST(Program, HelpAndVersionNeedNoDisplayAndWithoutOneItSaysSoInOneLine) {
   auto [versionStatus, version] = RunWithoutDisplay({"--version"});
   EXPECT_EQ(versionStatus, 0);
   EXPECT_EQ(version.rfind("numora ", 0), 0u);
+  EXPECT_EQ(version, std::string("numora ") + NUMORA_VERSION + "\n");
   auto [status, said] = RunWithoutDisplay({});
   EXPECT_EQ(status, 2);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

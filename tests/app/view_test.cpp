@@ -2,9 +2,15 @@
 // whatever the notices and however they are coalesced; icons by kind; the
 // hot row; columns.
 #include <QHeaderView>
+#include <cmath>
+#include <QtMath>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QTextLayout>
 
 #include "app_fixture.h"
+#include "command_table.h"
 #include "row_icons.h"
 
 namespace numora::test {
@@ -66,6 +72,126 @@ TEST_F(ViewTest, AnElevenDigitNumberAndItsIconShowWholeAtEveryFontSize) {
     EXPECT_GE(View().columnWidth(0), 100);
   }
   View().setFont(original);
+}
+
+// A desktop that sets a larger font DPI (120 to 192) rather than a scale
+// factor gives the 9-point font 15 to 24 pixels, whose advances are
+// fractional. Each written form shows whole: the room the style leaves its
+// text in the cell, less the margins it draws the text within, holds the
+// text as laid out.
+TEST_F(ViewTest, WrittenFormsShowWholeAtFontDpisAboveNinetySix) {
+  // Written forms of the width of 090-1234-5678, each of one digit; 03 is a
+  // key, so each is a row that shows it whole.
+  std::vector<std::string> numbers = {"030-1234-5678"};
+  for (char digit = '0'; digit <= '9'; ++digit) numbers.push_back("03" + std::string(1, digit) + "-" +
+                                                                   std::string(4, digit) + "-" + std::string(4, digit));
+  for (const std::string& number : numbers) Frame().GetLookup().PrefixLookup(number);
+  View().GetModel().ShowPendingRows();
+  ASSERT_EQ(View().model()->rowCount(), static_cast<int>(numbers.size()));
+  const QFont original = View().font();
+  for (const int dpi : {96, 108, 120, 132, 144, 168, 192}) {
+    for (const double points : {9.0, 10.0, 11.0}) {
+      QFont font = original;
+      font.setPointSizeF(points * dpi / 96.0);
+      View().setFont(font);
+      QStyleOptionViewItem option;
+      option.initFrom(&View());
+      option.font = View().font();
+      option.decorationSize = View().iconSize();
+      option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+      option.decorationPosition = QStyleOptionViewItem::Left;
+      option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+      for (int row = 0; row < View().model()->rowCount(); ++row) {
+        const QModelIndex index = View().model()->index(row, 0);
+        option.text = index.data().toString();
+        option.icon = index.data(Qt::DecorationRole).value<QIcon>();
+        option.rect = QRect(0, 0, View().columnWidth(0), View().rowHeight(row));
+        const QRect textRect = View().style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &View());
+        const int margin = View().style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &View()) + 1;
+        QTextLayout layout(option.text, option.font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e6);
+        layout.endLayout();
+        EXPECT_LE(line.naturalTextWidth(), textRect.width() - 2 * margin)
+            << option.text.toStdString() << " at " << points << " pt, " << dpi << " dpi";
+      }
+    }
+  }
+  View().setFont(original);
+}
+
+// The row and toolbar pictures are drawn for the screen's device pixel
+// ratio: at 150 % and 200 % a 16-pixel icon has 24 and 32 pixels of its
+// own, not 16 enlarged.
+TEST(RowIcons, AreDrawnForEveryDevicePixelRatio) {
+  for (const qreal ratio : {1.0, 1.5, 2.0}) {
+    for (int kind = 1; kind <= 4; ++kind) {
+      const QPixmap pixmap = RowIcon(kind).pixmap(QSize(16, 16), ratio);
+      EXPECT_EQ(pixmap.size(), QSize(qRound(16 * ratio), qRound(16 * ratio))) << kind << " at " << ratio;
+      EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), ratio) << kind;
+    }
+    const QPixmap button = ToolbarImage(commands::ID_FILE_SAVE).pixmap(QSize(16, 15), ratio);
+    EXPECT_EQ(button.size(), QSize(qCeil(16 * ratio), qCeil(15 * ratio))) << ratio;
+  }
+  // Drawn, not scaled: at 200 % the picture has detail no 16-pixel picture
+  // enlarged has (a pixel unlike its three neighbours of the same 2x2 cell).
+  const QImage big = RowIcon(kind090).pixmap(QSize(16, 16), 2.0).toImage();
+  bool detail = false;
+  for (int y = 0; y + 1 < big.height() && !detail; y += 2) {
+    for (int x = 0; x + 1 < big.width() && !detail; x += 2) {
+      detail = big.pixel(x, y) != big.pixel(x + 1, y) || big.pixel(x, y) != big.pixel(x, y + 1);
+    }
+  }
+  EXPECT_TRUE(detail);
+}
+
+// On a dark palette the outline of each picture stays visible: the pixels at
+// its edge contrast with the dark background, the dark blue 090 handset's
+// included.
+TEST(RowIcons, OutlinesStayVisibleOnADarkPalette) {
+  const QColor dark(0x1e, 0x1e, 0x1e);
+  const auto luminance = [](QColor c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double background = luminance(dark);
+  std::vector<QIcon> icons;
+  for (int kind = 1; kind <= 4; ++kind) icons.push_back(RowIcon(kind));
+  for (const int command : {commands::ID_FILE_NEW, commands::ID_FILE_SAVE, commands::ID_EDIT_COPY}) {
+    icons.push_back(ToolbarImage(command));
+  }
+  for (std::size_t n = 0; n < icons.size(); ++n) {
+    const QSize size(16, n < 4 ? 16 : 15);  // row icons, toolbar images
+    const QImage alone = icons[n].pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(alone.size(), size) << n;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(dark);
+    {
+      QPainter p(&image);
+      p.drawImage(0, 0, alone);
+    }
+    int edge = 0, visible = 0;
+    for (int y = 0; y < 16 && y < alone.height(); ++y) {
+      for (int x = 0; x < 16 && x < alone.width(); ++x) {
+        if (qAlpha(alone.pixel(x, y)) == 0) continue;
+        bool atEdge = false;
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+          const int nx = x + dx, ny = y + dy;
+          // Against the background beside it (a picture's own square ends
+          // where the next cell begins).
+          atEdge = atEdge || (nx >= 0 && ny >= 0 && nx < alone.width() && ny < alone.height() &&
+                              qAlpha(alone.pixel(nx, ny)) == 0);
+        }
+        if (!atEdge) continue;
+        ++edge;
+        const double l = luminance(QColor(image.pixel(x, y)));
+        if ((std::max(l, background) + 0.05) / (std::min(l, background) + 0.05) >= 2.0) ++visible;
+      }
+    }
+    // A rim that fills the whole square leaves no edge inside it.
+    EXPECT_GE(visible * 10, edge * 8) << "picture " << n << ": " << visible << " of " << edge;
+  }
 }
 
 TEST_F(ViewTest, BytesThatAreNoCharacterShowAsTheCommandLineToolShowsThem) {

@@ -322,7 +322,7 @@ TEST_F(CliFormatTest, EachFormatOfALookup) {
        "{\"number\":\"0312345678\",\"name\":\"東京\",\"data\":\"\",\"kind\":3,\"key\":\"03\",\"continuation\":false,\"written\":\"03-1234-5678\",\"shape\":\"complete\"}\n"},
       {{"lookup", "--normalize", "--kinds", "+81 3-1234-5678", "110"}, "3\t+81 3-1234-5678\t0312345678,東京\n3\t110\t110,警察\n"},
       {{"lookup", "--normalize", "--format", "csv", "--header", "(03) 1234-5678"},
-       "number,normalized,name,data,kind,key,continuation,written,shape\n(03) 1234-5678,0312345678,東京,,3,03,0,03-1234-5678,complete\n"},
+       "number,normalized,name,data,kind,key,continuation,written,shape,extension\n(03) 1234-5678,0312345678,東京,,3,03,0,03-1234-5678,complete,\n"},
       {{"lookup", "--format", "csv", "--cp932", "0312345678"}, "0312345678," + Hex("93 8C 8B 9E") + ",,3,03,0,03-1234-5678,complete\n"},
       {{"live", "--format", "tsv", "0", "03"}, "03\t東京\t\t3\t03\t0\t\tunknown\n"},
       {{"lookup", "--format", "csv", "110", "0467123456"}, "110,警察,,3,110,0,,short\n0467123456,藤沢,,3,0467,0,0467-12-3456,complete\n"},
@@ -375,8 +375,8 @@ TEST_F(CliFormatTest, WrittenFormOfHarvestedRowsAndContinuations) {
   const auto n = RunCli({"harvest", "--normalize", "--format", "csv", "--dir", data.Path().string()}, "",
                         "03-1234-5678\n");
   EXPECT_EQ(n.out,
-            "03-1234-5678,0312345678,A,03-1234-5678,3,03,0,-,1,0,03-1234-5678,complete\n"
-            "03-1234-5678,0312345678,B,,0,03,1,-,1,0,03-1234-5678,complete\n");
+            "03-1234-5678,0312345678,A,03-1234-5678,3,03,0,-,1,0,03-1234-5678,complete,\n"
+            "03-1234-5678,0312345678,B,,0,03,1,-,1,0,03-1234-5678,complete,\n");
   // The export lines know nothing of it.
   EXPECT_EQ(RunCli({"harvest", "--dir", data.Path().string()}, "", "0312345678\n").out,
             "0312345678,A,0312345678\n0312345678,B\n");
@@ -415,6 +415,44 @@ TEST_F(CliFormatTest, HarvestedRowsShowTheKindTheirCarrierGives) {
       << jsonl.out;
 }
 
+// What address books hold around a number: a label before it is skipped,
+// an extension after it is kept out of the digits and reported, in every
+// format that has fields, as written; a field that is no number stays
+// unchanged and finds nothing.
+TEST_F(CliFormatTest, NormalizedRowsReportTheExtensionAndSkipTheLabel) {
+  ScratchDir data;
+  data.Write("carrier.txt", "D,Docomo,mobile,docomo.ne.jp\r\n");
+  data.Write("ntt.txt", "03,A\r\n");
+  data.Write("mobile.txt", "0901,D\r\n");
+  const std::string input = "TEL:03-1234-5678\n携帯 090-1234-5678\n03-1234-5678 内線123\n"
+                            "\"03-1234-5678 ext. 45\"\n03-1234-5678(代)\nTEL:\n山田\n";
+  const std::string dir = data.Path().string();
+  const auto csv = RunCli({"harvest", "--normalize", "--format", "csv", "--header", "--dir", dir}, "", input);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "number,normalized,name,data,kind,key,continuation,file,line,field,written,shape,extension\n"
+            "TEL:03-1234-5678,0312345678,A,TEL:03-1234-5678,3,03,0,-,1,0,,,\n"
+            "携帯 090-1234-5678,09012345678,Docomo,携帯 090-1234-5678,4,0901,0,-,2,0,,,\n"
+            "03-1234-5678 内線123,0312345678,A,03-1234-5678 内線123,3,03,0,-,3,0,,,内線123\n"
+            "03-1234-5678 ext. 45,0312345678,A,\"\"\"03-1234-5678 ext. 45\"\"\",3,03,0,-,4,0,,,ext. 45\n"
+            "03-1234-5678(代),0312345678,A,03-1234-5678(代),3,03,0,-,5,0,,,(代)\n");
+  const auto tsv = RunCli({"harvest", "--normalize", "--format", "tsv", "--dir", dir}, "", "03-1234-5678 内線123\n");
+  EXPECT_EQ(tsv.out, "03-1234-5678 内線123\t0312345678\tA\t03-1234-5678 内線123\t3\t03\t0\t-\t1\t0\t\t\t内線123\n");
+  const auto json = RunCli({"lookup", "--normalize", "--format", "jsonl", "--dir", dir,
+                            "ＴＥＬ　０３－１２３４－５６７８（内線１２）"});
+  EXPECT_EQ(json.out,
+            "{\"number\":\"ＴＥＬ　０３－１２３４－５６７８（内線１２）\",\"normalized\":\"0312345678\",\"name\":\"A\","
+            "\"data\":\"\",\"kind\":3,\"key\":\"03\",\"continuation\":false,\"written\":\"\",\"shape\":\"\","
+            "\"extension\":\"（内線１２）\"}\n");
+  // Without --normalize nothing changes: the fields are looked up as written.
+  const auto plain = RunCli({"harvest", "--format", "csv", "--dir", dir}, "", "TEL:03-1234-5678\n03-1234-5678 内線123\n");
+  EXPECT_EQ(plain.out, "03-1234-5678 内線123,A,03-1234-5678 内線123,3,03,0,-,2,0,,\n");
+  // The export lines of --normalize keep their form: the number as written,
+  // a tab, and the row.
+  const auto lines = RunCli({"harvest", "--normalize", "--dir", dir}, "", "TEL:03-1234-5678\n");
+  EXPECT_EQ(lines.out, "TEL:03-1234-5678\t0312345678,A,TEL:03-1234-5678\n");
+}
+
 TEST_F(CliFormatTest, AStrayLeadByteInTheStoredBytesKeepsTwoLinesApart) {
   // 82 09 (a lead byte, then a tab) against 82 5C (one character), then 't'.
   const auto r = Run({"harvest", "--format", "tsv", "--cp932", "--input-encoding", "cp932"},
@@ -433,10 +471,10 @@ TEST_F(CliFormatTest, SpreadsheetSafeDefusesFormulasInCsvAndTsv) {
   const auto csv = Run({"harvest", "--normalize", "--format", "csv", "--spreadsheet-safe"}, input);
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "03,03,東京,\"'=HYPERLINK(\"\"x\"\"),03\",3,03,0,'-,1,1,,unknown\n"
-            "0312345678,0312345678,東京,\"'@SUM(1),0312345678\",3,03,0,'-,2,1,03-1234-5678,complete\n"
-            "'+81 3-1234-5678,0312345678,東京,\"x,+81 3-1234-5678\",3,03,0,'-,3,1,03-1234-5678,complete\n"
-            "045,045,横浜,\"'-1,045\",3,045,0,'-,4,1,,too-short\n");
+            "03,03,東京,\"'=HYPERLINK(\"\"x\"\"),03\",3,03,0,'-,1,1,,unknown,\n"
+            "0312345678,0312345678,東京,\"'@SUM(1),0312345678\",3,03,0,'-,2,1,03-1234-5678,complete,\n"
+            "'+81 3-1234-5678,0312345678,東京,\"x,+81 3-1234-5678\",3,03,0,'-,3,1,03-1234-5678,complete,\n"
+            "045,045,横浜,\"'-1,045\",3,045,0,'-,4,1,,too-short,\n");
   const auto tsv = Run({"harvest", "--format", "tsv", "--spreadsheet-safe"}, "\t03,03\n");
   EXPECT_EQ(tsv.out, "03\t東京\t'\\t03,03\t3\t03\t0\t'-\t1\t1\t\tunknown\n");
   // Without the option the text stays exact.

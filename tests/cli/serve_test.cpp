@@ -311,7 +311,7 @@ TEST(CliServe, LookupAnswersEveryRowAsJson) {
             "\"shape\":\"complete\",\"kind\":4,\"carrier_is_designated\":true,\"rows\":["
             "{\"number\":\"+81-90-1234-5678\",\"normalized\":\"09012345678\",\"name\":\"au(KDDI)\",\"data\":\"携帯電話\","
             "\"kind\":4,\"key\":\"09012\",\"continuation\":false,\"written\":\"090-1234-5678\","
-            "\"shape\":\"complete\"}]}");
+            "\"shape\":\"complete\",\"extension\":\"\"}]}");
 
   r = client.Send(service.Url("/lookup/0312345678"));
   EXPECT_EQ(r.status, 200);

@@ -24,10 +24,28 @@ using platform::FromCp932;
 
 namespace {
 
-// The version line, and below it the date of the newest allocation file
+// "2026-02-25" as the version line writes dates: "2026/2/25".
+std::string SlashDate(const std::string& iso) {
+  if (iso.size() != 10) return iso;
+  const auto part = [&](std::size_t at, std::size_t n) { return std::to_string(std::stoi(iso.substr(at, n))); };
+  return iso.substr(0, 4) + "/" + part(5, 2) + "/" + part(8, 2);
+}
+
+// The version line with the date of the data actually loaded (the newest
+// import, else the date the sources' README gives) where the template has a
+// date of its own, and below it the date of the newest allocation file
 // imported into the data directory (designated.txt), when there is one.
 QString VersionText(std::string_view version) {
-  QString text = platform::FromUtf8(version);
+  // The template: "Numora Version 1.21  2000/4/28 データ更新".
+  const std::size_t gap = version.find("  ");
+  const std::size_t dateEnd = gap == std::string_view::npos ? gap : version.find(' ', gap + 2);
+  std::string line(version);
+  if (dateEnd != std::string_view::npos) {
+    const std::string date = DataDateOf("");
+    line = std::string(version.substr(0, gap));
+    if (!date.empty()) line += "  " + SlashDate(date) + std::string(version.substr(dateEnd));
+  }
+  QString text = platform::FromUtf8(line);
   CDesignatedBlocks designated;
   designated.LoadFile(kDesignatedFileName);
   const std::string newest = designated.NewestDate();

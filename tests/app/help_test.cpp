@@ -127,8 +127,9 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
     for (QLabel* label : dlg.findChildren<QLabel*>()) {
       if (!label->text().isEmpty()) labels << label->text();
     }
+    // No README and no import in the work folder: the data has no date to tell.
     EXPECT_EQ(labels,
-              (QStringList{U("Numora Version 1.21  2000/4/28 データ更新"), QString::fromStdString(settings.m_strEmail),
+              (QStringList{U("Numora Version 1.21"), QString::fromStdString(settings.m_strEmail),
                            QString::fromStdString(settings.m_strHomepage)}));
     const QLabel* icon = dlg.findChild<QLabel*>("Icon");
     ASSERT_NE(icon, nullptr);
@@ -158,10 +159,20 @@ TEST_F(HelpTest, OpensFromMenuAndToolbarWithItsTextsIconAndFocusOnOk) {
 TEST_F(HelpTest, TheDialogSaysTheVersionTheProgramAndThePackageSay) {
   EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
     EXPECT_TRUE(dlg.windowTitle().contains(U("Ver") + NUMORA_VERSION + " ")) << dlg.windowTitle().toStdString();
-    QStringList labels;
-    for (const QLabel* label : dlg.findChildren<QLabel*>()) labels << label->text();
-    EXPECT_EQ(labels.filter(U("Numora Version ") + NUMORA_VERSION + " ").size(), 1) << labels.join('|').toStdString();
+    EXPECT_EQ(dlg.findChild<QLabel*>("Version")->text(), U("Numora Version ") + NUMORA_VERSION);
   }));
+}
+
+// The version line gives the date of the data loaded: the sources' README's
+// (the sample's source date), then an import's, which also gets its line.
+TEST_F(HelpTest, TheVersionLineGivesTheDateOfTheDataLoaded) {
+  Work("README.md", "- a.txt last changed in 4d36f35 2025-08-13\n- b.txt last changed in 865d394 2026-02-25\n");
+  QString version;
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) { version = dlg.findChild<QLabel*>("Version")->text(); }));
+  EXPECT_EQ(version, U("Numora Version 1.21  2026/2/25 データ更新"));
+  Work("designated.txt", "kind,090,2026-10-01\r\n");
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) { version = dlg.findChild<QLabel*>("Version")->text(); }));
+  EXPECT_EQ(version, U("Numora Version 1.21  2026/10/1 データ更新\n公式データ: 2026-10-01 時点"));
 }
 
 TEST_F(HelpTest, BackAndForwardMoveThroughTheHistoryAndDoNothingAtItsEnds) {

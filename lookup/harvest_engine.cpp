@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "text_scan.h"
 
@@ -453,17 +454,21 @@ void CHarvestEngine::RunWorker(Hand& hand) {
       // sleeping thread costs the thread that hands the batch on more than
       // the batch's reading, and on a virtual machine far more.
       ++m_nSpinning;
-      lock.unlock();
+      UnlockAndWake(lock);
       SpinForBatch();
       lock.lock();
       --m_nSpinning;
+    } else if (m_nWorkWakes > 0 || m_bRoomWake) {
+      UnlockAndWake(lock);
+      lock.lock();
+      continue;
     }
     ++m_nIdle;
     m_work.wait(lock, [&] { return m_stopping || m_failure || MayTakeBatch(); });
     --m_nIdle;
     if (m_stopping || m_failure) return;
     Job& job = TakeQueued(hand);
-    lock.unlock();
+    UnlockAndWake(lock);
     try {
       Harvest(hand, job);
     } catch (const Abandoned&) {
@@ -521,6 +526,15 @@ void CHarvestEngine::HarvestTaken(Hand& hand, Job& job) {
   }
   std::unique_lock<std::mutex> lock(m_mutex);
   Finish(hand, job, lock);
+  UnlockAndWake(lock);
+}
+
+void CHarvestEngine::UnlockAndWake(std::unique_lock<std::mutex>& lock) {
+  const int work = std::exchange(m_nWorkWakes, 0);
+  const bool room = std::exchange(m_bRoomWake, false);
+  lock.unlock();
+  for (int i = 0; i < work; ++i) m_work.notify_one();
+  if (room) m_room.notify_one();
 }
 
 void CHarvestEngine::SpinForBatch() const {
@@ -618,6 +632,7 @@ void CHarvestEngine::Spill(Hand& hand, std::string_view bytes) {
         WriteHeld(*job);
         lock.lock();
         GiveBackChunks(*job);
+        UnlockAndWake(lock);
         break;
       }
       if (!m_spareChunks.empty()) {
@@ -673,7 +688,9 @@ bool CHarvestEngine::MayTakeBatch() const {
 }
 
 void CHarvestEngine::WakeWaiting() {
-  if (m_nIdle > 0 && MayTakeBatch()) m_work.notify_one();
+  // Told once the lock is let go (UnlockAndWake): a thread woken while it
+  // is held would only wake to wait for it.
+  if (m_nIdle > m_nWorkWakes && MayTakeBatch()) ++m_nWorkWakes;
   if (m_waiting.empty()) return;
   if (m_failure || m_stopping) {
     for (Hand* hand : m_waiting) hand->wake.notify_one();
@@ -739,7 +756,7 @@ void CHarvestEngine::DrainLocked(std::unique_lock<std::mutex>& lock) {
     std::unique_ptr<Job> written = std::move(slot);
     Clear(*written);
     m_spare.push_back(std::move(written));
-    if ((m_waitingRoom && HasRoom(0, 2)) || m_nextWrite == m_nextSeq) m_room.notify_one();
+    if ((m_waitingRoom && HasRoom(0, 2)) || m_nextWrite == m_nextSeq) m_bRoomWake = true;
     WakeWaiting();
   }
   m_writing = false;

@@ -210,6 +210,9 @@ class CHarvestEngine {
   // earliest others as there are free chunks, and an idle worker when a
   // batch may be begun. Called with m_mutex held.
   void WakeWaiting();
+  // Lets `lock` go, then wakes the threads the work done under it has made
+  // wakes for (m_nWorkWakes, m_bRoomWake).
+  void UnlockAndWake(std::unique_lock<std::mutex>& lock);
   // Writes the finished batches whose turn has come. With m_mutex held by
   // `lock`, which it lets go while it writes.
   void DrainLocked(std::unique_lock<std::mutex>& lock);
@@ -251,6 +254,8 @@ class CHarvestEngine {
   std::size_t m_nMostChunks;
   int m_nIdle = 0;
   int m_nSpinning = 0;  // workers looking out for a batch, not yet asleep
+  int m_nWorkWakes = 0;     // idle workers to wake once the lock is let go
+  bool m_bRoomWake = false;  // the reading thread to wake once the lock is let go
   // Batches queued and not yet taken, for the workers looking out (which
   // read it without the lock).
   std::atomic<std::size_t> m_nQueued{0};

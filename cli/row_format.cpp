@@ -5,6 +5,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "cli_common.h"
 #include "cli_dictionaries.h"
 #include "cp932.h"
 #include "encoding.h"
@@ -99,10 +100,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
       if (forUtf8) {
         out.push_back('\xFF');
       } else {
-        static const char kHex[] = "0123456789abcdef";
         out += "\\x";
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0xF]);
+        AppendHexByte(out, b);
       }
     } else {
       out.append(text.data() + run, i - run);
@@ -160,7 +159,6 @@ void TsvEscape(std::string& o, unsigned char c) {
 }
 
 void JsonEscape(std::string& o, unsigned char c) {
-  static const char kHex[] = "0123456789abcdef";
   switch (c) {
     case '"': o += "\\\""; break;
     case '\\': o += "\\\\"; break;
@@ -169,8 +167,7 @@ void JsonEscape(std::string& o, unsigned char c) {
     case '\t': o += "\\t"; break;
     default:
       o += "\\u00";
-      o.push_back(kHex[c >> 4]);
-      o.push_back(kHex[c & 0xF]);
+      AppendHexByte(o, c);
   }
 }
 

@@ -62,10 +62,6 @@ class CInputDecoder {
   // Whether Line gives back every line of the current file from here on as
   // it stands: the file is read as CP932.
   bool LinesPassUnchanged() const { return m_mode == Mode::kCp932; }
-  // Whether the current file is being read as UTF-8 (or UTF-16).
-  bool ReadingUtf8() const { return m_mode == Mode::kUtf8; }
-  // Whether the current file's bytes are UTF-16, which Bytes converts.
-  bool ReadingUtf16() const { return m_utf16 != Utf16::kNone; }
   // The lines of the current file given back unconverted.
   int64_t GetUnconvertedCount() const { return m_nUnconverted; }
 

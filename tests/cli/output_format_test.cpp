@@ -436,6 +436,17 @@ TEST_F(CliFormatTest, SpreadsheetSafeGuardsAFieldBeginningWithCr) {
   EXPECT_EQ(tsv.out, "03\t東京\t'\\r03,03\t3\t03\t0\t'-\t1\t1\t\tunknown\n");
 }
 
+// A flag as long as the column of option texts has its text on the next
+// line, never run into it ("--spreadsheet-safecsv and tsv:").
+TEST(RowFormat, HelpPutsTheTextOfAFlagThatFillsTheColumnOnTheNextLine) {
+  for (const char* command : {"lookup", "live", "reverse", "harvest"}) {
+    const auto help = RunCli({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find("\n  --spreadsheet-safe\n                    csv and tsv: "), std::string::npos)
+        << command << "\n" << help.out;
+  }
+}
+
 TEST_F(CliFormatTest, RefusedCombinations) {
   const std::vector<std::string> cases[] = {
       {"lookup", "--format", "jsonl", "--cp932", "03"},

@@ -34,8 +34,8 @@ FileFault FaultOfErrno(int error) {
     case ENODEV:
     case ELOOP: return FileFault::kNotRegular;
     case EACCES:
-    case EPERM:
-    case EROFS: return FileFault::kNoPermission;
+    case EPERM: return FileFault::kNoPermission;
+    case EROFS: return FileFault::kReadOnlyFileSystem;
     case ENOMEM: return FileFault::kNoMemory;
     case ENOSPC:
     case EDQUOT: return FileFault::kNoSpace;
@@ -52,6 +52,7 @@ const char* DescribeFault(FileFault fault) {
     case FileFault::kLocked: return "is locked by another program";
     case FileFault::kNotRegular: return "is not a regular file";
     case FileFault::kNoPermission: return "cannot be used: permission denied";
+    case FileFault::kReadOnlyFileSystem: return "cannot be written: the file system is read-only";
     case FileFault::kNoMemory: return "cannot be handled: not enough memory";
     case FileFault::kNoSpace: return "could not be written: the disk is full";
     case FileFault::kTooLarge: return "could not be written: it would pass the file size limit";

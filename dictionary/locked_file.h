@@ -32,6 +32,7 @@ enum class FileFault {
   kLocked,        // another program holds it
   kNotRegular,    // a folder, a FIFO, a device: not a file of bytes
   kNoPermission,  // the file or a folder on its path refuses this user
+  kReadOnlyFileSystem,  // mounted read-only: nobody may write there
   kNoMemory,      // not enough memory to hold or handle it
   kNoSpace,       // the device is full
   kTooLarge,      // the process may not write a file that large

@@ -115,6 +115,50 @@ TEST(CliStartup, FileSizeLimitEndsTheBuildWithItsMessage) {
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"carrier.txt", "mobile.txt", "ntt.txt"}));
 }
 
+// Both saves fail, each for a cause of its own: each file is named with its
+// cause, in the order they were written, and the build ends with status 2.
+TEST(CliStartup, EachFileThatCannotBeWrittenIsNamedWithItsOwnCause) {
+  ScratchDir dir;
+  CopySample(dir);
+  std::filesystem::create_directory(dir.File("database.dat"));
+  const CliResult r = RunCli({"build", "--dir", dir.Path().string()}, "", "", {.fileSize = 10 * 1024});
+  EXPECT_EQ(r.status, 2) << r.err;
+  const std::string database = "numora-cli: '" + dir.File("database.dat") + "' is not a regular file\n";
+  const std::string reverse =
+      "numora-cli: '" + dir.File("reverse.dat") + "' could not be written: it would pass the file size limit\n";
+  const std::size_t first = r.err.find(database);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(reverse, first), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("database.dat")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("reverse.dat")));
+}
+
+// On a file system mounted read-only the cause is that, not a permission:
+// the folder is made read-only in a mount namespace of the run's own, where
+// the system lets a process have one.
+TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
+  ScratchDir dir;
+  CopySample(dir);
+  const std::string folder = dir.Path().string();
+  const std::string readOnly = "unshare --user --map-root-user --mount sh -c 'mount --bind " + ShellQuote(folder) +
+                               " " + ShellQuote(folder) + " && mount -o remount,bind,ro " + ShellQuote(folder) +
+                               " && exec \"$0\" \"$@\"' ";
+  if (std::system((readOnly + "true >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no mount namespace of its own for this user";
+  }
+  ScratchDir io;  // stderr lands outside the read-only folder
+  const std::string err = io.File("err");
+  const int status = std::system((readOnly + NUMORA_CLI_PATH + " build --dir " + ShellQuote(folder) + " >/dev/null 2>" +
+                                  ShellQuote(err)).c_str());
+  const std::string said = ReadFileBytes(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+  for (const char* name : {"database.dat", "reverse.dat"}) {
+    EXPECT_NE(said.find("'" + dir.File(name) + "' cannot be written: the file system is read-only\n"), std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(said.find("permission denied"), std::string::npos) << said;
+}
+
 TEST(CliStartup, WantOfMemoryIsNamed) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";

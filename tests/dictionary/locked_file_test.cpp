@@ -61,11 +61,13 @@ TEST(LockedFile, FaultsOfErrno) {
   EXPECT_EQ(FaultOfErrno(EWOULDBLOCK), FileFault::kLocked);
   EXPECT_EQ(FaultOfErrno(EISDIR), FileFault::kNotRegular);
   EXPECT_EQ(FaultOfErrno(EACCES), FileFault::kNoPermission);
+  EXPECT_EQ(FaultOfErrno(EROFS), FileFault::kReadOnlyFileSystem);
   EXPECT_EQ(FaultOfErrno(ENOMEM), FileFault::kNoMemory);
   EXPECT_EQ(FaultOfErrno(ENOSPC), FileFault::kNoSpace);
   EXPECT_EQ(FaultOfErrno(EFBIG), FileFault::kTooLarge);
   EXPECT_EQ(FaultOfErrno(EIO), FileFault::kIoError);
   EXPECT_STREQ(DescribeFault(FileFault::kLocked), "is locked by another program");
+  EXPECT_STREQ(DescribeFault(FileFault::kReadOnlyFileSystem), "cannot be written: the file system is read-only");
 }
 
 TEST(LockedFile, ReadWholeFileSaysWhyItReadNothing) {

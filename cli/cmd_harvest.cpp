@@ -152,7 +152,7 @@ int RunHarvest(const Args& args) {
   setup.reverse = &reverse;
   setup.options = options;
   setup.totals = &totals;
-  CInputDecoder decoder(options.encoding);
+  CInputDecoder decoder(options.encoding, "harvested");
   Progress progress(totalBytes);
   // Rows go out as they are found, in input order; none is kept.
   CHarvestEngine engine(decoder, HarvestLanes(setup), [](std::string_view bytes) { WriteChecked(stdout, bytes); },

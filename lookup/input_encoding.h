@@ -64,6 +64,11 @@ class CInputDecoder {
   bool LinesPassUnchanged() const { return m_mode == Mode::kCp932; }
   // The lines of the current file given back unconverted.
   int64_t GetUnconvertedCount() const { return m_nUnconverted; }
+  // What the current file's converted lines were read as, as a message
+  // names it: UTF-16LE or UTF-16BE (after a mark), else UTF-8.
+  const char* ConvertedFrom() const {
+    return m_utf16 == Utf16::kLittle ? "UTF-16LE" : m_utf16 == Utf16::kBig ? "UTF-16BE" : "UTF-8";
+  }
 
  private:
   enum class Mode { kUndecided, kCp932, kUtf8 };

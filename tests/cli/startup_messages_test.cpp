@@ -63,6 +63,9 @@ TEST(CliStartup, MessagesNameTheFileAndTheCause) {
       {"ntt.txt a FIFO", {"carrier.txt=D,Docomo,x,", "ntt.txt|", "mobile.txt=090,D"}, "keys", 2,
        {"/ntt.txt' is not a regular file"}},
       {"database.dat a FIFO", {"database.dat|"}, "keys", 2, {"/database.dat' is not a regular file"}},
+      {"an empty carrier.txt", {"carrier.txt="}, "keys", 2,
+       {"/carrier.txt' is empty; it counts as absent and the dictionary files are read",
+        "/database.dat' is missing"}},
       {"user.txt a folder: a warning", {"carrier.txt=D,Docomo,x,", "ntt.txt=03,A", "mobile.txt=090,D", "user.txt/"},
        "keys", 0, {"/user.txt' is not a regular file; its pairs are not added"}},
   };
@@ -83,6 +86,20 @@ TEST(CliStartup, MessagesNameTheFileAndTheCause) {
     const CliResult r = RunCli({c.command, "--dir", dir.Path().string()}, "", "", {.seconds = 20});
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const std::string& said : c.said) EXPECT_TRUE(Contains(r.err, dir.Path().string() + said)) << r.err;
+  }
+}
+
+// A carrier.txt of no bytes counts as absent; the failure that follows says
+// that it was there, so nobody looks for a missing file.
+TEST(CliStartup, AnEmptyCarrierTxtIsSaidToBeThereAndNotUsed) {
+  ScratchDir dir;
+  dir.Write("carrier.txt", "");
+  for (const char* command : {"build", "keys"}) {
+    const CliResult r = RunCli({command, "--dir", dir.Path().string()});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_TRUE(Contains(r.err, "carrier.txt is empty and counts as absent, and '" + dir.File("database.dat") +
+                                    "' is missing\n"))
+        << command << ": " << r.err;
   }
 }
 

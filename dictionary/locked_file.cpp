@@ -193,8 +193,9 @@ bool CLockedFile::ReadAll(std::string& out) {
   out.clear();
   struct stat st {};
   std::size_t capacity = kFirstBlock;
-  if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One byte past the stated size, so that the end is seen without growing.
+  if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+    // One byte past the stated size, so that the end is seen without growing;
+    // an empty file (a missing source's stand-in, user.txt) costs no block.
     capacity = std::min(static_cast<std::size_t>(st.st_size) + 1, kLargestHint);
   }
   std::size_t used = 0;

@@ -39,8 +39,11 @@ int RunBuild(const Args& args) {
                        " dictionary is not ready: " + StartupFailure(report));
     }
     if (report.m_saveFault != FileFault::kNone) {
-      saveFailures.push_back("'" + JoinPath(dir, reverse ? kReverseFileName : kForwardFileName) + "' " +
-                             DescribeFault(report.m_saveFault));
+      std::string failure = "'";
+      failure += JoinPath(dir, reverse ? kReverseFileName : kForwardFileName);
+      failure += "' ";
+      failure += DescribeFault(report.m_saveFault);
+      saveFailures.push_back(std::move(failure));
     }
     out.Plain(std::string(reverse ? "reverse" : "forward") + "\tkeys " + std::to_string(db.m_Map.GetCount()) +
               "\tcarriers " + std::to_string(db.m_Carrier.GetCount()) + "\n");

@@ -154,7 +154,7 @@ TEST(RowFormat, OnePassConversionEscapesAsEscapingThenConverting) {
       cli::AppendFieldBytewise(format, escaped, field, true);
       std::string onePass = "<";
       cli::AppendFieldAsUtf8(format, onePass, field);
-      ASSERT_EQ(onePass, "<" + Cp932ToUtf8(escaped)) << round << " format " << static_cast<int>(format);
+      ASSERT_EQ(onePass, std::string("<").append(Cp932ToUtf8(escaped))) << round << " format " << static_cast<int>(format);
     }
   }
 }

@@ -170,8 +170,9 @@ TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
   const std::string said = ReadFileBytes(err);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
   for (const char* name : {"database.dat", "reverse.dat"}) {
-    EXPECT_NE(said.find("'" + dir.File(name) + "' cannot be written: the file system is read-only\n"), std::string::npos)
-        << said;
+    const std::string line =
+        std::string("'").append(dir.File(name)).append("' cannot be written: the file system is read-only\n");
+    EXPECT_NE(said.find(line), std::string::npos) << said;
   }
   EXPECT_EQ(said.find("permission denied"), std::string::npos) << said;
 }

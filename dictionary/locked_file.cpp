@@ -220,6 +220,11 @@ bool CLockedFile::ReadAll(std::string& out) {
   return true;
 }
 
+bool CLockedFile::ReadPiece(char* buffer, std::size_t size, std::size_t& got) {
+  if (ReadFully(m_fd, buffer, size, got)) return true;
+  return Fail(errno);
+}
+
 int64_t CLockedFile::StatedSize() const {
   struct stat st {};
   if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return 0;

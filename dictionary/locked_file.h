@@ -121,6 +121,11 @@ class CLockedFile {
   // Memory grows with the bytes actually read, never with the size the file
   // states; std::bad_alloc when it runs out, `out` then empty and freed.
   bool ReadAll(std::string& out);
+  // Reads the next bytes from the current position into `buffer` until it is
+  // full or the file ends; `got` receives how many (0: the end). False on a
+  // read error, GetFault then says why. A file of any size, or of a size it
+  // does not really hold, is read in pieces of the caller's choosing.
+  bool ReadPiece(char* buffer, std::size_t size, std::size_t& got);
   // The size the file states (0 when it states none): a hint for telling how
   // far a reader has come, never a size to allocate.
   int64_t StatedSize() const;

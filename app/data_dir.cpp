@@ -86,8 +86,10 @@ bool CreateSeeded(const fs::path& dir, const fs::path& sample, std::string& erro
   }
   fs::path staging;
   for (unsigned n = 0;; ++n) {
-    staging = parent / ("." + dir.filename().string() + ".seeding-" + std::to_string(getpid()) + "-" +
-                        std::to_string(n));
+    std::string name = ".";
+    name.append(dir.filename().string()).append(".seeding-").append(std::to_string(getpid()));
+    name.append("-").append(std::to_string(n));
+    staging = parent / name;
     if (fs::create_directory(staging, ec)) break;
     if (ec || n == 100) {
       error = Reason("cannot create", dir, ec ? ec : std::make_error_code(std::errc::file_exists));

@@ -11,8 +11,9 @@ namespace numora {
 
 // Writes the saved form of `doc` (every export line followed by LF) to the
 // open descriptor, streamed so that a list of long lines never has to fit in
-// memory as one text. False when a write failed; errno tells why.
-bool WriteSavedList(const CNumoraDoc& doc, int fd);
+// memory as one text. 0, or the errno value of the write that failed (-1
+// when it set none).
+int WriteSavedList(const CNumoraDoc& doc, int fd);
 
 // The clipboard form of `doc`: every export line followed by LF CR, then one
 // zero byte. None when the text would pass the clipboard bound or memory runs

@@ -376,7 +376,7 @@ bool CMainFrame::ReadWithProgress(const ReadFiles& read) {
 }
 
 void CMainFrame::ShowReadingProgress(const std::string& fileName, int64_t done, int64_t total) {
-  if (total <= kProgressFileSize) return;
+  if (total <= kProgressInputSize) return;
   QStatusBar* bar = statusBar();
   if (done >= total) {
     // The file is read; the next one, or the idle text, follows.

@@ -47,7 +47,7 @@ class CMainFrame : public QMainWindow {
   // Runs `read`, the reading of files people bring (Open, drop), handing it
   // the progress to report and the idle to call while it reads. The files
   // are read on threads of their own; meanwhile the window paints, its rows
-  // come in as they are read, and while a file over kProgressFileSize is
+  // come in as they are read, and while a file over kProgressInputSize is
   // read the status bar shows its name and the percent of its bytes read.
   // It takes no input until the reading ends (keys and clicks wait), and
   // refuses every command, drop and close meanwhile. Afterwards, also when
@@ -57,7 +57,6 @@ class CMainFrame : public QMainWindow {
   bool ReadWithProgress(const ReadFiles& read);
   // Whether files are being read (see ReadWithProgress).
   bool IsReading() const { return m_bReading; }
-  static constexpr int64_t kProgressFileSize = int64_t{16} << 20;
 
   // The status bar's message pane says that the dictionaries are loading,
   // or (when `loading` is false) its idle text: it says ready only once the

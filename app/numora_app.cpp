@@ -27,7 +27,6 @@ using namespace numora::commands;
 using platform::FromCp932;
 using platform::FromUtf8;
 
-CNumoraApp* CNumoraApp::s_pApp = nullptr;
 
 namespace {
 
@@ -86,12 +85,10 @@ CNumoraApp::CNumoraApp()
                                },
                                [this](const std::string& path) { m_recentFiles.Add(path); },
                            }) {
-  s_pApp = this;
 }
 
 CNumoraApp::~CNumoraApp() {
   DestroyMainFrame();
-  if (s_pApp == this) s_pApp = nullptr;
 }
 
 void CNumoraApp::DestroyMainFrame() {

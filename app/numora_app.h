@@ -45,9 +45,6 @@ class CNumoraApp {
   CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
   const platform::CRecentFileList& GetRecentFiles() const { return m_recentFiles; }
 
-  // The one application object while it exists.
-  static CNumoraApp* Current() { return s_pApp; }
-
   void OnAppAbout();
   // The recent-file submenu: one item per file, which reads it as Open does.
   void FillRecentFiles(QMenu& menu);
@@ -61,11 +58,12 @@ class CNumoraApp {
   void LoadDictionaries();
   void DestroyMainFrame();
 
-  static CNumoraApp* s_pApp;
   CNumoraDoc m_doc;
   CDocumentCommands m_docCommands;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   platform::CRecentFileList m_recentFiles{4};
+  // Nothing here uses it: it is kept because the settings file has always
+  // held it, so a value there goes back at exit as it came in.
   int m_nPreviewPages = 0;
   StartState m_state = StartState::kNotStarted;
 };

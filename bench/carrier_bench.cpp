@@ -25,10 +25,10 @@ namespace {
 
 CCarrierItem Record(std::size_t i) {
   CCarrierItem item;
-  item.m_strCode = "X" + std::to_string(i);
+  item.m_strCode = std::to_string(i).insert(0, 1, 'X');
   item.m_strName = "Carrier " + std::to_string(i);
   item.m_strData = "data";
-  item.m_strMailDomain = "x" + std::to_string(i) + ".example.jp";
+  item.m_strMailDomain = std::to_string(i).insert(0, 1, 'x').append(".example.jp");
   return item;
 }
 

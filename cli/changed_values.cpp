@@ -22,12 +22,10 @@ bool HasChangedValue(const CTelDataBase* db) {
 }
 
 std::string HexBytes(std::string_view bytes) {
-  static const char digits[] = "0123456789abcdef";
   std::string out;
   for (const char c : bytes) {
     if (!out.empty()) out += ' ';
-    out += digits[static_cast<unsigned char>(c) >> 4];
-    out += digits[static_cast<unsigned char>(c) & 15];
+    AppendHexByte(out, static_cast<unsigned char>(c));
   }
   return out;
 }

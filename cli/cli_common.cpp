@@ -125,12 +125,24 @@ std::string CannotWrite(int error) {
 
 }  // namespace
 
+// Notes the cause of a lost write to standard output, the first one only;
+// `error` is the errno value of the call that failed, 0 when none names it.
+void NoteOutputError(int error) {
+  if (g_outputError == 0) g_outputError = error != 0 ? error : EIO;
+}
+
 void WriteChecked(std::FILE* stream, std::string_view bytes) {
-  errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  if (written && std::fflush(stream) == 0) return;
+  // Each cause is taken where its call failed.
+  int error = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    error = errno;
+  } else if (std::fflush(stream) != 0) {
+    error = errno;
+  } else {
+    return;
+  }
   if (stream != stdout) return;
-  if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
+  NoteOutputError(error);
   throw OutputError(CannotWrite(g_outputError));
 }
 
@@ -145,14 +157,18 @@ std::function<void(std::string_view)> BulkOutputSink() {
 
 int CloseOutput(int status) {
   // fclose flushes what is left; ferror also remembers a failure that a write
-  // nobody could check (a destructor's) met.
-  errno = 0;
-  bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (lost && g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
-  errno = 0;
+  // nobody could check (a destructor's) met, whose cause is gone.
+  bool lost = false;
+  if (std::fflush(stdout) != 0) {
+    lost = true;
+    NoteOutputError(errno);
+  } else if (std::ferror(stdout) != 0) {
+    lost = true;
+    NoteOutputError(0);
+  }
   if (std::fclose(stdout) != 0) {
     lost = true;
-    if (g_outputError == 0) g_outputError = errno != 0 ? errno : EIO;
+    NoteOutputError(errno);
   }
   if (!lost || status == kExitUsage) return status;
   std::fprintf(stderr, "numora-cli: %s\n", CannotWrite(g_outputError).c_str());

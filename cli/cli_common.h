@@ -50,6 +50,14 @@ Args ParseArgs(std::string command, const std::vector<std::string>& argv, const 
 // A command-line argument (UTF-8, as a terminal gives it) as CP932 bytes.
 std::string ArgToCp932(const std::string& utf8);
 
+// Appends `b` as two lower-case hex digits: the one way the CLI shows a byte,
+// in the rows' escapes and in the build's warnings alike.
+inline void AppendHexByte(std::string& out, unsigned char b) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out.push_back(kDigits[b >> 4]);
+  out.push_back(kDigits[b & 0xF]);
+}
+
 // Joins a directory and a file name.
 std::string InDir(const std::string& dir, const std::string& name);
 

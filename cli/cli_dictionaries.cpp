@@ -31,6 +31,9 @@ void WarnAboutStartup(const CStartupReport& report, const std::string& dir) {
 std::string StartupFailure(const CStartupReport& report) {
   std::string text = "'" + report.m_strFailedFile + "' " + DescribeFault(report.m_failure);
   if (!report.m_bBuilt && report.m_carrierFault == FileFault::kMissing) text = "no carrier.txt, and " + text;
+  if (!report.m_bBuilt && report.m_carrierFault == FileFault::kEmpty) {
+    text = "carrier.txt is empty and counts as absent, and " + text;
+  }
   return text;
 }
 

@@ -54,27 +54,34 @@ std::vector<std::string> ArgsToCp932(const Args& args) {
   return out;
 }
 
-int SearchEachAndPrint(const Args& args, const RowLayout& layout, CNumoraDoc& doc,
-                       const std::vector<std::string>& texts, const std::function<void(const std::string&)>& search,
-                       const KeyOfRow& keyOf) {
+int RunListCommand(const Args& args, const ListCommand& command) {
+  if (args.positional.empty()) throw UsageError(command.name + " needs at least one " + command.operand);
+  const std::vector<std::string> texts = ArgsToCp932(args);
+  const RowLayout layout = RowLayoutFromArgs(args, command.normalizable && args.Has("--normalize"), false);
+
+  LookupSession session(args.Dir(), command.withReverse);
+  CNumoraDoc& doc = session.doc;
   Output err(args.Has("--cp932"), stderr);
   std::vector<WrittenSpan> written;
   std::string digits;
   for (const std::string& text : texts) {
     const int32_t before = doc.GetEntryCount();
     if (!layout.normalized) {
-      search(text);
+      command.search(session, text);
     } else if (NormalizeNumber(text, digits)) {
       written.push_back({before, text});
-      search(digits);
+      command.search(session, digits);
     }
-    if (doc.GetEntryCount() == before) {
+    if (command.namesMisses && doc.GetEntryCount() == before) {
       err.Plain("numora-cli: ");
       err.Text(text);
       err.Plain(": not found\n");
     }
   }
   Output out(args.Has("--cp932"));
+  const auto keyOf = [&](std::string_view number, std::string_view name) {
+    return command.keyOf(session, number, name);
+  };
   return PrintRows(out, doc, layout, keyOf, written) > 0 ? kExitOk : kExitNotFound;
 }
 

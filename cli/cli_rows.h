@@ -1,5 +1,6 @@
 // Printing the rows of a filled result list, in the format the command line
-// asks for, for the commands that fill one (lookup, live, reverse).
+// asks for, and the one body of the commands that fill one (lookup, live,
+// reverse).
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "cli_common.h"
+#include "cli_dictionaries.h"
 #include "numora_doc.h"
 #include "result_entry.h"
 #include "row_format.h"
@@ -33,13 +35,23 @@ int PrintRows(Output& out, const CNumoraDoc& doc, const RowLayout& layout, const
 // The arguments as CP932 texts (they arrive as UTF-8).
 std::vector<std::string> ArgsToCp932(const Args& args);
 
-// Runs `search` on each text in turn (on its normalized digits when the
-// layout is normalized; a text without them finds nothing), names on stderr
-// each text that added no row, then prints every row of `doc`. Exit status 1
-// when there is none.
-int SearchEachAndPrint(const Args& args, const RowLayout& layout, CNumoraDoc& doc,
-                       const std::vector<std::string>& texts, const std::function<void(const std::string&)>& search,
-                       const KeyOfRow& keyOf);
+// A command that fills the list from its arguments (lookup, live, reverse):
+// what it calls them, what it opens, and how it searches.
+struct ListCommand {
+  std::string name;           // the command, as its usage message names it
+  std::string operand;        // what each argument is ("NUMBER")
+  bool withReverse = false;   // opens the reverse dictionary too
+  bool normalizable = false;  // takes --normalize
+  bool namesMisses = true;    // names on stderr each text that added no row
+  std::function<void(LookupSession& session, const std::string& text)> search;
+  std::function<std::string(LookupSession& session, std::string_view number, std::string_view name)> keyOf;
+};
+
+// Runs `command`: needs at least one argument, opens the dictionaries of
+// --dir, runs the search on each argument in turn (on its normalized digits
+// under --normalize; a text without them finds nothing), then prints every
+// row of the list. Exit status 1 when there is none.
+int RunListCommand(const Args& args, const ListCommand& command);
 
 // The key of the longest-prefix lookup of `number` in `db` (empty when none).
 std::string LongestKey(const CTelDataBase& db, std::string_view number);

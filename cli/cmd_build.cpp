@@ -27,7 +27,8 @@ int RunBuild(const Args& args) {
   BuildNoticePrinter printer(args.Has("--cp932"));
   Output out(args.Has("--cp932"));
 
-  std::string saveFailure;
+  // Each file that could not be written, with its own cause.
+  std::vector<std::string> saveFailures;
   auto start = [&](CTelDataBase& db, bool reverse) {
     CStartupReport report;
     const int32_t ready = reverse ? db.InitReverse(printer, options, &report) : db.InitForward(printer, options, &report);
@@ -37,9 +38,12 @@ int RunBuild(const Args& args) {
       throw UsageError(std::string("the ") + (reverse ? "reverse" : "forward") +
                        " dictionary is not ready: " + StartupFailure(report));
     }
-    if (report.m_saveFault != FileFault::kNone && saveFailure.empty()) {
-      saveFailure = "'" + JoinPath(dir, reverse ? kReverseFileName : kForwardFileName) + "' " +
-                    DescribeFault(report.m_saveFault);
+    if (report.m_saveFault != FileFault::kNone) {
+      std::string failure = "'";
+      failure += JoinPath(dir, reverse ? kReverseFileName : kForwardFileName);
+      failure += "' ";
+      failure += DescribeFault(report.m_saveFault);
+      saveFailures.push_back(std::move(failure));
     }
     out.Plain(std::string(reverse ? "reverse" : "forward") + "\tkeys " + std::to_string(db.m_Map.GetCount()) +
               "\tcarriers " + std::to_string(db.m_Carrier.GetCount()) + "\n");
@@ -50,7 +54,13 @@ int RunBuild(const Args& args) {
   start(reverse, true);
   out.Flush();
   WarnAboutChangedValues(dir, printer.ForwardBuilt() ? &forward : nullptr, printer.ReverseBuilt() ? &reverse : nullptr);
-  if (!saveFailure.empty()) throw UsageError(saveFailure);
+  if (saveFailures.empty()) return kExitOk;
+  // The last ends the command as every fault does; the ones before it go
+  // first, in the order the files were written.
+  for (std::size_t i = 0; i + 1 < saveFailures.size(); ++i) {
+    std::fprintf(stderr, "numora-cli: %s\n", saveFailures[i].c_str());
+  }
+  throw UsageError(saveFailures.back());
   return kExitOk;
 }
 

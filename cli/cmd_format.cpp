@@ -257,7 +257,7 @@ int RunFormat(const Args& args) {
 
   // Standard input, a number a line, streamed.
   std::atomic<int64_t> withoutForm{0};
-  CInputDecoder decoder(encoding);
+  CInputDecoder decoder(encoding, "formatted");
   CHarvestEngine engine(
       decoder,
       [&](const LaneSpill& spill) -> std::unique_ptr<CHarvestLane> {

@@ -63,7 +63,7 @@ class Progress {
 
   void Update(int64_t bytes, int64_t lines, int64_t rows) {
     if (!m_enabled) return;
-    if (bytes < kLarge && m_total < kLarge) return;
+    if (bytes <= kProgressInputSize && m_total <= kProgressInputSize) return;
     const Clock::time_point now = Clock::now();
     if (m_shown && now - m_last < std::chrono::milliseconds(250)) return;
     m_last = now;
@@ -83,7 +83,6 @@ class Progress {
   }
 
  private:
-  static constexpr int64_t kLarge = 16 << 20;
   int64_t m_total;
   bool m_enabled;
   bool m_shown = false;
@@ -153,7 +152,7 @@ int RunHarvest(const Args& args) {
   setup.reverse = &reverse;
   setup.options = options;
   setup.totals = &totals;
-  CInputDecoder decoder(options.encoding);
+  CInputDecoder decoder(options.encoding, "harvested");
   Progress progress(totalBytes);
   // Rows go out as they are found, in input order; none is kept.
   CHarvestEngine engine(decoder, HarvestLanes(setup), BulkOutputSink(),

@@ -20,16 +20,17 @@ std::string LiveHelp() {
 }
 
 int RunLive(const Args& args) {
-  if (args.positional.empty()) throw UsageError("live needs at least one TEXT");
-  const std::vector<std::string> texts = ArgsToCp932(args);
-  const RowLayout layout = RowLayoutFromArgs(args, false, false);
-
-  LookupSession session(args.Dir(), false);
-  for (const std::string& text : texts) session.lookup.LiveLookup(text);
-
-  Output out(args.Has("--cp932"));
-  const auto keyOf = [&](std::string_view number, std::string_view) { return LongestKey(session.forward, number); };
-  return PrintRows(out, session.doc, layout, keyOf) > 0 ? kExitOk : kExitNotFound;
+  // Typing passes through texts that are no key, so a miss is not named.
+  const ListCommand live{
+      .name = "live",
+      .operand = "TEXT",
+      .namesMisses = false,
+      .search = [](LookupSession& session, const std::string& text) { session.lookup.LiveLookup(text); },
+      .keyOf = [](LookupSession& session, std::string_view number, std::string_view) {
+        return LongestKey(session.forward, number);
+      },
+  };
+  return RunListCommand(args, live);
 }
 
 }  // namespace numora::cli

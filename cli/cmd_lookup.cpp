@@ -23,15 +23,19 @@ std::string LookupHelp() {
 }
 
 int RunLookup(const Args& args) {
-  if (args.positional.empty()) throw UsageError("lookup needs at least one NUMBER");
-  const std::vector<std::string> numbers = ArgsToCp932(args);
-
-  const RowLayout layout = RowLayoutFromArgs(args, args.Has("--normalize"), false);
-
-  LookupSession session(args.Dir(), false);
-  return SearchEachAndPrint(
-      args, layout, session.doc, numbers, [&](const std::string& text) { session.lookup.PrefixLookup(text, session.lookup.NumberKindOf(text)); },
-      [&](std::string_view number, std::string_view) { return LongestKey(session.forward, number); });
+  const ListCommand lookup{
+      .name = "lookup",
+      .operand = "NUMBER",
+      .normalizable = true,
+      .search =
+          [](LookupSession& session, const std::string& text) {
+            session.lookup.PrefixLookup(text, session.lookup.NumberKindOf(text));
+          },
+      .keyOf = [](LookupSession& session, std::string_view number, std::string_view) {
+        return LongestKey(session.forward, number);
+      },
+  };
+  return RunListCommand(args, lookup);
 }
 
 }  // namespace numora::cli

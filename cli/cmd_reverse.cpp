@@ -17,17 +17,16 @@ std::string ReverseHelp() {
 }
 
 int RunReverse(const Args& args) {
-  if (args.positional.empty()) throw UsageError("reverse needs at least one NAME");
-  const std::vector<std::string> names = ArgsToCp932(args);
-
-  const RowLayout layout = RowLayoutFromArgs(args, false, false);
-
-  LookupSession session(args.Dir(), true);
-  return SearchEachAndPrint(
-      args, layout, session.doc, names, [&](const std::string& text) { session.lookup.ReverseLookup(text); },
-      [&](std::string_view, std::string_view name) {
+  const ListCommand reverse{
+      .name = "reverse",
+      .operand = "NAME",
+      .withReverse = true,
+      .search = [](LookupSession& session, const std::string& text) { session.lookup.ReverseLookup(text); },
+      .keyOf = [](LookupSession& session, std::string_view, std::string_view name) {
         return LongestKey(session.reverse, session.lookup.ReverseSearchText(name));
-      });
+      },
+  };
+  return RunListCommand(args, reverse);
 }
 
 }  // namespace numora::cli

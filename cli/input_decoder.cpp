@@ -1,6 +1,7 @@
 #include "input_decoder.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace numora::cli {
 
@@ -12,11 +13,12 @@ InputEncoding InputEncodingFromArgs(const Args& args) {
   throw UsageError("--input-encoding must be auto, cp932 or utf-8, not '" + encoding + "'");
 }
 
-CInputDecoder::CInputDecoder(InputEncoding choice) : numora::CInputDecoder(choice) {
+CInputDecoder::CInputDecoder(InputEncoding choice, std::string verb)
+    : numora::CInputDecoder(choice), m_strVerb(std::move(verb)) {
   SetUnconvertedHandler([this](int64_t lineNumber) {
     if (GetUnconvertedCount() > kReported) return;
-    std::fprintf(stderr, "numora-cli: %s line %lld is not UTF-8 that Shift-JIS can hold; harvested unconverted\n",
-                 m_label.c_str(), static_cast<long long>(lineNumber));
+    std::fprintf(stderr, "numora-cli: %s line %lld is not %s that Shift-JIS can hold; %s unconverted\n",
+                 m_label.c_str(), static_cast<long long>(lineNumber), ConvertedFrom(), m_strVerb.c_str());
   });
   SetDroppedTailHandler([this](std::size_t bytes) {
     std::fprintf(stderr, "numora-cli: %s ends inside a UTF-16 character; its last %zu bytes were dropped\n",
@@ -32,8 +34,8 @@ void CInputDecoder::BeginSource(const std::string& label) {
 void CInputDecoder::EndSource() {
   numora::CInputDecoder::EndSource();
   if (GetUnconvertedCount() > kReported) {
-    std::fprintf(stderr, "numora-cli: %s: %lld lines in all were harvested unconverted\n", m_label.c_str(),
-                 static_cast<long long>(GetUnconvertedCount()));
+    std::fprintf(stderr, "numora-cli: %s: %lld lines in all were %s unconverted\n", m_label.c_str(),
+                 static_cast<long long>(GetUnconvertedCount()), m_strVerb.c_str());
   }
 }
 

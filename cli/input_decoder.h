@@ -17,7 +17,9 @@ InputEncoding InputEncodingFromArgs(const Args& args);
 
 class CInputDecoder : public numora::CInputDecoder {
  public:
-  explicit CInputDecoder(InputEncoding choice);
+  // `verb` says in the notices what the command did with a line kept as its
+  // bytes ("harvested").
+  CInputDecoder(InputEncoding choice, std::string verb);
   CInputDecoder(const CInputDecoder&) = delete;  // its reports name this object
   CInputDecoder& operator=(const CInputDecoder&) = delete;
 
@@ -28,6 +30,7 @@ class CInputDecoder : public numora::CInputDecoder {
  private:
   static constexpr int64_t kReported = 5;
   std::string m_label;
+  std::string m_strVerb;
 };
 
 }  // namespace numora::cli

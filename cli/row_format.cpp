@@ -7,6 +7,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "cli_common.h"
 #include "cli_dictionaries.h"
 #include "cp932.h"
 #include "encoding.h"
@@ -101,10 +102,8 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
       if (forUtf8) {
         out.push_back('\xFF');
       } else {
-        static const char kHex[] = "0123456789abcdef";
         out += "\\x";
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0xF]);
+        AppendHexByte(out, b);
       }
     } else {
       out.append(text.data() + run, i - run);
@@ -162,7 +161,6 @@ void TsvEscape(std::string& o, unsigned char c) {
 }
 
 void JsonEscape(std::string& o, unsigned char c) {
-  static const char kHex[] = "0123456789abcdef";
   switch (c) {
     case '"': o += "\\\""; break;
     case '\\': o += "\\\\"; break;
@@ -171,8 +169,7 @@ void JsonEscape(std::string& o, unsigned char c) {
     case '\t': o += "\\t"; break;
     default:
       o += "\\u00";
-      o.push_back(kHex[c >> 4]);
-      o.push_back(kHex[c & 0xF]);
+      AppendHexByte(o, c);
   }
 }
 

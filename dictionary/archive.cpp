@@ -318,15 +318,12 @@ const CRuntimeClass* CArchive::ReadObjectTag(CObject*& reference) {
   return m_loadTable[index].GetClass();
 }
 
-void CArchive::ReadObjectBody(const CRuntimeClass& cls, CObject& object) {
+void CArchive::ReadObjectBody(CObject& object) {
   // The object is numbered before its body is read, so that the body could
   // refer back to it.
   TakeIndex();
   m_loadTable.push_back(LoadedEntry::Object(&object));
-  const int outerSchema = m_nObjectSchema;
-  m_nObjectSchema = cls.m_nSchema;
   object.Exchange(*this);
-  m_nObjectSchema = outerSchema;
 }
 
 CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {
@@ -335,7 +332,7 @@ CObject* CArchive::ReadObject(std::unique_ptr<CObject>& created) {
   const CRuntimeClass* cls = ReadObjectTag(reference);
   if (cls == nullptr) return reference;
   created = cls->m_pfnCreateObject();
-  ReadObjectBody(*cls, *created);
+  ReadObjectBody(*created);
   return created.get();
 }
 
@@ -344,7 +341,7 @@ bool CArchive::ReadObjectInto(CObject& target) {
   const CRuntimeClass* cls = ReadObjectTag(reference);
   if (cls == nullptr) return false;
   if (cls != target.GetRuntimeClass()) Fail(CArchiveException::kBadData);
-  ReadObjectBody(*cls, target);
+  ReadObjectBody(target);
   return true;
 }
 

@@ -70,7 +70,6 @@ class CArchive {
   ~CArchive();
 
   bool IsStoring() const { return m_mode == kStore; }
-  bool IsLoading() const { return m_mode == kLoad; }
   const std::string& GetFilePath() const { return m_file.GetFilePath(); }
 
   void WriteByte(uint8_t value);
@@ -147,8 +146,6 @@ class CArchive {
   // Loading: the bytes still unread, buffered or in the file. What any length
   // or count read from the file is checked against.
   uint64_t GetBytesLeft() const { return static_cast<uint64_t>(m_end - m_cur) + m_fileLeft; }
-  // Loading: the schema of the class whose object body is being read.
-  int GetObjectSchema() const { return m_nObjectSchema; }
 
   // Storing: writes out the buffer. Later closes do nothing.
   void Close();
@@ -167,8 +164,8 @@ class CArchive {
   // class reference: the class of the object that follows, or null for a
   // reference, whose target (or null) goes to `reference`.
   const CRuntimeClass* ReadObjectTag(CObject*& reference);
-  // Numbers `object` and reads its body under its class's schema.
-  void ReadObjectBody(const CRuntimeClass& cls, CObject& object);
+  // Numbers `object` and reads its body.
+  void ReadObjectBody(CObject& object);
 
   // One index of the loading table in 8 bytes (a dictionary file numbers a
   // million objects): a class record's address with the low bit set, an
@@ -197,7 +194,6 @@ class CArchive {
   unsigned char* m_end;
   uint64_t m_fileLeft = 0;
   bool m_bClosed = false;
-  int m_nObjectSchema = 0;
 
   bool m_bTableMade = false;
   uint32_t m_nNextIndex = 1;

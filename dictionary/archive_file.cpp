@@ -38,11 +38,16 @@ std::size_t CFdFile::Read(void* buffer, std::size_t count) {
   if (done != 0) std::memcpy(out, m_ahead.get() + m_aheadPos, done);
   m_aheadPos += done;
   if (done == count) return done;
-  // The block is used up. A large request goes straight to the caller.
-  if (count - done >= kReadAhead) return done + ReadDirect(out + done, count - done);
-  if (!m_ahead) m_ahead.reset(new char[kReadAhead]);  // filled by the read, never zeroed
+  if (m_aheadSize == 0) {
+    m_aheadSize = static_cast<std::size_t>(
+        std::clamp<uint64_t>(GetBytesLeft(), kSmallestAhead, static_cast<uint64_t>(kReadAhead)));
+  }
+  // The block is used up. A request it could not hold goes straight to the
+  // caller.
+  if (count - done >= m_aheadSize) return done + ReadDirect(out + done, count - done);
+  if (!m_ahead) m_ahead.reset(new char[m_aheadSize]);  // filled by the read, never zeroed
   m_aheadPos = 0;
-  m_aheadEnd = ReadDirect(m_ahead.get(), kReadAhead);
+  m_aheadEnd = ReadDirect(m_ahead.get(), m_aheadSize);
   const std::size_t take = std::min(count - done, m_aheadEnd);
   std::memcpy(out + done, m_ahead.get(), take);
   m_aheadPos = take;

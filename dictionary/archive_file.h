@@ -35,14 +35,17 @@ class CFile {
 
 // A file descriptor the caller opened and closes itself.
 //
-// Reading goes through a read-ahead block of 1 MiB: the archive above asks
-// for 4096 bytes at a time, and one system call per 4096 bytes costs more
-// than the copying on a virtual machine. The descriptor's own position is
-// therefore ahead of what was handed out while reading; a write first moves
-// it back.
+// Reading goes through a read-ahead block of up to 1 MiB: the archive above
+// asks for 4096 bytes at a time, and one system call per 4096 bytes costs
+// more than the copying on a virtual machine. The block is no larger than the
+// file states it has left (at least kSmallestAhead), so a small file costs no
+// megabyte; the stated size only sizes the block, reads go on to the real
+// end. The descriptor's own position is therefore ahead of what was handed
+// out while reading; a write first moves it back.
 class CFdFile : public CFile {
  public:
   static constexpr std::size_t kReadAhead = std::size_t{1} << 20;
+  static constexpr std::size_t kSmallestAhead = std::size_t{1} << 12;
 
   // `path` is made absolute for fault reports.
   CFdFile(int fd, const std::string& path);
@@ -58,6 +61,7 @@ class CFdFile : public CFile {
   int m_fd;
   std::string m_strPath;
   std::unique_ptr<char[]> m_ahead;
+  std::size_t m_aheadSize = 0;  // made on the first read
   std::size_t m_aheadPos = 0;
   std::size_t m_aheadEnd = 0;
 };

@@ -74,77 +74,46 @@ std::size_t LeadingDigitCount(std::string_view text) {
   return i;
 }
 
+namespace {
+
+// Writes the characters before the first zero byte to `out` in reverse order,
+// as if that run ended at `end`, and returns where the run ends. A lead byte
+// takes the byte after it as its second unless that byte is the zero byte or
+// past the text; this is the one place that pairs bytes for the reversal.
+std::size_t PlaceRunReversed(const char* in, std::size_t n, std::size_t end, char* out) {
+  std::size_t i = 0;
+  while (i < n && in[i] != '\0') {
+    if (IsLeadByte(static_cast<unsigned char>(in[i])) && i + 1 < n && in[i + 1] != '\0') {
+      out[end - i - 2] = in[i];
+      out[end - i - 1] = in[i + 1];
+      i += 2;
+    } else {
+      out[end - i - 1] = in[i];
+      ++i;
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
 std::string ReverseChars(std::string_view text) {
-  std::string out(text);
-  ReverseCharsInPlace(out);
+  std::string out(text.size(), '\0');
+  ReverseCharsTo(text, out.data());
   return out;
 }
 
-void ReverseCharsInPlace(std::string& text) {
-  // Swap the two bytes of every double-byte character first (walking the
-  // text forwards, which is the only way to find the characters), then
-  // reverse the run up to the first zero byte: each character comes out with
-  // its bytes in their original order.
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n && text[i] != '\0') {
-    if (IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < n && text[i + 1] != '\0') {
-      std::swap(text[i], text[i + 1]);
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  std::reverse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-}  // namespace numora::cp932
-
-namespace numora::cp932 {
-
 void ReverseCharsTo(std::string_view text, char* out) {
-  // Values seldom hold a zero byte, so each character is placed at once as if
-  // the run were the whole text; a zero byte sends the rest to the slower
-  // way, which first finds where the run ends.
+  // Values seldom hold a zero byte, so the characters are placed at once as
+  // if the run were the whole text; a zero byte shows where the run really
+  // ends, and the run is placed again against that end.
   const std::size_t n = text.size();
   const char* in = text.data();
-  std::size_t i = 0;
-  while (i < n) {
-    const char c = in[i];
-    if (c == '\0') break;
-    if (IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < n) {
-      const char trail = in[i + 1];
-      if (trail == '\0') break;
-      out[n - i - 2] = c;
-      out[n - i - 1] = trail;
-      i += 2;
-    } else {
-      out[n - i - 1] = c;
-      ++i;
-    }
-  }
-  if (i == n) return;
-
-  std::size_t run = i;
-  while (run < n && in[run] != '\0') {
-    run += IsLeadByte(static_cast<unsigned char>(in[run])) && run + 1 < n && in[run + 1] != '\0' ? 2 : 1;
-  }
-  for (i = 0; i < run;) {
-    if (IsLeadByte(static_cast<unsigned char>(in[i])) && i + 1 < n && in[i + 1] != '\0') {
-      out[run - i - 2] = in[i];
-      out[run - i - 1] = in[i + 1];
-      i += 2;
-    } else {
-      out[run - i - 1] = in[i];
-      ++i;
-    }
-  }
+  const std::size_t run = PlaceRunReversed(in, n, n, out);
+  if (run == n) return;
+  PlaceRunReversed(in, n, run, out);
   std::copy(in + run, in + n, out + run);
 }
-
-}  // namespace numora::cp932
-
-namespace numora::cp932 {
 
 bool ReverseCharsRoundTrips(std::string_view text) {
   // Only the run before the first zero byte is reversed.

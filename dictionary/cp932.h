@@ -64,8 +64,6 @@ std::size_t LeadingDigitCount(std::string_view text);
 // of that run stands alone, and the zero byte and everything after it stay in
 // place. Applying it twice gives well-formed text back unchanged.
 std::string ReverseChars(std::string_view text);
-// The same, in place.
-void ReverseCharsInPlace(std::string& text);
 // The same, written to `out` (room for text.size() bytes, not overlapping).
 void ReverseCharsTo(std::string_view text, char* out);
 // Whether reversing twice gives `text` back. It can fail only when the run

@@ -43,6 +43,9 @@ int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sin
     }
     result = 1;
   } else {
+    // Read, but without a line: it counts as absent, and the report says it
+    // was there.
+    if (report.m_carrierFault == FileFault::kNone) report.m_carrierFault = FileFault::kEmpty;
     const std::string path = JoinPath(dir, kind.fileName);
     FileFault fault = FileFault::kNone;
     result = db.LoadFile(path, sink, &fault);

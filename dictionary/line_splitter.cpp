@@ -54,7 +54,9 @@ void CLineSplitter::Hold(std::string_view bytes) {
       m_parts.emplace_back(bytes);
       return;
     }
-    m_parts.emplace_back().reserve(kPart);
+    // As large as the line held so far, up to kPart: a short tail costs no
+    // full part, and a long line still takes few parts.
+    m_parts.emplace_back().reserve(std::clamp(m_nPending, kSmallestPart, kPart));
   }
 }
 

@@ -60,9 +60,11 @@ class CLineSplitter {
   Sink m_sink;
   RunSink m_runSink;
   // The unfinished line in the parts it came in (small ones gathered into
-  // parts of kPart bytes), so that a long line is never copied by a growing
-  // buffer: it is joined once, at its exact size, when it ends. Every part
-  // but the last is full.
+  // parts as large as the line so far, from kSmallestPart up to kPart
+  // bytes), so that a long line is never copied by a growing buffer: it is
+  // joined once, at its exact size, when it ends. Every part but the last is
+  // full.
+  static constexpr std::size_t kSmallestPart = 256;
   static constexpr std::size_t kPart = 64 * 1024;
   std::vector<std::string> m_parts;
   std::size_t m_nPending = 0;

@@ -34,8 +34,8 @@ FileFault FaultOfErrno(int error) {
     case ENODEV:
     case ELOOP: return FileFault::kNotRegular;
     case EACCES:
-    case EPERM:
-    case EROFS: return FileFault::kNoPermission;
+    case EPERM: return FileFault::kNoPermission;
+    case EROFS: return FileFault::kReadOnlyFileSystem;
     case ENOMEM: return FileFault::kNoMemory;
     case ENOSPC:
     case EDQUOT: return FileFault::kNoSpace;
@@ -52,6 +52,7 @@ const char* DescribeFault(FileFault fault) {
     case FileFault::kLocked: return "is locked by another program";
     case FileFault::kNotRegular: return "is not a regular file";
     case FileFault::kNoPermission: return "cannot be used: permission denied";
+    case FileFault::kReadOnlyFileSystem: return "cannot be written: the file system is read-only";
     case FileFault::kNoMemory: return "cannot be handled: not enough memory";
     case FileFault::kNoSpace: return "could not be written: the disk is full";
     case FileFault::kTooLarge: return "could not be written: it would pass the file size limit";
@@ -126,6 +127,7 @@ std::string BaseName(std::string_view path) {
 bool CLockedFile::Open(const std::string& path, Mode mode) {
   Close();
   m_fault = FileFault::kNone;
+  m_nErrno = 0;
   // Emptied only once the lock is held: truncating first would cut a file
   // that another process is still reading.
   const bool regularOnly = mode != Mode::kReadStream;
@@ -135,23 +137,21 @@ bool CLockedFile::Open(const std::string& path, Mode mode) {
   if (regularOnly) flags |= O_NONBLOCK;
   const int lock = mode == Mode::kRead || mode == Mode::kReadStream ? LOCK_SH : LOCK_EX;
   const int fd = RetryAfterSignal(-1, OpenFile, path.c_str(), flags | O_CLOEXEC, mode_t{0644});
-  if (fd < 0) {
-    m_fault = FaultOfErrno(errno);
-    return false;
-  }
+  if (fd < 0) return Fail(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
     m_fault = FileFault::kNotRegular;
+    m_nErrno = 0;
     ::close(fd);
     return false;
   }
   if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    m_fault = FaultOfErrno(errno);
+    Fail(errno);
     ::close(fd);
     return false;
   }
   if (::flock(fd, lock | LOCK_NB) != 0 || (mode == Mode::kWriteNew && ::ftruncate(fd, 0) != 0)) {
-    m_fault = FaultOfErrno(errno);
+    Fail(errno);
     ::close(fd);
     return false;
   }
@@ -166,10 +166,16 @@ void CLockedFile::Close() {
   }
 }
 
+bool CLockedFile::Fail(int error) {
+  m_fault = FaultOfErrno(error);
+  m_nErrno = error;
+  return false;
+}
+
 bool CLockedFile::Adopt(int fd) {
   Close();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    m_fault = FaultOfErrno(errno);
+    Fail(errno);
     ::close(fd);
     return false;
   }
@@ -187,8 +193,9 @@ bool CLockedFile::ReadAll(std::string& out) {
   out.clear();
   struct stat st {};
   std::size_t capacity = kFirstBlock;
-  if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    // One byte past the stated size, so that the end is seen without growing.
+  if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+    // One byte past the stated size, so that the end is seen without growing;
+    // an empty file (a missing source's stand-in, user.txt) costs no block.
     capacity = std::min(static_cast<std::size_t>(st.st_size) + 1, kLargestHint);
   }
   std::size_t used = 0;
@@ -199,7 +206,7 @@ bool CLockedFile::ReadAll(std::string& out) {
       const ssize_t got = ReadRetrying(m_fd, out.data() + used, out.size() - used);
       if (got == 0) break;
       if (got < 0) {
-        m_fault = FaultOfErrno(errno);
+        Fail(errno);
         std::string().swap(out);
         return false;
       }
@@ -215,8 +222,7 @@ bool CLockedFile::ReadAll(std::string& out) {
 
 bool CLockedFile::ReadPiece(char* buffer, std::size_t size, std::size_t& got) {
   if (ReadFully(m_fd, buffer, size, got)) return true;
-  m_fault = FaultOfErrno(errno);
-  return false;
+  return Fail(errno);
 }
 
 int64_t CLockedFile::StatedSize() const {
@@ -343,29 +349,36 @@ bool LinkUnnamed(int fd, std::string& pattern) {
 
 }  // namespace
 
+bool CReplacingFile::Refuse(int error) { return Refuse(FaultOfErrno(error), error); }
+
+bool CReplacingFile::Refuse(FileFault fault, int error) {
+  m_fault = fault;
+  m_nErrno = error;
+  Abandon();
+  return false;
+}
+
 bool CReplacingFile::Open(const std::string& target) {
   Abandon();
   m_fault = FileFault::kNone;
-  auto refuse = [this](FileFault fault) {
-    m_fault = fault;
-    Abandon();
-    return false;
-  };
+  m_nErrno = 0;
   // Hold the old file the way a reader would, so that a save and a load of
   // the same file by two processes do not meet.
   std::string resolved;
-  if (!ResolveLinks(target, resolved)) return refuse(FaultOfErrno(errno));
+  if (!ResolveLinks(target, resolved)) return Refuse(errno);
   const std::string& file = resolved;
   struct stat st {};
   mode_t mode = 0644;
   if (::stat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return refuse(FileFault::kNotRegular);
+    if (!S_ISREG(st.st_mode)) return Refuse(FileFault::kNotRegular, 0);
     // Renaming over a read-only file would need no right to the file itself.
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return refuse(FaultOfErrno(errno));
-    if (!m_target.Open(file, CLockedFile::Mode::kReadExclusive)) return refuse(m_target.GetFault());
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return Refuse(errno);
+    if (!m_target.Open(file, CLockedFile::Mode::kReadExclusive)) {
+      return Refuse(m_target.GetFault(), m_target.GetErrno());
+    }
     mode = st.st_mode & 07777;
   } else if (errno != ENOENT) {
-    return refuse(FaultOfErrno(errno));
+    return Refuse(errno);
   }
   m_strTarget = file;
   RemoveStaleTemporaries(file);
@@ -375,34 +388,28 @@ bool CReplacingFile::Open(const std::string& target) {
     fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0) m_strTempPath = pattern;
   }
-  if (fd < 0) return refuse(FaultOfErrno(errno));
-  if (!m_temp.Adopt(fd)) return refuse(m_temp.GetFault());
-  if (::fchmod(m_temp.Descriptor(), mode) != 0) return refuse(FaultOfErrno(errno));
+  if (fd < 0) return Refuse(errno);
+  if (!m_temp.Adopt(fd)) return Refuse(m_temp.GetFault(), m_temp.GetErrno());
+  if (::fchmod(m_temp.Descriptor(), mode) != 0) return Refuse(errno);
   return true;
 }
 
 bool CReplacingFile::Commit() {
   if (!m_temp.IsOpen()) return false;
   if (!SyncFile(m_temp.Descriptor())) {
-    m_fault = FaultOfErrno(errno);
-    Abandon();
-    return false;
+    return Refuse(errno);
   }
   if (m_strTempPath.empty()) {
     // Named only now, under its lock: should the process die before the
     // rename, the next save finds the name unlocked and removes it.
     std::string pattern = TempPattern(m_strTarget);
     if (!LinkUnnamed(m_temp.Descriptor(), pattern)) {
-      m_fault = FaultOfErrno(errno);
-      Abandon();
-      return false;
+      return Refuse(errno);
     }
     m_strTempPath = pattern;
   }
   if (::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0) {
-    m_fault = FaultOfErrno(errno);
-    Abandon();
-    return false;
+    return Refuse(errno);
   }
   m_strTempPath.clear();
   m_temp.Close();

@@ -32,6 +32,7 @@ enum class FileFault {
   kLocked,        // another program holds it
   kNotRegular,    // a folder, a FIFO, a device: not a file of bytes
   kNoPermission,  // the file or a folder on its path refuses this user
+  kReadOnlyFileSystem,  // mounted read-only: nobody may write there
   kNoMemory,      // not enough memory to hold or handle it
   kNoSpace,       // the device is full
   kTooLarge,      // the process may not write a file that large
@@ -106,6 +107,11 @@ class CLockedFile {
   bool IsOpen() const { return m_fd >= 0; }
   int Descriptor() const { return m_fd; }
   FileFault GetFault() const { return m_fault; }
+  // The errno value the fault was taken from, for a caller whose messages
+  // tell causes apart that FileFault folds together (a name too long, too
+  // many open files); 0 when no system call failed (a folder where a file
+  // was wanted).
+  int GetErrno() const { return m_nErrno; }
   // Takes over an open descriptor and locks it; false (and the descriptor
   // closed) when another process holds the lock.
   bool Adopt(int fd);
@@ -125,8 +131,12 @@ class CLockedFile {
   int64_t StatedSize() const;
 
  private:
+  // Notes the fault of the system call that failed with `error`; false.
+  bool Fail(int error);
+
   int m_fd = -1;
   FileFault m_fault = FileFault::kNone;
+  int m_nErrno = 0;
 };
 
 // A file that replaces its target only when complete. Open locks the target
@@ -165,18 +175,25 @@ class CReplacingFile {
   // the target; GetFault says why.
   bool Open(const std::string& target);
   int Descriptor() const { return m_temp.Descriptor(); }
-  const std::string& TempPath() const { return m_strTempPath; }
   // True when the target now holds exactly the bytes written.
   bool Commit();
   void Abandon();
   FileFault GetFault() const { return m_fault; }
+  // As CLockedFile::GetErrno.
+  int GetErrno() const { return m_nErrno; }
 
  private:
+  // Notes `fault` and the errno value it came from, abandons the save; false.
+  bool Refuse(FileFault fault, int error);
+  // The same for the system call that failed with `error`.
+  bool Refuse(int error);
+
   CLockedFile m_target;
   CLockedFile m_temp;
   std::string m_strTarget;
   std::string m_strTempPath;  // empty while the temporary file has no name
   FileFault m_fault = FileFault::kNone;
+  int m_nErrno = 0;
 };
 
 // While it lives, a write beyond the file size limit (ulimit -f) fails with

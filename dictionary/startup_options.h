@@ -39,7 +39,9 @@ struct CStartupReport {
   FileFault m_failure = FileFault::kNone;
   bool m_bRejected = false;  // the dictionary file was rejected with its message
   FileFault m_saveFault = FileFault::kNone;  // the save failed with its message
-  FileFault m_carrierFault = FileFault::kNone;  // carrier.txt not read (kMissing: absent)
+  // carrier.txt not used: kMissing absent, kEmpty there without a line, or
+  // why it could not be read.
+  FileFault m_carrierFault = FileFault::kNone;
   FileFault m_userFault = FileFault::kNone;     // user.txt not read (kMissing: absent)
 };
 

@@ -180,7 +180,8 @@ void CheckFromCp932(std::string_view input) {
   // Escapes made during the conversion land on ASCII characters alone,
   // never on a second byte: JSON's set, as the row formats use it.
   static const CAsciiEscapes kEscapes([](unsigned char c) {
-    return c < 0x20 || c == '"' || c == '\\' || c == 0x7F ? "<" + std::to_string(c) + ">" : std::string();
+    return c < 0x20 || c == '"' || c == '\\' || c == 0x7F ? std::string("<").append(std::to_string(c)).append(">")
+                                                           : std::string();
   });
   std::string escaped;
   AppendCp932AsUtf8Escaped(escaped, input, kEscapes);
@@ -188,7 +189,7 @@ void CheckFromCp932(std::string_view input) {
   for (std::string_view ch : chars) {
     const auto b = static_cast<unsigned char>(ch[0]);
     const bool escapedChar = ch.size() == 1 && (b < 0x20 || b == '"' || b == '\\' || b == 0x7F);
-    expected += escapedChar ? "<" + std::to_string(b) + ">" : Cp932ToUtf8(ch);
+    expected += escapedChar ? std::string("<").append(std::to_string(b)).append(">") : Cp932ToUtf8(ch);
   }
   FUZZ_CHECK(escaped == expected, "escapes made while converting fall on ASCII characters only");
 

@@ -1,10 +1,11 @@
 // What every fuzz target needs beside the code under test: a check that stops
 // the run with a readable reason (the fuzzer keeps the input that broke it),
-// a scratch directory for the readers that only take file names, a count of
+// a scratch directory in memory for the readers that only take file names, a count of
 // the bytes the heap holds, and a cheap repeatable choice drawn from the input.
 #pragma once
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -45,7 +47,12 @@ inline std::size_t AllocatedBytes() {
 }
 
 // A directory of the process's own, made on first use and removed at exit,
-// for the readers that take a file name.
+// for the readers that take a file name. Its files live in memory: each name
+// is a link, made once, to a memory file (memfd) that every later Write
+// fills anew, so an input costs no file on disk (a disk file emptied and
+// written again is flushed to the device on close, hundreds of times a
+// second). The readers open the name as they would any file: the link leads
+// to the same memory file, a regular file that takes their locks.
 class ScratchDir {
  public:
   static const ScratchDir& Get() {
@@ -55,11 +62,22 @@ class ScratchDir {
   // Writes `bytes` as the file `name` in the directory; returns its path.
   std::string Write(std::string_view name, std::string_view bytes) const {
     const std::string path = File(name);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    FUZZ_CHECK(f != nullptr, "the scratch file can be written");
-    // An empty view may hold no pointer at all, which fwrite must not be given.
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    FUZZ_CHECK(std::fclose(f) == 0 && ok, "the scratch file is written whole");
+    auto [at, added] = m_files.try_emplace(path, -1);
+    if (added) {
+      at->second = ::memfd_create("numora-fuzz", MFD_CLOEXEC);
+      FUZZ_CHECK(at->second >= 0, "a memory file can be made");
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+      std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(at->second), path, ec);
+      FUZZ_CHECK(!ec, "the scratch file's name can be linked to its memory file");
+    }
+    const int fd = at->second;
+    FUZZ_CHECK(::ftruncate(fd, 0) == 0, "the scratch file can be emptied");
+    for (std::size_t done = 0; done < bytes.size();) {
+      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      FUZZ_CHECK(n > 0, "the scratch file is written whole");
+      done += static_cast<std::size_t>(n);
+    }
     return path;
   }
   std::string File(std::string_view name) const { return m_strPath + "/" + std::string(name); }
@@ -80,10 +98,12 @@ class ScratchDir {
     m_strPath = pattern;
   }
   ~ScratchDir() {
+    for (const auto& [path, fd] : m_files) ::close(fd);
     std::error_code ec;
     std::filesystem::remove_all(m_strPath, ec);
   }
   std::string m_strPath;
+  mutable std::map<std::string, int> m_files;  // path: its memory file
 };
 
 // A small repeatable stream of numbers seeded from the input, for choices the

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       dict.Add(key, "decoy");
     } else if (choices.Next(3) == 0) {
       const std::size_t values = 1 + choices.Next(3);
-      for (std::size_t v = 0; v < values; ++v) dict.Add(key, "P" + std::to_string(n) + "." + std::to_string(v));
+      for (std::size_t v = 0; v < values; ++v) dict.Add(key, std::string("P").append(std::to_string(n)).append(".").append(std::to_string(v)));
     }
   }
 

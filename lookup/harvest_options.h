@@ -3,9 +3,16 @@
 // and hand down to the harvester.
 #pragma once
 
+#include <cstdint>
+
 #include "input_encoding.h"
 
 namespace numora {
+
+// Input above this many bytes shows its progress while it is harvested (the
+// window's status bar, the command line's terminal line); anything smaller
+// is read before a display would be worth looking at.
+inline constexpr int64_t kProgressInputSize = int64_t{16} << 20;
 
 struct CHarvestOptions {
   // The encoding files are read in: each file's own, as CInputDecoder

@@ -62,12 +62,13 @@ class CInputDecoder {
   // Whether Line gives back every line of the current file from here on as
   // it stands: the file is read as CP932.
   bool LinesPassUnchanged() const { return m_mode == Mode::kCp932; }
-  // Whether the current file is being read as UTF-8 (or UTF-16).
-  bool ReadingUtf8() const { return m_mode == Mode::kUtf8; }
-  // Whether the current file's bytes are UTF-16, which Bytes converts.
-  bool ReadingUtf16() const { return m_utf16 != Utf16::kNone; }
   // The lines of the current file given back unconverted.
   int64_t GetUnconvertedCount() const { return m_nUnconverted; }
+  // What the current file's converted lines were read as, as a message
+  // names it: UTF-16LE or UTF-16BE (after a mark), else UTF-8.
+  const char* ConvertedFrom() const {
+    return m_utf16 == Utf16::kLittle ? "UTF-16LE" : m_utf16 == Utf16::kBig ? "UTF-16BE" : "UTF-8";
+  }
 
  private:
   enum class Mode { kUndecided, kCp932, kUtf8 };

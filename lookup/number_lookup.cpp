@@ -70,20 +70,27 @@ std::string_view CNumberLookup::NumberKindOf(std::string_view text) const {
   return m_forward.m_Carrier.GetDataByCode(*item->m_Values.begin());
 }
 
-std::string_view CNumberLookup::ReverseSearchText(std::string_view text) const {
+const CCarrierItem* CNumberLookup::ReverseCarrier(std::string_view text) const {
   const int32_t index = m_reverse.m_Carrier.FindByName(text);
-  return index >= 0 ? std::string_view(m_reverse.m_Carrier.GetAt(index).m_strCode) : text;
+  return index >= 0 ? &m_reverse.m_Carrier.GetAt(index) : nullptr;
+}
+
+std::string_view CNumberLookup::SearchTextFor(const CCarrierItem* carrier, std::string_view text) {
+  return carrier != nullptr ? std::string_view(carrier->m_strCode) : text;
+}
+
+std::string_view CNumberLookup::ReverseSearchText(std::string_view text) const {
+  return SearchTextFor(ReverseCarrier(text), text);
 }
 
 bool CNumberLookup::ReverseLookup(std::string_view text) {
   CResultList* list = m_pList;
   if (list == nullptr) return false;
 
-  const std::string_view key = ReverseSearchText(text);
-  std::string_view extra;
-  if (const int32_t index = m_reverse.m_Carrier.FindByName(text); index >= 0) {
-    extra = m_reverse.m_Carrier.GetAt(index).m_strData;
-  }
+  // The carrier of that name gives both the key searched and the rows' data.
+  const CCarrierItem* carrier = ReverseCarrier(text);
+  const std::string_view key = SearchTextFor(carrier, text);
+  const std::string_view extra = carrier != nullptr ? std::string_view(carrier->m_strData) : std::string_view();
   const CTelItem* item = FindLongestPrefix(m_reverse, key);
   if (item == nullptr) return true;
   // Every row names what was searched for, not the key that was found.

@@ -71,6 +71,11 @@ class CNumberLookup {
   std::string m_strLastAdded;  // the number of the last row added or completed
 
  private:
+  // The carrier of the reverse dictionary named `text`, or null.
+  const CCarrierItem* ReverseCarrier(std::string_view text) const;
+  // The carrier's code when there is one, otherwise `text`.
+  static std::string_view SearchTextFor(const CCarrierItem* carrier, std::string_view text);
+
   const CTelDataBase& m_forward;
   const CTelDataBase& m_reverse;
   CResultList* m_pList;

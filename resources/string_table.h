@@ -7,7 +7,6 @@
 
 namespace numora::strings {
 
-inline constexpr int IDR_MAINFRAME = 128;           // the document string
 inline constexpr int AFX_IDS_APP_TITLE = 57344;     // "Numora"
 inline constexpr int AFX_IDS_IDLEMESSAGE = 57345;   // "ﾚﾃﾞｨ"
 inline constexpr int AFX_IDS_UNTITLED = 61443;      // "無題"
@@ -15,7 +14,6 @@ inline constexpr int AFX_IDS_SAVEFILE = 61444;      // the save dialog's title
 inline constexpr int AFX_IDS_ALLFILTER = 61446;     // "すべてのﾌｧｲﾙ (*.*)"
 inline constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61703;
 inline constexpr int AFX_IDP_FAILED_TO_SAVE_DOC = 61704;
-inline constexpr int AFX_IDP_FAILED_TO_CREATE_DOC = 61706;
 inline constexpr int IDS_INDICATOR_KANA = 59142;
 inline constexpr int IDS_INDICATOR_CAPS = 59137;
 inline constexpr int IDS_INDICATOR_NUM = 59138;
@@ -51,32 +49,15 @@ inline constexpr int IDS_NOTHING_FOUND = 66;       // the status bar after a rev
 inline constexpr int IDS_OPEN_MAIL = 67;           // the row's context menu: open the mail link
 inline constexpr int IDS_NO_RECENT_FILES = 68;     // the recent-file submenu while the list is empty
 
-// The prompts of the window menu's items.
-inline constexpr int AFX_IDS_SCSIZE = 61184;
-inline constexpr int AFX_IDS_SCMOVE = 61185;
-inline constexpr int AFX_IDS_SCMINIMIZE = 61186;
-inline constexpr int AFX_IDS_SCMAXIMIZE = 61187;
-inline constexpr int AFX_IDS_SCNEXTWINDOW = 61188;
-inline constexpr int AFX_IDS_SCPREVWINDOW = 61189;
-inline constexpr int AFX_IDS_SCCLOSE = 61190;
-inline constexpr int AFX_IDS_SCRESTORE = 61202;
-inline constexpr int AFX_IDS_SCTASKLIST = 61203;
-
 // The messages for a fault of a file, with "%1" standing for its path.
 inline constexpr int AFX_IDP_FILE_GENERIC = 61856;
 inline constexpr int AFX_IDP_FILE_NOT_FOUND = 61857;
 inline constexpr int AFX_IDP_FILE_BAD_PATH = 61858;
 inline constexpr int AFX_IDP_FILE_TOO_MANY_OPEN = 61859;
 inline constexpr int AFX_IDP_FILE_ACCESS_DENIED = 61860;
-inline constexpr int AFX_IDP_FILE_INVALID_FILE = 61861;
-inline constexpr int AFX_IDP_FILE_REMOVE_CURRENT = 61862;
-inline constexpr int AFX_IDP_FILE_DIR_FULL = 61863;
-inline constexpr int AFX_IDP_FILE_BAD_SEEK = 61864;
 inline constexpr int AFX_IDP_FILE_HARD_IO = 61865;
 inline constexpr int AFX_IDP_FILE_SHARING = 61866;
-inline constexpr int AFX_IDP_FILE_LOCKING = 61867;
 inline constexpr int AFX_IDP_FILE_DISK_FULL = 61868;
-inline constexpr int AFX_IDP_FILE_EOF = 61869;
 inline constexpr int AFX_IDP_FILE_NAME_TOO_LONG = 61870;
 
 // The text of string `id`; empty when the table has none.

@@ -29,10 +29,9 @@ void CListFile::OnNewDocument() {
 }
 
 bool CListFile::OnOpenDocument(const std::string& path) {
-  errno = 0;
   CLockedFile file;
   if (!file.Open(path, CLockedFile::Mode::kRead)) {
-    const int error = errno;
+    const int error = file.GetErrno();
     ShowMessageBox(m_pOwner, error != 0 ? FileFaultMessage(error, path)
                                         : FromUtf8(strings::LoadString(strings::AFX_IDP_FAILED_TO_OPEN_DOC)));
     return false;
@@ -78,17 +77,14 @@ bool CListFile::OnSaveDocument(const std::string& path) {
     if (S_ISDIR(st.st_mode)) return fail(EISDIR);
     if (::access(path.c_str(), W_OK) != 0) return fail(errno);
   }
-  errno = 0;
   CReplacingFile file;
-  if (!file.Open(path)) return fail(errno);
-  errno = 0;
-  if (!m_callbacks.store || !m_callbacks.store(file.Descriptor())) {
-    const int error = errno;
+  if (!file.Open(path)) return fail(file.GetErrno());
+  const int stored = m_callbacks.store ? m_callbacks.store(file.Descriptor()) : -1;
+  if (stored != 0) {
     file.Abandon();
-    return fail(error);
+    return fail(stored > 0 ? stored : 0);
   }
-  errno = 0;
-  if (!file.Commit()) return fail(errno);
+  if (!file.Commit()) return fail(file.GetErrno());
   return true;
 }
 

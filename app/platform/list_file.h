@@ -18,9 +18,9 @@ namespace numora::platform {
 class CListFile {
  public:
   struct Callbacks {
-    // Writes the document's stored form to the open descriptor; false when a
-    // write failed (errno tells why).
-    std::function<bool(int fd)> store;
+    // Writes the document's stored form to the open descriptor: 0, or the
+    // errno value of the write that failed (-1 when none names it).
+    std::function<int(int fd)> store;
     // The document's title changed: the frame composes its title again.
     std::function<void()> titleChanged;
     // A file was opened or saved as the document (the recent-file list).

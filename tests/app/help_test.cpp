@@ -429,6 +429,25 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const ::testing::TestParamInfo<RefusedPage>& info) { return std::string(info.param.name); });
 
+// A folder beside the help folder whose name begins with the same letters
+// (help2 beside help) is outside it: none of its pages or pictures load.
+TEST_F(HelpTest, AFolderBesideTheHelpFolderWithALongerNameIsOutsideIt) {
+  WriteHelp();
+  std::filesystem::create_directories(m_dir.Path() / "work" / "help2");
+  Work("help2/page.html", "<html><body><h1>help2</h1></body></html>");
+  Work("help2/logo.png", "not a picture either way");
+  EXPECT_TRUE(FromMenu([&](CHelpDlg& dlg) {
+    CHelpView& view = *dlg.GetHelpView();
+    EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl("../help2/page.html")).isNull());
+    EXPECT_TRUE(view.loadResource(QTextDocument::HtmlResource, QUrl::fromLocalFile(QString::fromStdString(
+                                                                   WorkPath("help2/page.html"))))
+                    .isNull());
+    EXPECT_EQ(view.loadResource(QTextDocument::StyleSheetResource, QUrl("../help2/logo.png")).toByteArray(), "");
+    // The folder's own pages still load.
+    EXPECT_FALSE(view.loadResource(QTextDocument::HtmlResource, QUrl("second.html")).isNull());
+  }));
+}
+
 TEST_F(HelpTest, PicturesStyleSheetsAndLinkedPagesThatAreNoRegularFilesAreNotLoaded) {
   WriteHelp();
   const std::filesystem::path help = m_dir.Path() / "work" / "help";

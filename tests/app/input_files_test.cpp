@@ -144,7 +144,7 @@ TEST_F(InputFilesTest, ALargeFileShowsHowFarItHasComeAndTheStatusBarIsReadyAfter
   // Over 16 MB: lines without numbers, a number at the start and at the end.
   std::string bytes = "0312345678,first\n";
   const std::string filler(99, 'x');
-  while (bytes.size() < static_cast<std::size_t>(CMainFrame::kProgressFileSize) + (1 << 20)) bytes += filler + "\n";
+  while (bytes.size() < static_cast<std::size_t>(kProgressInputSize) + (1 << 20)) bytes += filler + "\n";
   bytes += "0612345678,last\n";
   const std::string file = Work("large 100%2.txt", bytes);  // a name that looks like a placeholder
   QStatusBar* bar = Frame().statusBar();

@@ -224,6 +224,44 @@ TEST_F(NumberBoxTest, TheListOpensOnTheItemTheBoxShowsAndDownMovesOnFromIt) {
   Box().hidePopup();
 }
 
+// F4 closes the open list. Like Escape it moves nothing: neither the list
+// it closes nor the next opening, which makes the item last chosen current
+// again, puts an item into the box.
+TEST_F(NumberBoxTest, F4ClosesTheOpenListAndMovesNothing) {
+  Type("06");
+  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+  Type("03");
+  ASSERT_EQ(History(), (QStringList{"03", "06"}));
+  QAbstractItemView* list = Box().view();
+  // 06 chosen from the list, so the list opens on it from now on.
+  Box().showPopup();
+  Idle();
+  QTest::keyClick(list, Qt::Key_Down);
+  QTest::keyClick(list, Qt::Key_Return);
+  Idle();
+  ASSERT_EQ(Box().currentText(), "06");
+  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+  Type("99");
+  const int rows = Doc().GetEntryCount();
+  for (int round = 0; round < 2; ++round) {
+    Box().showPopup();
+    Idle();
+    // F4 closes the list on its press; its release reaches the box.
+    QTest::keyPress(list, Qt::Key_F4);
+    QTest::keyRelease(Box().lineEdit(), Qt::Key_F4);
+    Idle();
+    EXPECT_FALSE(list->isVisible()) << round;
+    EXPECT_EQ(Box().currentText(), "99") << round;
+  }
+  Box().showPopup();
+  Idle();
+  EXPECT_EQ(Box().currentText(), "99");
+  Box().hidePopup();
+  Idle();
+  EXPECT_EQ(Box().currentText(), "99");
+  EXPECT_EQ(Doc().GetEntryCount(), rows);
+}
+
 TEST_F(NumberBoxTest, EnterAndEscapeInTheBoxAddNothing) {
   Type("031");
   QTest::keyClick(&Box(), Qt::Key_Return);

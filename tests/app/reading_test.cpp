@@ -77,7 +77,7 @@ class ReadingTest : public AppTest {
   std::string LargeFile(const char* name) {
     std::string bytes;
     const std::string filler(40, 'x');
-    for (int i = 0; bytes.size() < static_cast<std::size_t>(CMainFrame::kProgressFileSize) + (8 << 20); ++i) {
+    for (int i = 0; bytes.size() < static_cast<std::size_t>(kProgressInputSize) + (8 << 20); ++i) {
       bytes += i % 2 == 0 ? "0312" + std::to_string(100000 + i % 900000) + ",row\n" : filler + "\n";
     }
     return Work(name, bytes);

@@ -261,6 +261,28 @@ TEST_F(ReverseSearchTest, ANameThatIsNoValidShiftJisIsSearchedWithTheTablesOwnBy
   }));
 }
 
+// A carrier chosen from the list and then edited in the box: the edited
+// text is what is searched, not the chosen item's bytes.
+TEST_F(ReverseSearchTest, AChosenNameEditedInTheBoxSearchesTheEditedText) {
+  EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
+    QComboBox* box = dlg.GetNameBox();
+    box->setCurrentIndex(2);  // ａｕ
+    ASSERT_EQ(box->currentIndex(), 2);
+    box->lineEdit()->selectAll();
+    TypeInto(dlg, U("東京都"));
+    ASSERT_EQ(box->currentText(), U("東京都"));
+    Click(dlg.GetSearchButton());
+    // 03, 東京都 (93 8C 8B 9E 93 73), no data.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"03|\x93\x8C\x8B\x9E\x93\x73|"}));
+    // The chosen item with a character added is no name and no region.
+    box->setCurrentIndex(4);
+    box->lineEdit()->end(false);
+    TypeInto(dlg, U("X"));
+    Click(dlg.GetSearchButton());
+    EXPECT_EQ(Doc().GetEntryCount(), 1);
+  }));
+}
+
 TEST_F(ReverseSearchTest, EnterSearchesAndStaysUnlessTheFocusIsOnCloseEscapeAndTheCloseBoxEnd) {
   EXPECT_TRUE(FromMenu([&](CReverseSearchDlg& dlg) {
     TypeInto(dlg, U("東京都"));

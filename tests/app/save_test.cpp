@@ -240,10 +240,8 @@ TEST_F(AppTest, AWriteThatFailsPartWayKeepsThePreviousFile) {
   const std::string path = Work("kept.txt", "previous list\n");
   bool failWrite = true;
   platform::CListFile file({[&](int fd) {
-                                  if (::write(fd, "half", 4) != 4) return false;
-                                  if (!failWrite) return true;
-                                  errno = ENOSPC;
-                                  return false;
+                                  if (::write(fd, "half", 4) != 4) return errno;
+                                  return failWrite ? ENOSPC : 0;
                                 },
                                 nullptr, nullptr});
   ASSERT_TRUE(file.OnOpenDocument(path));

@@ -330,6 +330,34 @@ TEST_F(AppTest, SaveAsPutsTheFileAtTheTopOfTheRecentFilesKeptAcrossARestart) {
   EXPECT_EQ(m_app->GetRecentFiles().GetPaths()[0], WorkPath("b.txt"));
 }
 
+// The list holds four files, the latest first: a file saved again moves up
+// instead of standing twice, the oldest falls off, and all four come back
+// after a restart.
+TEST_F(AppTest, TheRecentFilesHoldFourEachOnceAndAllFourComeBack) {
+  ASSERT_TRUE(Start());
+  const auto saveAs = [&](const char* name) {
+    m_answers = {QString::fromStdString(WorkPath(name))};
+    Run(commands::ID_FILE_SAVE_AS);
+  };
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "b.txt", "d.txt"}) saveAs(name);
+  const std::vector<std::string> expected = {WorkPath("d.txt"), WorkPath("b.txt"), WorkPath("c.txt"),
+                                             WorkPath("a.txt")};
+  EXPECT_EQ(m_app->GetRecentFiles().GetPaths(), expected);
+  Stop();
+
+  QSettings store(QSettings::IniFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Numora");
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(store.value(QString("Recent File List/File%1").arg(i + 1)).toString().toStdString(), expected[i]) << i;
+  }
+  EXPECT_FALSE(store.contains("Recent File List/File5"));
+
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(m_app->GetRecentFiles().GetPaths(), expected);
+  saveAs("e.txt");
+  EXPECT_EQ(m_app->GetRecentFiles().GetPaths(),
+            (std::vector<std::string>{WorkPath("e.txt"), WorkPath("d.txt"), WorkPath("b.txt"), WorkPath("c.txt")}));
+}
+
 // A settings file that is no regular file is neither read nor written: a
 // FIFO would block the start until someone writes to it. The window starts
 // all the same, and stderr says why the settings are not kept.

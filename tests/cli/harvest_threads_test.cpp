@@ -151,7 +151,11 @@ Harvested HarvestIn(const ScratchDir& dir, const std::vector<std::string>& args,
 std::string DenseText(int lines) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
-    for (int n = 0; n < 300; ++n) text += (n > 0 ? "," : "") + std::string("03") + std::to_string(10000000 + i * 300 + n);
+    for (int n = 0; n < 300; ++n) {
+      if (n > 0) text += ",";
+      text += "03";
+      text += std::to_string(10000000 + i * 300 + n);
+    }
     text += "\n";
   }
   return text;

@@ -79,6 +79,40 @@ TEST(CliHarvestEncoding, EachFileDecidesForItselfAndReportsItsOwnLines) {
   EXPECT_EQ(r.err, "numora-cli: a.txt line 1 is not UTF-8 that Shift-JIS can hold; harvested unconverted\n");
 }
 
+// The notice names the encoding the line was read in and what the command
+// did with it.
+TEST(CliHarvestEncoding, TheNoticeNamesTheEncodingReadAndTheCommandsVerb) {
+  const ScratchDir dir;
+  CopySample(dir);
+  dir.Write("format.txt", "03,2-4-4\r\n");
+  // 045,😀 and a line end; the emoji has no Shift-JIS form.
+  const std::string utf16le("\xFF\xFE" "0\0" "4\0" "5\0" ",\0" "\x3D\xD8\x00\xDE" "\n\0", 16);
+  const std::string utf16be("\xFE\xFF" "\0" "0" "\0" "4" "\0" "5" "\0" "," "\xD8\x3D\xDE\x00" "\0\n", 16);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;  // the file, or standard input when args name none
+    std::string err;
+  } cases[] = {
+      {"UTF-16LE", {"harvest", "in.txt"}, utf16le,
+       "numora-cli: in.txt line 1 is not UTF-16LE that Shift-JIS can hold; harvested unconverted\n"},
+      {"UTF-16BE", {"harvest", "in.txt"}, utf16be,
+       "numora-cli: in.txt line 1 is not UTF-16BE that Shift-JIS can hold; harvested unconverted\n"},
+      {"UTF-8", {"harvest", "in.txt"}, "045,\xF0\x9F\x98\x80\n",
+       "numora-cli: in.txt line 1 is not UTF-8 that Shift-JIS can hold; harvested unconverted\n"},
+      {"format, UTF-8", {"format"}, "03\n\xF0\x9F\x98\x80\n",
+       "numora-cli: standard input line 2 is not UTF-8 that Shift-JIS can hold; formatted unconverted\n"},
+      {"format, UTF-16LE", {"format"}, utf16le,
+       "numora-cli: standard input line 1 is not UTF-16LE that Shift-JIS can hold; formatted unconverted\n"},
+  };
+  for (const auto& c : cases) {
+    const bool fromFile = c.args.size() > 1;
+    if (fromFile) dir.Write("in.txt", c.input);
+    const CliResult r = RunCli(c.args, dir.Path().string(), fromFile ? "" : c.input);
+    EXPECT_EQ(r.err, c.err) << c.what;
+  }
+}
+
 TEST(CliHarvestEncoding, HostileUtf16EndsAndShortFiles) {
   const ScratchDir dir;
   CopySample(dir);

@@ -24,7 +24,7 @@ class CliTest : public ::testing::Test {
   // a folder of the test's own.
   Result Run(const std::vector<std::string>& args, const std::string& stdinBytes = "") {
     std::string command = "cd " + ShellQuote(dir.Path().string()) + " && " + ShellQuote(NUMORA_CLI_PATH);
-    for (const std::string& a : args) command += " " + ShellQuote(a);
+    for (const std::string& a : args) command.append(" ").append(ShellQuote(a));
     const std::string in = dir.Write("stdin", stdinBytes);
     command += " --dir " + ShellQuote(NUMORA_SAMPLE_DIR) + " <" + ShellQuote(in) + " >" +
                ShellQuote(dir.File("stdout")) + " 2>" + ShellQuote(dir.File("stderr"));

@@ -41,6 +41,8 @@ TEST(RowFormat, EscapingOfEachFormat) {
       {"tab", "a\tb", "a\tb", "a\\tb", "a\\tb"},
       {"backslash", "a\\b", "a\\b", "a\\\\b", "a\\\\b"},
       {"leading space", " a", "\" a\"", " a", " a"},
+      {"trailing space", "a ", "\"a \"", "a ", "a "},
+      {"space inside", "a b", "a b", "a b", "a b"},
       {"double-byte character with a backslash byte", hyou + ",", "\"" + hyou + ",\"", hyou + ",", hyou + ","},
       {"lone lead byte before a backslash", "\x81" "\x5C", "\x81\x5C", "\x81\x5C", "\x81\x5C"},
       {"lone lead byte before a quote", "\x81\"", "\"\x81\"\"\"", "\\x81\"", "\x81\\\""},
@@ -152,7 +154,7 @@ TEST(RowFormat, OnePassConversionEscapesAsEscapingThenConverting) {
       cli::AppendFieldBytewise(format, escaped, field, true);
       std::string onePass = "<";
       cli::AppendFieldAsUtf8(format, onePass, field);
-      ASSERT_EQ(onePass, "<" + Cp932ToUtf8(escaped)) << round << " format " << static_cast<int>(format);
+      ASSERT_EQ(onePass, std::string("<").append(Cp932ToUtf8(escaped))) << round << " format " << static_cast<int>(format);
     }
   }
 }
@@ -479,6 +481,41 @@ TEST_F(CliFormatTest, SpreadsheetSafeDefusesFormulasInCsvAndTsv) {
   EXPECT_EQ(tsv.out, "03\t東京\t'\\t03,03\t3\t03\t0\t'-\t1\t1\t\tunknown\n");
   // Without the option the text stays exact.
   EXPECT_EQ(Run({"harvest", "--format", "csv"}, "=1,03\n").out, "03,東京,\"=1,03\",3,03,0,-,1,1,,unknown\n");
+}
+
+// What the guard takes for the start of a formula: =, +, -, @, tab and CR
+// in the first byte, and nothing else.
+TEST(RowFormat, SpreadsheetGuardTakesEachFormulaStartAndNothingElse) {
+  const struct {
+    std::string text;
+    bool formula;
+  } cases[] = {
+      {"=1", true},   {"+1", true},  {"-1", true},   {"@A", true},  {"\t1", true}, {"\r1", true},
+      {"\r", true},   {"", false},   {"1", false},   {" =1", false}, {"'=1", false}, {"\n1", false},
+      {"a=1", false}, {"1\r", false}, {"\x81=", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::LooksLikeFormula(c.text), c.formula) << Hex(c.text);
+}
+
+TEST_F(CliFormatTest, SpreadsheetSafeGuardsAFieldBeginningWithCr) {
+  // A CR alone inside a line is no line end: the line, the data of the row
+  // that its second field finds, begins with it.
+  const auto csv = Run({"harvest", "--format", "csv", "--spreadsheet-safe"}, "\r03,03\n");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "03,東京,\"'\r03,03\",3,03,0,'-,1,1,,unknown\n");
+  const auto tsv = Run({"harvest", "--format", "tsv", "--spreadsheet-safe"}, "\r03,03\n");
+  EXPECT_EQ(tsv.out, "03\t東京\t'\\r03,03\t3\t03\t0\t'-\t1\t1\t\tunknown\n");
+}
+
+// A flag as long as the column of option texts has its text on the next
+// line, never run into it ("--spreadsheet-safecsv and tsv:").
+TEST(RowFormat, HelpPutsTheTextOfAFlagThatFillsTheColumnOnTheNextLine) {
+  for (const char* command : {"lookup", "live", "reverse", "harvest"}) {
+    const auto help = RunCli({command, "--help"});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_NE(help.out.find("\n  --spreadsheet-safe\n                    csv and tsv: "), std::string::npos)
+        << command << "\n" << help.out;
+  }
 }
 
 TEST_F(CliFormatTest, RefusedCombinations) {

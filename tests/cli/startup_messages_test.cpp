@@ -63,6 +63,9 @@ TEST(CliStartup, MessagesNameTheFileAndTheCause) {
       {"ntt.txt a FIFO", {"carrier.txt=D,Docomo,x,", "ntt.txt|", "mobile.txt=090,D"}, "keys", 2,
        {"/ntt.txt' is not a regular file"}},
       {"database.dat a FIFO", {"database.dat|"}, "keys", 2, {"/database.dat' is not a regular file"}},
+      {"an empty carrier.txt", {"carrier.txt="}, "keys", 2,
+       {"/carrier.txt' is empty; it counts as absent and the dictionary files are read",
+        "/database.dat' is missing"}},
       {"user.txt a folder: a warning", {"carrier.txt=D,Docomo,x,", "ntt.txt=03,A", "mobile.txt=090,D", "user.txt/"},
        "keys", 0, {"/user.txt' is not a regular file; its pairs are not added"}},
   };
@@ -83,6 +86,20 @@ TEST(CliStartup, MessagesNameTheFileAndTheCause) {
     const CliResult r = RunCli({c.command, "--dir", dir.Path().string()}, "", "", {.seconds = 20});
     EXPECT_EQ(r.status, c.status) << r.err;
     for (const std::string& said : c.said) EXPECT_TRUE(Contains(r.err, dir.Path().string() + said)) << r.err;
+  }
+}
+
+// A carrier.txt of no bytes counts as absent; the failure that follows says
+// that it was there, so nobody looks for a missing file.
+TEST(CliStartup, AnEmptyCarrierTxtIsSaidToBeThereAndNotUsed) {
+  ScratchDir dir;
+  dir.Write("carrier.txt", "");
+  for (const char* command : {"build", "keys"}) {
+    const CliResult r = RunCli({command, "--dir", dir.Path().string()});
+    EXPECT_EQ(r.status, 2) << command;
+    EXPECT_TRUE(Contains(r.err, "carrier.txt is empty and counts as absent, and '" + dir.File("database.dat") +
+                                    "' is missing\n"))
+        << command << ": " << r.err;
   }
 }
 
@@ -113,6 +130,51 @@ TEST(CliStartup, FileSizeLimitEndsTheBuildWithItsMessage) {
   EXPECT_TRUE(Contains(r.err, Cp932ToUtf8(messages::kMsgSaveFailed))) << r.err;
   EXPECT_TRUE(Contains(r.err, "database.dat' could not be written: it would pass the file size limit")) << r.err;
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"carrier.txt", "mobile.txt", "ntt.txt"}));
+}
+
+// Both saves fail, each for a cause of its own: each file is named with its
+// cause, in the order they were written, and the build ends with status 2.
+TEST(CliStartup, EachFileThatCannotBeWrittenIsNamedWithItsOwnCause) {
+  ScratchDir dir;
+  CopySample(dir);
+  std::filesystem::create_directory(dir.File("database.dat"));
+  const CliResult r = RunCli({"build", "--dir", dir.Path().string()}, "", "", {.fileSize = 10 * 1024});
+  EXPECT_EQ(r.status, 2) << r.err;
+  const std::string database = "numora-cli: '" + dir.File("database.dat") + "' is not a regular file\n";
+  const std::string reverse =
+      "numora-cli: '" + dir.File("reverse.dat") + "' could not be written: it would pass the file size limit\n";
+  const std::size_t first = r.err.find(database);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(reverse, first), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("database.dat")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("reverse.dat")));
+}
+
+// On a file system mounted read-only the cause is that, not a permission:
+// the folder is made read-only in a mount namespace of the run's own, where
+// the system lets a process have one.
+TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
+  ScratchDir dir;
+  CopySample(dir);
+  const std::string folder = dir.Path().string();
+  const std::string readOnly = "unshare --user --map-root-user --mount sh -c 'mount --bind " + ShellQuote(folder) +
+                               " " + ShellQuote(folder) + " && mount -o remount,bind,ro " + ShellQuote(folder) +
+                               " && exec \"$0\" \"$@\"' ";
+  if (std::system((readOnly + "true >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no mount namespace of its own for this user";
+  }
+  ScratchDir io;  // stderr lands outside the read-only folder
+  const std::string err = io.File("err");
+  const int status = std::system((readOnly + NUMORA_CLI_PATH + " build --dir " + ShellQuote(folder) + " >/dev/null 2>" +
+                                  ShellQuote(err)).c_str());
+  const std::string said = ReadFileBytes(err);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+  for (const char* name : {"database.dat", "reverse.dat"}) {
+    const std::string line =
+        std::string("'").append(dir.File(name)).append("' cannot be written: the file system is read-only\n");
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+  }
+  EXPECT_EQ(said.find("permission denied"), std::string::npos) << said;
 }
 
 TEST(CliStartup, WantOfMemoryIsNamed) {

@@ -100,8 +100,8 @@ TEST(CarrierIndex, RandomTablesAnswerAsTheScan) {
     CCarrier table;
     const int count = round * 7;  // crosses several index sizes
     for (int i = 0; i < count; ++i) {
-      table.Add(Item(random.Next(alphabet, 4), random.Next(alphabet, 4), "data" + std::to_string(i),
-                     "d" + std::to_string(i)));
+      table.Add(Item(random.Next(alphabet, 4), random.Next(alphabet, 4), std::string("data").append(std::to_string(i)),
+                     std::string("d").append(std::to_string(i))));
     }
     std::vector<std::string> queries = QueriesFor(table);
     for (int i = 0; i < 50; ++i) queries.push_back(random.Next(alphabet, 5));

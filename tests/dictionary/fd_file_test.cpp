@@ -1,6 +1,7 @@
 // The descriptor file's read-ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -58,6 +59,32 @@ TEST_F(FdFileTest, SmallAndLargeReadsAcrossTheReadAheadBlock) {
   EXPECT_EQ(file.GetBytesLeft(), 0u);
   char byte;
   EXPECT_EQ(file.Read(&byte, 1), 0u);
+}
+
+// The block is sized by what the file states it has left; a file that grows
+// past that after the first read is still read to its real end, whatever
+// sizes are asked for: each request gets every byte up to the end.
+TEST_F(FdFileTest, AFileThatGrowsPastItsStatedSizeIsReadToItsEnd) {
+  const std::string bytes = Pattern(CFdFile::kSmallestAhead * 5 + 77);
+  for (const std::size_t first : {std::size_t{10}, CFdFile::kSmallestAhead * 2, CFdFile::kSmallestAhead - 1}) {
+    SCOPED_TRACE(first);
+    ASSERT_EQ(::ftruncate(m_fd, 0), 0);
+    ASSERT_EQ(::pwrite(m_fd, bytes.data(), 100, 0), 100);
+    ASSERT_EQ(::lseek(m_fd, 0, SEEK_SET), 0);
+    CFdFile file(m_fd, m_path);
+    std::string got(first, '?');
+    got.resize(file.Read(got.data(), first));
+    ASSERT_EQ(got, bytes.substr(0, std::min<std::size_t>(first, 100)));
+    // Grows while being read.
+    ASSERT_EQ(::pwrite(m_fd, bytes.data() + 100, bytes.size() - 100, 100), static_cast<ssize_t>(bytes.size() - 100));
+    for (const std::size_t n : {std::size_t{1}, std::size_t{4096}, std::size_t{9000}, std::size_t{3}, bytes.size()}) {
+      std::string part(n, '?');
+      const std::size_t read = file.Read(part.data(), n);
+      EXPECT_EQ(read, std::min(n, bytes.size() - got.size())) << n;
+      got += part.substr(0, read);
+    }
+    EXPECT_EQ(got, bytes);
+  }
 }
 
 TEST_F(FdFileTest, AWriteAfterAReadGoesWhereTheReadStopped) {

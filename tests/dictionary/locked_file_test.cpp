@@ -61,11 +61,49 @@ TEST(LockedFile, FaultsOfErrno) {
   EXPECT_EQ(FaultOfErrno(EWOULDBLOCK), FileFault::kLocked);
   EXPECT_EQ(FaultOfErrno(EISDIR), FileFault::kNotRegular);
   EXPECT_EQ(FaultOfErrno(EACCES), FileFault::kNoPermission);
+  EXPECT_EQ(FaultOfErrno(EROFS), FileFault::kReadOnlyFileSystem);
   EXPECT_EQ(FaultOfErrno(ENOMEM), FileFault::kNoMemory);
   EXPECT_EQ(FaultOfErrno(ENOSPC), FileFault::kNoSpace);
   EXPECT_EQ(FaultOfErrno(EFBIG), FileFault::kTooLarge);
   EXPECT_EQ(FaultOfErrno(EIO), FileFault::kIoError);
   EXPECT_STREQ(DescribeFault(FileFault::kLocked), "is locked by another program");
+  EXPECT_STREQ(DescribeFault(FileFault::kReadOnlyFileSystem), "cannot be written: the file system is read-only");
+}
+
+// A failed open keeps the errno value its fault came from, so that a
+// caller's message can tell apart what the fault folds together; a fault no
+// system call named carries 0.
+TEST(LockedFile, AFailedOpenKeepsTheErrnoItsFaultCameFrom) {
+  ScratchDir dir;
+  const struct {
+    const char* what;
+    std::string path;
+    FileFault fault;
+    int error;
+  } cases[] = {
+      {"missing", dir.File("missing.txt"), FileFault::kMissing, ENOENT},
+      {"a folder on the way is missing", dir.File("no/such.txt"), FileFault::kMissing, ENOENT},
+      {"a name too long", dir.File(std::string(300, 'n')), FileFault::kIoError, ENAMETOOLONG},
+      {"a folder", dir.Path().string(), FileFault::kNotRegular, 0},
+  };
+  for (const auto& c : cases) {
+    CLockedFile file;
+    EXPECT_FALSE(file.Open(c.path, CLockedFile::Mode::kRead)) << c.what;
+    EXPECT_EQ(file.GetFault(), c.fault) << c.what;
+    EXPECT_EQ(file.GetErrno(), c.error) << c.what;
+    CReplacingFile save;
+    if (c.fault == FileFault::kNotRegular || c.error == ENAMETOOLONG || c.path.find("no/") != std::string::npos) {
+      EXPECT_FALSE(save.Open(c.path)) << c.what;
+      EXPECT_EQ(save.GetFault(), c.fault) << c.what;
+      EXPECT_EQ(save.GetErrno(), c.error) << c.what;
+    }
+  }
+  // A good open clears what a failed one left.
+  CLockedFile file;
+  EXPECT_FALSE(file.Open(dir.File("missing.txt"), CLockedFile::Mode::kRead));
+  EXPECT_TRUE(file.Open(dir.Write("a.txt", "x"), CLockedFile::Mode::kRead));
+  EXPECT_EQ(file.GetFault(), FileFault::kNone);
+  EXPECT_EQ(file.GetErrno(), 0);
 }
 
 TEST(LockedFile, ReadWholeFileSaysWhyItReadNothing) {

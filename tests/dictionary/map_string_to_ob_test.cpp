@@ -98,7 +98,8 @@ TEST(MapStringToOb, ValueTakenFromTheMapItselfSurvivesGrowth) {
   for (int i = 1; i < 1000; ++i) {
     // The value is a view into the list of the key before, which moves when
     // the map grows to take the new key.
-    map.AddValue("k" + std::to_string(i), map.Lookup("k" + std::to_string(i - 1))->GetAt(0));
+    map.AddValue(std::string("k").append(std::to_string(i)),
+                 map.Lookup(std::string("k").append(std::to_string(i - 1)))->GetAt(0));
   }
   EXPECT_EQ(map.Lookup("k999")->GetAt(0), "v");
 }
@@ -255,7 +256,7 @@ TEST(MapEntries, BucketOrderAfterGrowthMatchesInsertionOrder) {
   CMapStringToOb map;
   std::vector<std::vector<std::string>> buckets(CMapStringToOb::kBucketCount);
   for (int i = 0; i < 100000; ++i) {
-    const std::string key = "k" + std::to_string(i * 31);
+    const std::string key = std::string("k").append(std::to_string(i * 31));
     map.AddValue(key, "a");
     buckets[CMapStringToOb::BucketOf(key)].push_back(key);
     if (i % 7 == 0) map.AddValue("k0", "again");

@@ -66,7 +66,7 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
       keys.push_back(key);
       map.AddValue(key, std::to_string(keys.size()));
     };
-    for (int i = 0; i < round.keys; ++i) add("0" + RandomDigits(rng, rng() % round.longest));
+    for (int i = 0; i < round.keys; ++i) add(std::string("0").append(RandomDigits(rng, rng() % round.longest)));
     for (int i = 0; i < round.anyKeys; ++i) add(RandomDigits(rng, 1 + rng() % round.anyLongest));
     for (int i = 0; i < round.crowd; ++i) {
       add("03123" + RandomDigits(rng, 1 + rng() % 14));
@@ -75,7 +75,7 @@ TEST(PrefixIndex, AnswersAsTheMapOnRandomKeysAndNumbers) {
     std::vector<std::string> pairTexts;
     for (int i = 0; i < round.pairs; ++i) {
       for (std::size_t length = 3; length <= 6; ++length) {
-        const std::string prefix = "0" + RandomDigits(rng, length - 1);
+        const std::string prefix = std::string("0").append(RandomDigits(rng, length - 1));
         add(prefix + "0");
         add(prefix + "64" + RandomDigits(rng, 1));
         add(prefix + "3");
@@ -161,12 +161,12 @@ TEST(PrefixIndex, SearchesFromSeveralThreadsAtOnceShareOneBuild) {
     CMapStringToOb map;
     std::set<std::string> keys;
     for (int i = 0; i < 20000; ++i) {
-      const std::string key = "0" + RandomDigits(rng, 1 + rng() % 9);
+      const std::string key = std::string("0").append(RandomDigits(rng, 1 + rng() % 9));
       keys.insert(key);
       map.AddValue(key, "v");
     }
     std::vector<std::string> texts;
-    for (int i = 0; i < 2000; ++i) texts.push_back("0" + RandomDigits(rng, 10));
+    for (int i = 0; i < 2000; ++i) texts.push_back(std::string("0").append(RandomDigits(rng, 10)));
     std::vector<const CTelItem*> expected;
     for (const std::string& text : texts) {
       std::size_t n = text.size();

@@ -108,7 +108,7 @@ TEST(SaveLoadTest, AFailedSaveKeepsThePreviousFile) {
   const std::string before = ReadFileBytes(path);
 
   CTelDataBase big;
-  for (int i = 0; i < 5000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "region");
+  for (int i = 0; i < 5000; ++i) big.m_Map.AddValue(std::string("0").append(std::to_string(i)), "region");
   for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{4096}, rlim_t{20000}}) {
     SCOPED_TRACE(limit);
     EXPECT_EQ(SaveWithSizeLimit(big, path, limit), 0 + 2);
@@ -134,7 +134,7 @@ TEST(SaveLoadTest, WantOfMemoryEndsInTheSaveMessage) {
     // save needs new memory, which the limit refuses.
     ::malloc_trim(0);
     CTelDataBase big;
-    for (int i = 0; i < 400000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "r");
+    for (int i = 0; i < 400000; ++i) big.m_Map.AddValue(std::string("0").append(std::to_string(i)), "r");
     if (!test::LimitAddressSpace(2u << 20)) return 9;  // room for little more than the dictionary
     CMessageList sink;
     FileFault fault = FileFault::kNone;
@@ -256,7 +256,7 @@ TEST(SaveLoadTest, FileSizeLimitEndsInTheSaveMessage) {
   const int status = test::RunInChild([&] {
     std::signal(SIGXFSZ, SIG_DFL);
     CTelDataBase big;
-    for (int i = 0; i < 5000; ++i) big.m_Map.AddValue("0" + std::to_string(i), "region");
+    for (int i = 0; i < 5000; ++i) big.m_Map.AddValue(std::string("0").append(std::to_string(i)), "region");
     const rlimit rl{4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &rl);
     CMessageList sink;

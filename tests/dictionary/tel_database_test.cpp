@@ -76,8 +76,8 @@ TEST(TelDataBase, OddLinesNeverLoseBytes) {
 
 TEST(TelDataBase, ImportOfManyKeysKeepsEveryPair) {
   CTextLines lines;
-  for (int i = 0; i < 50000; ++i) lines.AddLine("0" + std::to_string(i) + "," + std::to_string(i % 7));
-  for (int i = 0; i < 50000; i += 1000) lines.AddLine("0" + std::to_string(i) + ",again");
+  for (int i = 0; i < 50000; ++i) lines.AddLine(std::string("0").append(std::to_string(i)).append(",").append(std::to_string(i % 7)));
+  for (int i = 0; i < 50000; i += 1000) lines.AddLine(std::string("0").append(std::to_string(i)).append(",again"));
   CTelDataBase db;
   db.ImportLines(lines, false);
   EXPECT_EQ(db.m_Map.GetCount(), 50000u);

@@ -86,6 +86,30 @@ TEST(WrittenForm, EachPatternShapeAndSeparator) {
   }
 }
 
+// The walk towards the longest prefix passes 04 (listed) and 046 (only on
+// the way to 0467): a number that goes on past 046 still has 04's groups.
+TEST(WrittenForm, AListedPrefixPassedOnTheWayToALongerUnlistedOneIsKept) {
+  CWrittenForms forms;
+  std::vector<CFormatLineFault> skipped;
+  forms.LoadBytes("04,2-4-4\r\n0467,4-2-4\r\n", &skipped);
+  ASSERT_TRUE(skipped.empty());
+  const struct {
+    const char* digits;
+    const char* written;
+    NumberShape shape;
+  } cases[] = {
+      {"0461234567", "04-6123-4567", NumberShape::kComplete},
+      {"0412345678", "04-1234-5678", NumberShape::kComplete},
+      {"0467123456", "0467-12-3456", NumberShape::kComplete},
+      {"046123456", "", NumberShape::kTooShort},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    EXPECT_EQ(forms.Describe(c.digits, &written), c.shape) << c.digits;
+    EXPECT_EQ(written, c.written) << c.digits;
+  }
+}
+
 TEST(WrittenForm, WithoutATableNothingHasAShape) {
   const CWrittenForms none;
   EXPECT_TRUE(none.IsEmpty());

@@ -1,19 +1,18 @@
 // numora-cli serve: the caller-ID service for telephone systems.
 #include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <thread>
 
 #include "cid_server.h"
 #include "cli_commands.h"
 #include "encoding.h"
+#include "harvest_engine.h"
+#include "locked_file.h"
 
 namespace numora::cli {
 
@@ -24,13 +23,19 @@ constexpr const char* kDefaultListen = "127.0.0.1:8563";
 // microseconds; a client still sending its request gets a second), so the
 // process is gone well within 2 s even when kept-alive connections idle.
 constexpr auto kStopGrace = std::chrono::milliseconds(1000);
+// A token is a line; a token file larger than this is no token file.
+constexpr int64_t kLongestTokenFile = 4096;
 
 std::string ReadToken(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw UsageError("'" + path + "' cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string token = text.str();
+  // A regular file of a few bytes: a FIFO would hold the start for ever, and
+  // /dev/zero would never end.
+  CLockedFile file;
+  std::string token;
+  if (!file.Open(path, CLockedFile::Mode::kRead)) {
+    throw UsageError("'" + path + "' " + DescribeFault(file.GetFault()));
+  }
+  if (file.StatedSize() > kLongestTokenFile) throw UsageError("'" + path + "' is too large for a token");
+  if (!file.ReadAll(token)) throw UsageError("'" + path + "' " + DescribeFault(file.GetFault()));
   while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' ' ||
                             token.back() == '\t')) {
     token.pop_back();
@@ -40,14 +45,6 @@ std::string ReadToken(const std::string& path) {
   return token;
 }
 
-// One thread for each processor the process may run on.
-unsigned ThreadsFromCpuSet() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
 
 // Thousands of connections need thousands of descriptors: the soft limit
 // goes up to the hard one.
@@ -130,7 +127,8 @@ int RunServe(const Args& args) {
 
   CCidService service(std::move(settings), LoadServedData(dir));
   CCidServer server(service, log.get());
-  server.Start(address, ThreadsFromCpuSet());
+  // One thread for each processor the process may use.
+  server.Start(address, static_cast<unsigned>(UsableCpuCount()));
   if (!address.m_bLoopback) {
     std::fprintf(stderr,
                  "numora-cli: warning: listening on %s, which is reachable beyond this machine: phone numbers are "

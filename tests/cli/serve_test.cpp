@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -418,6 +419,9 @@ TEST(CliServe, BadCommandLinesAndDataAreRefusedAtStart) {
   ScratchDir empty;
   ScratchDir secret;
   secret.Write("token", "\n");
+  secret.Write("large", std::string(5000, 'x'));
+  // A FIFO would hold the start for ever, waiting for a writer.
+  ASSERT_EQ(::mkfifo(secret.File("fifo").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -428,7 +432,10 @@ TEST(CliServe, BadCommandLinesAndDataAreRefusedAtStart) {
       {{"serve", "--dir", data.Path().string(), "--listen", "127.0.0.1"}, "--listen must be ADDR:PORT"},
       {{"serve", "--dir", data.Path().string(), "--listen", "127.0.0.1:65536"}, "no port number"},
       {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("token")}, "holds no token"},
-      {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("none")}, "cannot be read"},
+      {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("none")}, "is missing"},
+      {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("fifo")}, "is not a regular file"},
+      {{"serve", "--dir", data.Path().string(), "--token-file", "/dev/zero"}, "is not a regular file"},
+      {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("large")}, "too large for a token"},
       {{"serve", "--dir", data.Path().string(), "--unknown", "a\nb"}, "one line"},
       {{"serve", "--dir", data.Path().string(), "extra"}, "takes no arguments"},
   };

@@ -131,8 +131,19 @@ CListenAddress ParseListenAddress(const std::string& text) {
   return a;
 }
 
+namespace {
+
+// Opened without blocking, and kept so: a FIFO with nobody reading it is
+// refused at once instead of holding the start for ever, and a slow reader
+// of one loses lines instead of holding the answers.
+int OpenForAppending(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0640);
+}
+
+}  // namespace
+
 CAccessLog::CAccessLog(std::string path) : m_strPath(std::move(path)) {
-  m_fd = ::open(m_strPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  m_fd = OpenForAppending(m_strPath);
   if (m_fd < 0) throw UsageError("'" + m_strPath + "' cannot be opened: " + std::strerror(errno));
 }
 
@@ -148,7 +159,7 @@ void CAccessLog::Write(std::string_view line) {
 }
 
 bool CAccessLog::Reopen() {
-  const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
+  const int fd = OpenForAppending(m_strPath);
   if (fd < 0) return false;
   const std::lock_guard<std::mutex> lock(m_mutex);
   ::close(m_fd);

@@ -436,6 +436,7 @@ TEST(CliServe, BadCommandLinesAndDataAreRefusedAtStart) {
       {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("fifo")}, "is not a regular file"},
       {{"serve", "--dir", data.Path().string(), "--token-file", "/dev/zero"}, "is not a regular file"},
       {{"serve", "--dir", data.Path().string(), "--token-file", secret.File("large")}, "too large for a token"},
+      {{"serve", "--dir", data.Path().string(), "--access-log", secret.File("fifo")}, "cannot be opened"},
       {{"serve", "--dir", data.Path().string(), "--unknown", "a\nb"}, "one line"},
       {{"serve", "--dir", data.Path().string(), "extra"}, "takes no arguments"},
   };

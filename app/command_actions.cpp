@@ -28,8 +28,8 @@ CCommandActions::CCommandActions(QObject* parent) {
     auto* action = new QAction(FromUtf8(text.substr(0, tab)), parent);
     if (tab != std::string_view::npos) {
       action->setShortcut(QKeySequence::fromString(FromUtf8(text.substr(tab + 1)), QKeySequence::PortableText));
-    } else if (row.keys[0].key != 0) {
-      action->setShortcut(platform::CAcceleratorFilter::KeySequenceOf(row.keys[0]));
+    } else if (IsKey(row.keys[0])) {
+      action->setShortcut(QKeySequence(row.keys[0]));
     }
     // A toolbar button is named by its tooltip, without the access key.
     if (!TooltipOf(row).empty()) action->setIconText(FromUtf8(TooltipOf(row)));

@@ -22,7 +22,8 @@ CCommandActions::CCommandActions(QObject* parent) {
     // readers read as the item's key (not as part of its name); a row that
     // names no key shows its first key. The keys themselves are the
     // accelerator filter's: it runs them, and no shortcut of an action ever
-    // fires (Ctrl+R, named in a menu text, must do nothing).
+    // fires, so that a key name in a menu text (Ctrl+R) runs nothing of
+    // itself.
     const std::string_view text = row.text;
     const std::size_t tab = text.find('\t');
     auto* action = new QAction(FromUtf8(text.substr(0, tab)), parent);

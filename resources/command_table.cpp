@@ -12,7 +12,8 @@ using Qt::ALT;
 using Qt::CTRL;
 using Qt::SHIFT;
 
-// The reverse search has no key, although its menu text names Ctrl+R.
+// The reverse search opens from its menu item and its toolbar button only:
+// Ctrl+R, which its menu text shows, is no key of the table and runs nothing.
 constexpr Command kCommands[] = {
     {ID_REVERSE_SEARCH, kFileMenu, false, "逆引き検索(&R)\tCtrl+R",
      "地名やキャリア名から電話番号を検索します\n逆引き検索", {kNone, kNone}, false, Owner::kMainWindow},

@@ -143,11 +143,12 @@ void CResultModel::RowsRearranged(std::span<const int32_t> order) {
     return;
   }
   // The same rows in another order: each selected or current row moves to
-  // its new place, and the view keeps where it stands.
-  ShowPendingRows();
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // its new place; the view scrolls only to keep the current row in sight.
+  // Made before the views hear of the change: from there on, no way back.
   std::vector<int> placeOf(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) placeOf[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = i;
+  ShowPendingRows();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

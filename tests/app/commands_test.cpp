@@ -271,8 +271,8 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
   for (const Command& row : Commands()) {
     for (const Key key : row.keys) {
       if (!IsKey(key)) continue;
-      const bool expected =
-          std::any_of(std::begin(keys), std::end(keys), [&](const auto& k) { return k.first == key && k.second == row.id; });
+      const bool expected = std::any_of(std::begin(keys), std::end(keys),
+                                        [&](const auto& k) { return k.first == key && k.second == row.id; });
       EXPECT_TRUE(expected) << row.id << " " << key.toCombined();
     }
   }

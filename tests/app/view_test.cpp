@@ -296,7 +296,9 @@ TEST_F(ViewTest, RearrangedRowsShowInTheirNewOrderAndTheSelectedRowGoesWithItsRo
   ASSERT_TRUE(Doc().RearrangeEntries(reversed));
   EXPECT_EQ(View().verticalScrollBar()->value(), standing);
   ExpectViewMatchesList();
-  EXPECT_EQ(TopShownNumber(View()), QString::fromStdString(Doc().GetEntry(View().indexAt(QPoint(2, 2)).row()).m_strNumber));
+  const int top = View().indexAt(QPoint(2, 2)).row();
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(TopShownNumber(View()), QString::fromStdString(Doc().GetEntry(top).m_strNumber));
 
   // Filtered down to three rows: the table is read afresh, nothing stays
   // selected, and the view shows them from the top.

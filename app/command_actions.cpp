@@ -22,14 +22,15 @@ CCommandActions::CCommandActions(QObject* parent) {
     // readers read as the item's key (not as part of its name); a row that
     // names no key shows its first key. The keys themselves are the
     // accelerator filter's: it runs them, and no shortcut of an action ever
-    // fires (Ctrl+R, named in a menu text, must do nothing).
+    // fires, so that a key name in a menu text (Ctrl+R) runs nothing of
+    // itself.
     const std::string_view text = row.text;
     const std::size_t tab = text.find('\t');
     auto* action = new QAction(FromUtf8(text.substr(0, tab)), parent);
     if (tab != std::string_view::npos) {
       action->setShortcut(QKeySequence::fromString(FromUtf8(text.substr(tab + 1)), QKeySequence::PortableText));
-    } else if (row.keys[0].key != 0) {
-      action->setShortcut(platform::CAcceleratorFilter::KeySequenceOf(row.keys[0]));
+    } else if (IsKey(row.keys[0])) {
+      action->setShortcut(QKeySequence(row.keys[0]));
     }
     // A toolbar button is named by its tooltip, without the access key.
     if (!TooltipOf(row).empty()) action->setIconText(FromUtf8(TooltipOf(row)));

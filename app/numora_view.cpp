@@ -48,6 +48,11 @@ CNumoraView::CNumoraView(CNumoraDoc& doc, QWidget* parent) : QTableView(parent),
     selectionModel()->select(QItemSelection(first, last), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     scrollToBottom();
   });
+  // Rows moved: the row the keyboard is on went with its row, and stays in
+  // view; without one, the view stays where it was.
+  connect(&m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (currentIndex().isValid()) scrollTo(currentIndex());
+  });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex&) { OnClick(); });
 }
 

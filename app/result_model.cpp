@@ -1,6 +1,7 @@
 #include "result_model.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "mail_link.h"
 #include "row_icons.h"
@@ -117,6 +118,9 @@ void CResultModel::OnEntryNotice(int32_t hint, const CEntryNotice* notice) {
       }
       break;
     }
+    case hintRearrange:
+      if (notice != nullptr) RowsRearranged(notice->m_order);
+      break;
     case hintClear:
       beginResetModel();
       m_nShown = 0;
@@ -126,6 +130,31 @@ void CResultModel::OnEntryNotice(int32_t hint, const CEntryNotice* notice) {
     default:
       break;
   }
+}
+
+void CResultModel::RowsRearranged(std::span<const int32_t> order) {
+  const int count = static_cast<int>(order.size());
+  if (count != m_nShown + m_nPending) {
+    // Rows went: the table is read afresh, and the selection goes with it.
+    beginResetModel();
+    m_nShown = count;
+    m_nPending = 0;
+    endResetModel();
+    return;
+  }
+  // The same rows in another order: each selected or current row moves to
+  // its new place; the view scrolls only to keep the current row in sight.
+  // Made before the views hear of the change: from there on, no way back.
+  std::vector<int> placeOf(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) placeOf[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])] = i;
+  ShowPendingRows();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& old : before) after.append(index(placeOf[static_cast<std::size_t>(old.row())], old.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CResultModel::ShowPendingRows() {

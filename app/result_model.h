@@ -1,6 +1,6 @@
 // The table model over the result list: it reads the list's rows where they
 // are (no copy), converts text to QString only for the cells on screen, and
-// turns the list's notices into row insertions and changes.
+// turns the list's notices into row insertions, changes and moves.
 //
 // Appends are coalesced: the rows a burst of notices appends (a harvest of a
 // long file) enter the table in one insertion once the burst is over, so the
@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QTimer>
+#include <span>
 
 #include "numora_doc.h"
 #include "written_form.h"
@@ -43,6 +44,8 @@ class CResultModel : public QAbstractTableModel, public CEntryObserver {
 
  private:
   void NumbersChanged();
+  // The list's rows now stand in `order` (row i was row order[i]).
+  void RowsRearranged(std::span<const int32_t> order);
 
   CNumoraDoc& m_doc;
   const CWrittenForms* m_pForms = nullptr;

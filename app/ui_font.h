@@ -1,7 +1,8 @@
 // The font of the window's text: a Japanese proportional Gothic at 9 points,
 // the first of the usual families that the system has (Noto Sans CJK JP on
 // a fresh Debian desktop with fonts-noto-cjk). Panels and dialogs are laid
-// out in dialog units of that font, as their templates give them.
+// out in dialog units of that font, so that a larger font enlarges them in
+// proportion instead of crowding their texts.
 #pragma once
 
 #include <QFont>

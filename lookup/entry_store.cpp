@@ -44,6 +44,22 @@ void CEntryStore::Append(std::string_view number, std::string_view name, std::st
   m_rows.push_back(row);
 }
 
+bool CEntryStore::Rearrange(std::span<const int32_t> order) {
+  std::vector<bool> named(m_rows.size());
+  for (const int32_t index : order) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_rows.size() || named[static_cast<std::size_t>(index)]) {
+      return false;
+    }
+    named[static_cast<std::size_t>(index)] = true;
+  }
+  std::deque<Row> rows;
+  for (const int32_t index : order) rows.push_back(m_rows[static_cast<std::size_t>(index)]);
+  m_rows.swap(rows);
+  // A mark taken before counts rows from the end, which now hold others.
+  ++m_nClears;
+  return true;
+}
+
 CEntryStore::Mark CEntryStore::GetMark() const {
   return Mark{m_rows.size(), m_blocks.size(), m_nUsed, m_labels.size(), m_nChanges, m_nClears};
 }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,11 @@ class CEntryStore {
               int32_t kind);
   // Gives row `index` a new number, mail domain and kind; name and data stay.
   void Change(std::size_t index, std::string_view number, std::string_view mailDomain, int32_t kind);
+  // Keeps the rows at the indices of `order`, in that order, and drops the
+  // others (their bytes stay in the store until a clear). False, with
+  // nothing changed, when an index is out of range or named twice. Either
+  // all is done or, should memory run out, nothing (std::bad_alloc).
+  bool Rearrange(std::span<const int32_t> order);
 
   // Where the store stands: what RollBack returns it to.
   struct Mark {
@@ -125,7 +131,7 @@ class CEntryStore {
   TextRef m_sharedData = kNoText;
   bool m_bSharing = false;
   uint64_t m_nChanges = 0;  // rows changed in place, ever
-  uint64_t m_nClears = 0;
+  uint64_t m_nClears = 0;  // clears and rearrangements: no mark of before them holds
 };
 
 }  // namespace numora

@@ -86,6 +86,15 @@ void CNumoraDoc::RollBack(const CEntryStore::Mark& mark) {
   UpdateAllViews(hintRollBack, &notice);
 }
 
+bool CNumoraDoc::RearrangeEntries(std::span<const int32_t> order) {
+  if (!m_entries.Rearrange(order)) return false;
+  CEntryNotice notice;
+  notice.m_nIndex = GetEntryCount();
+  notice.m_order = order;
+  UpdateAllViews(hintRearrange, &notice);
+  return true;
+}
+
 void CNumoraDoc::OnClearList() {
   m_entries.clear();
   UpdateAllViews(hintClear, nullptr);

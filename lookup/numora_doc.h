@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace numora {
 
 // Receives the list's notices: hintClear without a notice object, hintAppend,
-// hintReplace and hintRollBack with one. A receiver must not change the list
+// hintReplace, hintRollBack and hintRearrange with one. A receiver must not change the list
 // from inside.
 class CEntryObserver {
  public:
@@ -46,6 +47,14 @@ class CNumoraDoc : public CResultList {
   // Removes every row and sends hintClear, also when the list was empty
   // already.
   void OnClearList();
+  // The one operation that moves rows: the list becomes the rows at the
+  // indices of `order`, in that order (each index at most once; rows not
+  // named go), and the observers hear hintRearrange. Reversing, sorting and
+  // filtering the list are each an order made by their command and passed
+  // here. False, with nothing changed or sent, when `order` names a row
+  // that is not there or one row twice. A mark taken before no longer
+  // rolls back.
+  bool RearrangeEntries(std::span<const int32_t> order);
 
   // A command that adds rows may run out of memory part-way (std::bad_alloc).
   // The list then stays whole: every row is either fully added, with its

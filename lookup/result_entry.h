@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,7 @@ enum : int32_t {
   hintAppend = 2,   // one row appended; the notice holds its index
   hintReplace = 3,  // one row changed in place; the notice holds its index
   hintRollBack = 4,  // the rows from the notice's index on removed (a command that failed)
+  hintRearrange = 5,  // the rows changed order or content, some perhaps gone; the notice says how
 };
 
 // A plain value record, copied whole wherever it is passed on. Texts are CP932
@@ -59,13 +61,16 @@ CEntryClass ClassifyEntryTexts(std::string_view number, std::string_view name, i
 // The same for a whole entry: sets its mail domain and kind; returns the kind.
 int32_t ClassifyResultEntry(CResultEntry& entry, const CCarrier* forwardCarrier);
 
-// What an observer receives with hintAppend, hintReplace and hintRollBack:
-// which row (for hintRollBack, the number of rows left). The row itself is
-// read from the list (it is in place when the notice is sent); the notice
-// lives only for the duration of the call.
+// What an observer receives with hintAppend, hintReplace, hintRollBack and
+// hintRearrange: which row (for hintRollBack and hintRearrange, the number
+// of rows now). The row itself is read from the list (it is in place when
+// the notice is sent); the notice lives only for the duration of the call.
 class CEntryNotice : public CObject {
  public:
   int32_t m_nIndex = -1;
+  // hintRearrange: row i is now the row that stood at m_order[i] before;
+  // m_nIndex rows in all.
+  std::span<const int32_t> m_order;
 };
 
 }  // namespace numora

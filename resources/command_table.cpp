@@ -8,16 +8,21 @@ namespace {
 
 constexpr Key kNone{};
 
-// The reverse search has no key, although its menu text names Ctrl+R.
+using Qt::ALT;
+using Qt::CTRL;
+using Qt::SHIFT;
+
+// The reverse search opens from its menu item and its toolbar button only:
+// Ctrl+R, which its menu text shows, is no key of the table and runs nothing.
 constexpr Command kCommands[] = {
     {ID_REVERSE_SEARCH, kFileMenu, false, "逆引き検索(&R)\tCtrl+R",
      "地名やキャリア名から電話番号を検索します\n逆引き検索", {kNone, kNone}, false, Owner::kMainWindow},
     {ID_FILE_NEW, kFileMenu, false, "リスト初期化(&N)\tCtrl+N", "リストを初期化\nリスト初期化",
-     {{FCONTROL, 'N'}, kNone}, false, Owner::kDocument},
-    {ID_FILE_OPEN, kFileMenu, false, "開く(&O)...\tCtrl+O", "既存のﾌｧｲﾙを開く\n開く", {{FCONTROL, 'O'}, kNone}, false,
+     {CTRL | Qt::Key_N, kNone}, false, Owner::kDocument},
+    {ID_FILE_OPEN, kFileMenu, false, "開く(&O)...\tCtrl+O", "既存のﾌｧｲﾙを開く\n開く", {CTRL | Qt::Key_O, kNone}, false,
      Owner::kDocument},
     {ID_FILE_SAVE, kFileMenu, false, "上書き保存(&S)\tCtrl+S", "作業中のﾌｧｲﾙを上書きして保存\n保存",
-     {{FCONTROL, 'S'}, kNone}, false, Owner::kDocument},
+     {CTRL | Qt::Key_S, kNone}, false, Owner::kDocument},
     {ID_FILE_SAVE_AS, kFileMenu, false, "名前を付けて保存(&A)...", "作業中のﾌｧｲﾙを新しい名前で保存\n名前をつけて保存",
      {kNone, kNone}, false, Owner::kDocument},
     {ID_FILE_IMPORT_OFFICIAL, kFileMenu, true, "公式データの取り込み(&I)...",
@@ -30,11 +35,11 @@ constexpr Command kCommands[] = {
      {kNone, kNone}, false, Owner::kNobody},
     // Ctrl+Q quits, as on every desktop.
     {ID_APP_EXIT, kFileMenu, true, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示\n終了",
-     {{FCONTROL, 'Q'}, kNone}, false, Owner::kApplication},
+     {CTRL | Qt::Key_Q, kNone}, false, Owner::kApplication},
     {ID_EDIT_COPY, kEditMenu, false, "ｺﾋﾟｰ(&C)\tCtrl+C", "選択範囲をｺﾋﾟｰしてｸﾘｯﾌﾟﾎﾞｰﾄﾞに保存\nｺﾋﾟｰ",
-     {{FCONTROL, 'C'}, {FCONTROL, VK_INSERT}}, false, Owner::kMainWindow},
+     {CTRL | Qt::Key_C, CTRL | Qt::Key_Insert}, false, Owner::kMainWindow},
     {ID_EDIT_PASTE, kEditMenu, false, "貼り付け(&P)\tCtrl+V", "ｸﾘｯﾌﾟﾎﾞｰﾄﾞの内容を貼り付け\n貼り付け",
-     {{FCONTROL, 'V'}, {FSHIFT, VK_INSERT}}, false, Owner::kMainWindow},
+     {CTRL | Qt::Key_V, SHIFT | Qt::Key_Insert}, false, Owner::kMainWindow},
     {ID_VIEW_TOOLBAR, kViewMenu, false, "ﾂｰﾙ ﾊﾞｰ(&T)", "ﾂｰﾙ ﾊﾞｰの 表示/非表示\nﾂｰﾙ ﾊﾞｰの表示切り替え", {kNone, kNone},
      true, Owner::kMainWindow},
     {ID_VIEW_STATUS_BAR, kViewMenu, false, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示\nｽﾃｰﾀｽ ﾊﾞｰの表示切り替え",
@@ -44,14 +49,14 @@ constexpr Command kCommands[] = {
      Owner::kMainWindow},
     // F1 opens the help, as on every desktop.
     {ID_APP_ABOUT, kHelpMenu, false, "バージョン情報とヘルプ(&A)...",
-     "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {{0, VK_F1}, kNone}, false,
+     "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示\nﾊﾞｰｼﾞｮﾝ情報", {Key(Qt::Key_F1), kNone}, false,
      Owner::kApplication},
     // Keys of the table that nothing answers: they do nothing anywhere in the
     // main window, the number box included.
-    {ID_EDIT_UNDO, kNoMenu, false, "", "", {{FCONTROL, 'Z'}, {FALT, VK_BACK}}, false, Owner::kNobody},
-    {ID_EDIT_CUT, kNoMenu, false, "", "", {{FCONTROL, 'X'}, {FSHIFT, VK_DELETE}}, false, Owner::kNobody},
-    {ID_NEXT_PANE, kNoMenu, false, "", "", {{0, VK_F6}, kNone}, false, Owner::kNobody},
-    {ID_PREV_PANE, kNoMenu, false, "", "", {{FSHIFT, VK_F6}, kNone}, false, Owner::kNobody},
+    {ID_EDIT_UNDO, kNoMenu, false, "", "", {CTRL | Qt::Key_Z, ALT | Qt::Key_Backspace}, false, Owner::kNobody},
+    {ID_EDIT_CUT, kNoMenu, false, "", "", {CTRL | Qt::Key_X, SHIFT | Qt::Key_Delete}, false, Owner::kNobody},
+    {ID_NEXT_PANE, kNoMenu, false, "", "", {Key(Qt::Key_F6), kNone}, false, Owner::kNobody},
+    {ID_PREV_PANE, kNoMenu, false, "", "", {SHIFT | Qt::Key_F6, kNone}, false, Owner::kNobody},
 };
 
 constexpr std::string_view kMenuTitles[] = {"ﾌｧｲﾙ(&F)", "編集(&E)", "表示(&V)", "ﾍﾙﾌﾟ(&H)"};
@@ -64,9 +69,9 @@ constexpr bool IsWellFormed() {
   for (std::size_t i = 0; i < std::size(kCommands); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (kCommands[i].id == kCommands[j].id) return false;
-      for (const Key& a : kCommands[i].keys) {
-        for (const Key& b : kCommands[j].keys) {
-          if (a.key != 0 && a.key == b.key && a.flags == b.flags) return false;
+      for (const Key a : kCommands[i].keys) {
+        for (const Key b : kCommands[j].keys) {
+          if (IsKey(a) && a == b) return false;
         }
       }
     }
@@ -87,11 +92,11 @@ const Command* FindCommand(int id) {
   return nullptr;
 }
 
-int CommandForKey(int flags, int key) {
-  if (key == 0) return 0;
+int CommandForKey(Key key) {
+  if (!IsKey(key)) return 0;
   for (const Command& command : kCommands) {
-    for (const Key& k : command.keys) {
-      if (k.key == key && k.flags == flags) return command.id;
+    for (const Key k : command.keys) {
+      if (k == key) return command.id;
     }
   }
   return 0;

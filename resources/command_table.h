@@ -5,6 +5,7 @@
 // one QAction per command) and nothing else.
 #pragma once
 
+#include <QKeyCombination>
 #include <span>
 #include <string_view>
 
@@ -29,20 +30,10 @@ inline constexpr int ID_PREV_PANE = 57681;
 inline constexpr int ID_VIEW_TOOLBAR = 59392;
 inline constexpr int ID_VIEW_STATUS_BAR = 59393;
 
-// Virtual-key codes and modifier flags of the accelerator keys.
-inline constexpr int VK_BACK = 0x08;
-inline constexpr int VK_INSERT = 0x2D;
-inline constexpr int VK_DELETE = 0x2E;
-inline constexpr int VK_F1 = 0x70;
-inline constexpr int VK_F6 = 0x75;
-inline constexpr int FSHIFT = 0x04;
-inline constexpr int FCONTROL = 0x08;
-inline constexpr int FALT = 0x10;
-
-struct Key {
-  int flags = 0;  // FSHIFT | FCONTROL | FALT
-  int key = 0;    // a virtual-key code; letters are their capitals; 0: no key
-};
+// A key with the modifiers held, as Qt reports it (Qt::CTRL | Qt::Key_N);
+// the default, Qt::Key_unknown, is no key.
+using Key = QKeyCombination;
+constexpr bool IsKey(Key key) { return key.key() != Qt::Key_unknown; }
 
 // The menus of the menu bar, left to right.
 enum MenuIndex : int { kNoMenu = -1, kFileMenu, kEditMenu, kViewMenu, kHelpMenu };
@@ -57,7 +48,7 @@ struct Command {
   bool separatorBefore;       // a separator above it in its menu
   std::string_view text;      // menu text: "\t" sets the key name apart, "&" marks the access key
   std::string_view prompt;    // the status-bar prompt, a line feed, the tooltip
-  Key keys[2];                // the accelerator keys that run it
+  Key keys[2];                // the accelerator keys that run it; the first is the one a menu shows
   bool checkable;             // the item shows a check mark while its bar or view is on
   Owner owner;
 };
@@ -66,8 +57,8 @@ struct Command {
 std::span<const Command> Commands();
 // The row of command `id`; null when there is none.
 const Command* FindCommand(int id);
-// The command a key runs (modifier flags exactly as given), or 0.
-int CommandForKey(int flags, int key);
+// The command a key runs (the modifiers exactly as given), or 0.
+int CommandForKey(Key key);
 
 std::span<const std::string_view> MenuTitles();
 // The toolbar's buttons in order; 0 is a separator.

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QKeyCombination>
-#include <QKeySequence>
 #include <QObject>
 #include <functional>
 
@@ -30,8 +29,6 @@ class CAcceleratorFilter : public QObject {
   // The command of the key, or 0 when the table has none for it.
   static int CommandForKey(const QKeyEvent& key);
   static int CommandForKey(QKeyCombination key);
-  // The table's key as Qt names it (for the menus and accessibility).
-  static QKeySequence KeySequenceOf(const commands::Key& key);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

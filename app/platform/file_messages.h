@@ -1,4 +1,4 @@
-// The framework's messages for a file step that failed: the text for the
+// The messages for a file step that failed: the text for the
 // cause (an errno value) with the file's path, or the general text of the
 // step when the cause is no fault of the file.
 #pragma once

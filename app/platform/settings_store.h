@@ -2,7 +2,8 @@
 // file (QSettings) under the organisation "Local AppWizard-Generated
 // Applications" and the application "Numora": section "Recent File List"
 // with File1 to File4, section "Settings" with PreviewPages (and the values
-// of the window's own below). A settings file
+// of the window's own below). These names are where settings already
+// written are found, so they stay as they are. A settings file
 // that is not a regular file (a FIFO, a folder, a device) is never read or
 // written: the store then reads as empty, with a warning on stderr.
 #pragma once

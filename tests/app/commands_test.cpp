@@ -1,6 +1,8 @@
 // Commands from the keys, the menu and the toolbar: the accelerator table
 // applied before any control sees the key, copy and paste through the real
 // clipboard, dropped files and the Open command.
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -15,6 +17,7 @@
 
 #include <QSettings>
 #include "app_fixture.h"
+#include "accelerator_filter.h"
 #include "command_table.h"
 #include "help_dlg.h"
 #include "reverse_search_dlg.h"
@@ -239,10 +242,10 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
 }
 
 TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
-  int items = 0;
+  std::vector<int> itemsPerMenu(MenuTitles().size());
   for (const Command& row : Commands()) {
     if (row.menu == kNoMenu) continue;
-    ++items;
+    ++itemsPerMenu.at(static_cast<std::size_t>(row.menu));
     EXPECT_FALSE(row.text.empty()) << row.id;
     EXPECT_FALSE(PromptOf(row).empty()) << row.id;
     EXPECT_FALSE(TooltipOf(row).empty()) << row.id;
@@ -251,22 +254,43 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
       EXPECT_NE(row.owner, Owner::kNobody) << row.id;
     }
   }
-  EXPECT_GE(items, 11);
-  // The thirteen keys of the table, and Ctrl+Q and F1 (as on every
-  // desktop), each running its command.
+  for (const int items : itemsPerMenu) EXPECT_GT(items, 0);
+  // The thirteen keys of the accelerator table, and Ctrl+Q and F1 (as on
+  // every desktop), each running its command; the table holds these and no
+  // other key.
   const std::pair<Key, int> keys[] = {
-      {{FCONTROL, 'N'}, ID_FILE_NEW},       {{FCONTROL, 'O'}, ID_FILE_OPEN},    {{FCONTROL, 'S'}, ID_FILE_SAVE},
-      {{FCONTROL, 'Z'}, ID_EDIT_UNDO},      {{FCONTROL, 'X'}, ID_EDIT_CUT},     {{FCONTROL, 'C'}, ID_EDIT_COPY},
-      {{FCONTROL, 'V'}, ID_EDIT_PASTE},     {{FALT, VK_BACK}, ID_EDIT_UNDO},    {{FSHIFT, VK_DELETE}, ID_EDIT_CUT},
-      {{FCONTROL, VK_INSERT}, ID_EDIT_COPY}, {{FSHIFT, VK_INSERT}, ID_EDIT_PASTE}, {{0, VK_F6}, ID_NEXT_PANE},
-      {{FSHIFT, VK_F6}, ID_PREV_PANE},     {{FCONTROL, 'Q'}, ID_APP_EXIT},   {{0, VK_F1}, ID_APP_ABOUT}};
-  int count = 0;
+      {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},          {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+      {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},         {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+      {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},          {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+      {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},        {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+      {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},    {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+      {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},  {Key(Qt::Key_F6), ID_NEXT_PANE},
+      {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},       {Qt::CTRL | Qt::Key_Q, ID_APP_EXIT},
+      {Key(Qt::Key_F1), ID_APP_ABOUT}};
+  for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key), command) << command;
   for (const Command& row : Commands()) {
-    for (const Key& key : row.keys) count += key.key != 0;
+    for (const Key key : row.keys) {
+      if (!IsKey(key)) continue;
+      const bool expected = std::any_of(std::begin(keys), std::end(keys),
+                                        [&](const auto& k) { return k.first == key && k.second == row.id; });
+      EXPECT_TRUE(expected) << row.id << " " << key.toCombined();
+    }
   }
-  EXPECT_EQ(count, 15);
-  for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key.flags, key.key), command) << command;
-  EXPECT_EQ(CommandForKey(FCONTROL, 'R'), 0);
+  EXPECT_EQ(CommandForKey(Qt::CTRL | Qt::Key_R), 0);
+  EXPECT_EQ(CommandForKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 0);
+  EXPECT_EQ(CommandForKey(Key()), 0);
+}
+
+TEST(AcceleratorFilter, MatchesTheHeldModifiersExactlyWhereverTheKeyIs) {
+  using platform::CAcceleratorFilter;
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY);
+  // Insert on the keypad (Num Lock off) is the same key.
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Insert), ID_EDIT_COPY);
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::ShiftModifier | Qt::KeypadModifier | Qt::Key_Insert), ID_EDIT_PASTE);
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::ControlModifier | Qt::MetaModifier | Qt::Key_C), 0);
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_C), 0);
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::Key_C), 0);
+  EXPECT_EQ(CAcceleratorFilter::CommandForKey(Qt::CTRL | Qt::Key_R), 0);
 }
 
 TEST_F(CommandsTest, EveryAnsweredCommandIsConnectedToItsHandlerOnce) {

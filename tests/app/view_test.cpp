@@ -256,6 +256,68 @@ TEST_F(ViewTest, AReplaceKeepsTheOrderClearsTheRowsSelectionAndPendingRowsAreSho
   ExpectViewMatchesList();
 }
 
+// The view's rows from the top, as it draws them: the row at the top of the
+// viewport first.
+static QString TopShownNumber(CNumoraView& view) {
+  return view.indexAt(QPoint(2, 2)).siblingAtColumn(0).data().toString();
+}
+
+TEST_F(ViewTest, RearrangedRowsShowInTheirNewOrderAndTheSelectedRowGoesWithItsRow) {
+  View().resize(400, 200);
+  for (int i = 0; i < 100; ++i) Doc().AddEntry("03" + std::to_string(1000 + i), Sj("東京"), "");
+  Idle();
+  ASSERT_EQ(View().model()->rowCount(), 100);
+  View().setFocus();
+  View().setCurrentIndex(View().model()->index(10, 0));
+  ASSERT_TRUE(View().selectionModel()->isRowSelected(10, {}));
+  View().scrollToTop();
+  // Reversed, with two rows appended just before and not shown yet.
+  Doc().AddEntry("0310100", Sj("東京"), "");
+  Doc().AddEntry("0310101", Sj("東京"), "");
+  std::vector<int32_t> reversed;
+  for (int32_t i = Doc().GetEntryCount(); i-- > 0;) reversed.push_back(i);
+  ASSERT_TRUE(Doc().RearrangeEntries(reversed));
+  EXPECT_FALSE(View().GetModel().HasPendingRows());
+  ExpectViewMatchesList();
+  EXPECT_EQ(View().model()->index(0, 0).data().toString(), "0310101");
+  // Row 10 (031010) is now row 91, still the one selected and current, and
+  // scrolled into view.
+  EXPECT_EQ(View().currentIndex().row(), 91);
+  EXPECT_TRUE(View().selectionModel()->isRowSelected(91, {}));
+  EXPECT_EQ(View().selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(View().selectionModel()->selectedRows()[0].data().toString(), "031010");
+  EXPECT_TRUE(View().viewport()->rect().intersects(View().visualRect(View().currentIndex())));
+
+  // Without a current row the view stays where it is and shows the rows now
+  // there.
+  View().selectionModel()->clear();
+  View().verticalScrollBar()->setValue(View().verticalScrollBar()->maximum() / 2);
+  const int standing = View().verticalScrollBar()->value();
+  ASSERT_TRUE(Doc().RearrangeEntries(reversed));
+  EXPECT_EQ(View().verticalScrollBar()->value(), standing);
+  ExpectViewMatchesList();
+  const int top = View().indexAt(QPoint(2, 2)).row();
+  EXPECT_GT(top, 0);
+  EXPECT_EQ(TopShownNumber(View()), QString::fromStdString(Doc().GetEntry(top).m_strNumber));
+
+  // Filtered down to three rows: the table is read afresh, nothing stays
+  // selected, and the view shows them from the top.
+  View().setCurrentIndex(View().model()->index(50, 0));
+  ASSERT_TRUE(Doc().RearrangeEntries(std::vector<int32_t>{101, 0, 50}));
+  Idle();  // the view lays itself out again when the loop next runs
+  ExpectViewMatchesList();
+  ASSERT_EQ(View().model()->rowCount(), 3);
+  EXPECT_TRUE(View().selectionModel()->selectedRows().isEmpty());
+  EXPECT_EQ(View().verticalScrollBar()->value(), 0);
+  EXPECT_EQ(TopShownNumber(View()), "0310101");
+  EXPECT_EQ(View().model()->index(1, 0).data().toString(), "031000");
+  EXPECT_EQ(View().model()->index(2, 0).data().toString(), "031050");
+  // And the list goes on growing below them.
+  Doc().AddEntry("06", Sj("大阪"), "");
+  Idle();
+  ExpectViewMatchesList();
+}
+
 TEST_F(ViewTest, EveryKindHasItsOwnIconAndAContinuationRowShowsAnEmptyOne) {
   Doc().AddEntry("03", Sj("東京"), "");
   Doc().AddEntry("", Sj("東京"), "");

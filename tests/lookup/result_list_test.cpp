@@ -1,5 +1,5 @@
 // The result list: classification, appending, changing in place from the
-// bottom, clearing, and the notices each sends.
+// bottom, clearing, rearranging, and the notices each sends.
 #include <gtest/gtest.h>
 
 #include "lookup/lookup_fixture.h"
@@ -130,6 +130,96 @@ TEST(NumoraDoc, ClearSendsItsNoticeEvenWhenEmpty) {
   doc.AddEntry("09012", "au", "");
   EXPECT_TRUE(doc.UpdateEntry("09012", "09012345678"));
   EXPECT_EQ(observer.notices.back().index, 0);
+}
+
+// Rows before (numbers "0"… as listed), the order passed, and what follows.
+struct RearrangeCase {
+  const char* what;
+  std::vector<std::string> numbers;
+  std::vector<int32_t> order;
+  bool done;
+  std::vector<std::string> after;  // numbers, top to bottom
+};
+
+// Records each hintRearrange with the order it carries.
+class OrderObserver : public CEntryObserver {
+ public:
+  void OnEntryNotice(int32_t hint, const CEntryNotice* notice) override {
+    hints.push_back(hint);
+    if (notice != nullptr) {
+      counts.push_back(notice->m_nIndex);
+      orders.emplace_back(notice->m_order.begin(), notice->m_order.end());
+    }
+  }
+  std::vector<int32_t> hints;
+  std::vector<int32_t> counts;
+  std::vector<std::vector<int32_t>> orders;
+};
+
+TEST(NumoraDoc, RearrangeKeepsTheNamedRowsInTheGivenOrderAndSaysSo) {
+  const Dictionaries dicts(kCarriers, kPairs);
+  const RearrangeCase cases[] = {
+      {"reversed", {"01", "02", "03"}, {2, 1, 0}, true, {"03", "02", "01"}},
+      {"unchanged", {"01", "02", "03"}, {0, 1, 2}, true, {"01", "02", "03"}},
+      {"filtered", {"01", "02", "03", "04"}, {3, 1}, true, {"04", "02"}},
+      {"every row gone", {"01", "02"}, {}, true, {}},
+      {"an empty list stays empty", {}, {}, true, {}},
+      {"an index past the end", {"01", "02"}, {1, 2}, false, {"01", "02"}},
+      {"a negative index", {"01", "02"}, {-1, 0}, false, {"01", "02"}},
+      {"an index twice", {"01", "02"}, {1, 1}, false, {"01", "02"}},
+  };
+  for (const RearrangeCase& c : cases) {
+    CNumoraDoc doc(&dicts.forward.m_Carrier);
+    for (const std::string& n : c.numbers) doc.AddEntry(n, "au", "data " + n);
+    OrderObserver observer;
+    doc.AddObserver(&observer);
+
+    EXPECT_EQ(doc.RearrangeEntries(c.order), c.done) << c.what;
+    std::vector<std::string> numbers;
+    for (const CResultEntry& e : Entries(doc)) {
+      numbers.push_back(e.m_strNumber);
+      // Each row moves whole: its data, name and class with its number.
+      EXPECT_EQ(e.m_strData, "data " + e.m_strNumber) << c.what;
+      EXPECT_EQ(e.m_strName, "au") << c.what;
+      EXPECT_EQ(e.m_strMailDomain, "au.com") << c.what;
+      EXPECT_EQ(e.m_nKind, kindNamed) << c.what;
+    }
+    EXPECT_EQ(numbers, c.after) << c.what;
+    if (!c.done) {
+      EXPECT_TRUE(observer.hints.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(observer.hints, std::vector<int32_t>{hintRearrange}) << c.what;
+    EXPECT_EQ(observer.counts, std::vector<int32_t>{static_cast<int32_t>(c.after.size())}) << c.what;
+    EXPECT_EQ(observer.orders, std::vector<std::vector<int32_t>>{c.order}) << c.what;
+  }
+}
+
+TEST(NumoraDoc, AfterARearrangementTheListGrowsChangesAndRollsBackAsAnyOther) {
+  CNumoraDoc doc;
+  doc.AddEntry("09011", "x", "a");
+  doc.AddEntry("03", "y", "b");
+  doc.AddEntry("09011", "z", "c");
+  const CNumoraDoc::CEntryMark before = doc.MarkRows();
+  ASSERT_TRUE(doc.RearrangeEntries(std::vector<int32_t>{2, 1, 0}));
+  // The bottom-most row with the number is now the first one added.
+  EXPECT_TRUE(doc.UpdateEntry("09011", "09012345678"));
+  EXPECT_EQ(doc.GetEntry(2).m_strNumber, "09012345678");
+  EXPECT_EQ(doc.GetEntry(2).m_strName, "x");
+  EXPECT_EQ(doc.GetEntry(0).m_strNumber, "09011");
+  doc.AddEntry("045", "w", "d");
+  EXPECT_EQ(doc.GetEntry(3).m_strData, "d");
+  // A mark from before the rearrangement counts rows that are elsewhere now:
+  // rolling back to it leaves the list as it is.
+  doc.RollBack(before);
+  EXPECT_EQ(doc.GetEntryCount(), 4);
+  const CNumoraDoc::CEntryMark after = doc.MarkRows();
+  doc.AddEntry("06", "v", "e");
+  doc.RollBack(after);
+  ASSERT_EQ(doc.GetEntryCount(), 4);
+  EXPECT_EQ(doc.GetEntry(0).m_strName, "z");
+  EXPECT_EQ(doc.GetEntry(1).m_strName, "y");
+  EXPECT_EQ(doc.GetEntry(3).m_strName, "w");
 }
 
 TEST(NumoraDoc, RemovedObserverHearsNothing) {

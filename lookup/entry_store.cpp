@@ -12,14 +12,14 @@ namespace numora {
 namespace {
 
 constexpr std::size_t kFirstBlock = 4 << 10;
-constexpr std::size_t kLargestBlock = 1 << 20;
+constexpr std::size_t kLargestBlock = 4 << 20;
 
 }  // namespace
 
 void CEntryStore::clear() {
   ++m_nClears;
   std::deque<Row>().swap(m_rows);
-  std::deque<std::string>().swap(m_blocks);
+  std::deque<CByteBlock>().swap(m_blocks);
   m_nUsed = 0;
   std::vector<Label>().swap(m_labels);
   std::vector<uint64_t>().swap(m_labelSlots);
@@ -114,7 +114,7 @@ CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
     const std::size_t last = m_blocks.empty() ? 0 : m_blocks.back().size();
     const std::size_t grown = std::clamp(last * 2, kFirstBlock, kLargestBlock);
     if (m_blocks.size() >= (std::size_t{1} << (64 - kPlaceBits)) - 1) throw std::length_error("result list too large");
-    m_blocks.emplace_back(std::max(grown, need), '\0');
+    m_blocks.emplace_back(std::max(grown, need));
     m_nUsed = 0;
   }
   const TextRef ref = (static_cast<TextRef>(m_blocks.size() - 1) << kPlaceBits) | m_nUsed;
@@ -126,7 +126,7 @@ CEntryStore::TextRef CEntryStore::Store(std::string_view text) {
 
 std::string_view CEntryStore::Text(TextRef ref) const {
   if (ref == kNoText) return {};
-  const std::string& block = m_blocks[static_cast<std::size_t>(ref >> kPlaceBits)];
+  const CByteBlock& block = m_blocks[static_cast<std::size_t>(ref >> kPlaceBits)];
   std::size_t length = 0;
   const char* at = ReadLengthPrefix(block.data() + (ref & ((TextRef{1} << kPlaceBits) - 1)), length);
   return std::string_view(at, length);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_page_allocator.h"
 #include "result_entry.h"
 
 namespace numora {
@@ -112,12 +113,29 @@ class CEntryStore {
 
   static constexpr uint32_t kNoLabel = ~uint32_t{0};
 
+  // A block of the byte store, made without zeroing the bytes Store writes
+  // over anyway; from 2 MiB on, in huge pages (HugePageAllocator), which a
+  // list of millions of rows would otherwise fault in 4 KiB at a time.
+  class CByteBlock {
+   public:
+    explicit CByteBlock(std::size_t size) : m_pData(HugePageAllocator<char>().allocate(size)), m_nSize(size) {}
+    ~CByteBlock() { HugePageAllocator<char>().deallocate(m_pData, m_nSize); }
+    CByteBlock(const CByteBlock&) = delete;
+    CByteBlock& operator=(const CByteBlock&) = delete;
+    char* data() { return m_pData; }
+    const char* data() const { return m_pData; }
+    std::size_t size() const { return m_nSize; }
+
+   private:
+    char* m_pData;
+    std::size_t m_nSize;
+  };
+
   // Rows in blocks: no copy of them all, and no spare half, as they grow.
   std::deque<Row> m_rows;
   // The byte store: blocks that never move once made (a deque leaves its
-  // elements in place), so views stay valid while the store grows, and
-  // references by block number need no fixing up when the store is copied.
-  std::deque<std::string> m_blocks;
+  // elements in place), so views stay valid while the store grows.
+  std::deque<CByteBlock> m_blocks;
   std::size_t m_nUsed = 0;  // bytes used in the last block
   std::vector<Label> m_labels;
   // The labels by their texts: open addressing, at most half full, each

@@ -222,6 +222,27 @@ TEST(NumoraDoc, AfterARearrangementTheListGrowsChangesAndRollsBackAsAnyOther) {
   EXPECT_EQ(doc.GetEntry(3).m_strName, "w");
 }
 
+// Rows of many megabytes, past the store's largest blocks (made in huge
+// pages), read back byte for byte, also after a roll-back through them.
+TEST(NumoraDoc, RowsOfManyMegabytesReadBackWholeAndRollBack) {
+  CNumoraDoc doc;
+  const auto dataOf = [](int i) { return std::string(3000 + i % 7, static_cast<char>('a' + i % 26)); };
+  for (int i = 0; i < 4000; ++i) doc.AddEntry("0" + std::to_string(300000 + i), "n" + std::to_string(i % 50), dataOf(i));
+  const CNumoraDoc::CEntryMark mark = doc.MarkRows();
+  for (int i = 4000; i < 7000; ++i) doc.AddEntry("0" + std::to_string(300000 + i), "m", dataOf(i));
+  ASSERT_EQ(doc.GetEntryCount(), 7000);
+  for (const int i : {0, 1, 2999, 3999, 4000, 6999}) {
+    EXPECT_EQ(doc.GetEntry(i).m_strNumber, "0" + std::to_string(300000 + i)) << i;
+    EXPECT_TRUE(doc.GetEntry(i).m_strData == dataOf(i)) << i;
+  }
+  doc.RollBack(mark);
+  ASSERT_EQ(doc.GetEntryCount(), 4000);
+  doc.AddEntry("045", "w", "after");
+  EXPECT_EQ(doc.GetEntry(3999).m_strData, dataOf(3999));
+  EXPECT_EQ(doc.GetEntry(4000).m_strData, "after");
+  EXPECT_EQ(doc.GetEntry(3998).m_strName, "n48");
+}
+
 TEST(NumoraDoc, RemovedObserverHearsNothing) {
   CNumoraDoc doc;
   RecordingObserver a(doc), b(doc);

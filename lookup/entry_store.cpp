@@ -12,7 +12,7 @@ namespace numora {
 namespace {
 
 constexpr std::size_t kFirstBlock = 4 << 10;
-constexpr std::size_t kLargestBlock = 4 << 20;
+constexpr std::size_t kLargestBlock = 1 << 20;
 
 }  // namespace
 

@@ -12,12 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "huge_page_allocator.h"
 #include "result_entry.h"
 
 namespace numora {
@@ -114,20 +114,18 @@ class CEntryStore {
   static constexpr uint32_t kNoLabel = ~uint32_t{0};
 
   // A block of the byte store, made without zeroing the bytes Store writes
-  // over anyway; from 2 MiB on, in huge pages (HugePageAllocator), which a
-  // list of millions of rows would otherwise fault in 4 KiB at a time.
+  // over anyway. (Huge pages were tried: the kernel clears each 2 MiB page
+  // at its first touch, which cost the window's thread more than the small
+  // pages' faults it saved.)
   class CByteBlock {
    public:
-    explicit CByteBlock(std::size_t size) : m_pData(HugePageAllocator<char>().allocate(size)), m_nSize(size) {}
-    ~CByteBlock() { HugePageAllocator<char>().deallocate(m_pData, m_nSize); }
-    CByteBlock(const CByteBlock&) = delete;
-    CByteBlock& operator=(const CByteBlock&) = delete;
-    char* data() { return m_pData; }
-    const char* data() const { return m_pData; }
+    explicit CByteBlock(std::size_t size) : m_pData(new char[size]), m_nSize(size) {}
+    char* data() { return m_pData.get(); }
+    const char* data() const { return m_pData.get(); }
     std::size_t size() const { return m_nSize; }
 
    private:
-    char* m_pData;
+    std::unique_ptr<char[]> m_pData;
     std::size_t m_nSize;
   };
 

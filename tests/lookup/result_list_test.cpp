@@ -222,8 +222,8 @@ TEST(NumoraDoc, AfterARearrangementTheListGrowsChangesAndRollsBackAsAnyOther) {
   EXPECT_EQ(doc.GetEntry(3).m_strName, "w");
 }
 
-// Rows of many megabytes, past the store's largest blocks (made in huge
-// pages), read back byte for byte, also after a roll-back through them.
+// Rows of many megabytes, over many of the store's largest blocks, read back
+// byte for byte, also after a roll-back through them.
 TEST(NumoraDoc, RowsOfManyMegabytesReadBackWholeAndRollBack) {
   CNumoraDoc doc;
   const auto dataOf = [](int i) { return std::string(3000 + i % 7, static_cast<char>('a' + i % 26)); };

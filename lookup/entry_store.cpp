@@ -31,7 +31,7 @@ void CEntryStore::clear() {
 CEntryView CEntryStore::View(std::size_t index) const {
   const Row& row = m_rows[index];
   const Label& label = m_labels[row.label];
-  return CEntryView{Text(row.number), Text(label.name), Text(row.data), Text(label.mailDomain), row.kind};
+  return CEntryView{Text(row.number), label.name, Text(row.data), label.mailDomain, row.kind};
 }
 
 void CEntryStore::Append(std::string_view number, std::string_view name, std::string_view data,
@@ -77,7 +77,7 @@ void CEntryStore::RollBack(const Mark& mark) noexcept {
     // allocate.
     std::fill(m_labelSlots.begin(), m_labelSlots.end(), 0);
     for (uint32_t id = 0; id < m_labels.size(); ++id) {
-      PlaceLabel(LabelHash(Text(m_labels[id].name), Text(m_labels[id].mailDomain)), id);
+      PlaceLabel(LabelHash(m_labels[id].name, m_labels[id].mailDomain), id);
     }
   }
   // The remembered texts may lie in what was dropped.
@@ -91,7 +91,7 @@ void CEntryStore::Change(std::size_t index, std::string_view number, std::string
   Row& row = m_rows[index];
   row.number = Store(number);  // the old number's bytes stay unused: changes are rare
   // The name is a view into the store, whose blocks never move.
-  row.label = LabelOf(Text(m_labels[row.label].name), mailDomain);
+  row.label = LabelOf(m_labels[row.label].name, mailDomain);
   row.kind = kind;
 }
 
@@ -136,7 +136,7 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
   // Rows in a row mostly name the same carrier or region.
   if (m_lastLabel != kNoLabel) {
     const Label& last = m_labels[m_lastLabel];
-    if (Text(last.name) == name && Text(last.mailDomain) == mailDomain) return m_lastLabel;
+    if (last.name == name && last.mailDomain == mailDomain) return m_lastLabel;
   }
   const uint64_t hash = LabelHash(name, mailDomain);
   if (!m_labelSlots.empty()) {
@@ -147,7 +147,7 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
       if ((slot >> 32) != (hash >> 32)) continue;
       const auto id = static_cast<uint32_t>(slot) - 1;
       const Label& label = m_labels[id];
-      if (Text(label.name) == name && Text(label.mailDomain) == mailDomain) return m_lastLabel = id;
+      if (label.name == name && label.mailDomain == mailDomain) return m_lastLabel = id;
     }
   }
   if (m_labels.size() >= UINT32_MAX - 1) throw std::length_error("result list too large");
@@ -156,10 +156,10 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
     std::vector<uint64_t> grown(std::max<std::size_t>(64, m_labelSlots.size() * 2), 0);
     m_labelSlots.swap(grown);
     for (uint32_t id = 0; id < m_labels.size(); ++id) {
-      PlaceLabel(LabelHash(Text(m_labels[id].name), Text(m_labels[id].mailDomain)), id);
+      PlaceLabel(LabelHash(m_labels[id].name, m_labels[id].mailDomain), id);
     }
   }
-  const Label label{Store(name), Store(mailDomain)};
+  const Label label{Text(Store(name)), Text(Store(mailDomain))};
   const auto id = static_cast<uint32_t>(m_labels.size());
   m_labels.push_back(label);
   PlaceLabel(hash, id);

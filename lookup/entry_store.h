@@ -97,9 +97,11 @@ class CEntryStore {
   };
   static_assert(sizeof(Row) == 24);
 
+  // A label's texts, as views into the store (its blocks never move) beside
+  // their references: LabelOf compares them for every row.
   struct Label {
-    TextRef name;
-    TextRef mailDomain;
+    std::string_view name;
+    std::string_view mailDomain;
   };
 
   TextRef Store(std::string_view text);

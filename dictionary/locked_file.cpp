@@ -239,6 +239,13 @@ bool ReadWholeFile(const std::string& path, std::string& out, FileFault* fault) 
   return read;
 }
 
+bool ReadFileIfPresent(const std::string& path, std::string& out, FileFault* fault) {
+  FileFault readFault = FileFault::kNone;
+  const bool present = ReadWholeFile(path, out, &readFault) || readFault == FileFault::kMissing;
+  if (fault != nullptr) *fault = present ? FileFault::kNone : readFault;
+  return present;
+}
+
 namespace {
 
 // A save's temporary file is named `target` + kTempMarker + six random

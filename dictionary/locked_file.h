@@ -215,5 +215,9 @@ class CFileSizeSignalIgnored {
 // be opened, is locked by another process, or a read fails part-way; `fault`
 // (when given) then says why. std::bad_alloc as ReadAll.
 bool ReadWholeFile(const std::string& path, std::string& out, FileFault* fault = nullptr);
+// The same for a file that may be absent: a missing file reads as empty and
+// is no fault. False, with `out` empty and `fault` set, for a file that is
+// there but cannot be read.
+bool ReadFileIfPresent(const std::string& path, std::string& out, FileFault* fault = nullptr);
 
 }  // namespace numora

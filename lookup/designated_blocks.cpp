@@ -32,12 +32,9 @@ void CDesignatedBlocks::LoadBytes(std::string_view bytes) {
 
 bool CDesignatedBlocks::LoadFile(const std::string& path, FileFault* fault) {
   std::string bytes;
-  FileFault readFault = FileFault::kNone;
-  const bool read = ReadWholeFile(path, bytes, &readFault);
-  const bool missing = !read && readFault == FileFault::kMissing;
-  if (fault != nullptr) *fault = read || missing ? FileFault::kNone : readFault;
-  LoadBytes(read ? std::string_view(bytes) : std::string_view());
-  return read || missing;
+  const bool present = ReadFileIfPresent(path, bytes, fault);
+  LoadBytes(bytes);
+  return present;
 }
 
 std::string CDesignatedBlocks::ToBytes() const {

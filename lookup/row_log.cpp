@@ -184,33 +184,28 @@ void CRowLogReplay::ReplayRecord(std::string_view body) {
   body.remove_prefix(1);
   ++m_nRecords;
   switch (op) {
-    case kRow: {
-      const std::string_view number = TakeText(body);
-      const std::string_view name = TakeText(body);
-      if (body.empty()) throw std::logic_error("row log: a row without its data");
-      const char tag = body.front();
-      body.remove_prefix(1);
-      std::string_view data;
-      if (tag == kSharedData && m_bSharing) data = m_shared;
-      if (tag == kOwnData) data = body;
-      m_list.AddEntry(number, name, data);
-      return;
-    }
+    case kRow:
     case kClassifiedRow: {
-      if (body.empty()) throw std::logic_error("row log: a row without its kind");
       CEntryClass cls;
-      cls.m_nKind = static_cast<unsigned char>(body.front());
-      body.remove_prefix(1);
+      if (op == kClassifiedRow) {
+        if (body.empty()) throw std::logic_error("row log: a row without its kind");
+        cls.m_nKind = static_cast<unsigned char>(body.front());
+        body.remove_prefix(1);
+      }
       const std::string_view number = TakeText(body);
       const std::string_view name = TakeText(body);
-      cls.m_strMailDomain = TakeText(body);
+      if (op == kClassifiedRow) cls.m_strMailDomain = TakeText(body);
       if (body.empty()) throw std::logic_error("row log: a row without its data");
       const char tag = body.front();
       body.remove_prefix(1);
       std::string_view data;
       if (tag == kSharedData && m_bSharing) data = m_shared;
       if (tag == kOwnData) data = body;
-      m_list.AddClassifiedEntry(number, name, data, cls, m_pClassifiedBy);
+      if (op == kClassifiedRow) {
+        m_list.AddClassifiedEntry(number, name, data, cls, m_pClassifiedBy);
+      } else {
+        m_list.AddEntry(number, name, data);
+      }
       return;
     }
     case kBegin:

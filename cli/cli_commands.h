@@ -13,7 +13,7 @@ struct Command {
   const char* name;
   const char* summary;
   std::string (*help)();
-  OptionSpec options;  // the command's own, without the common ones
+  OptionTable options;  // the command's own, without the common ones
   int (*run)(const Args&);
 };
 

@@ -19,13 +19,13 @@ std::string Args::Value(const std::string& option, const std::string& fallback) 
   return it == values.end() ? fallback : it->second;
 }
 
-OptionSpec CommonOptions(OptionSpec own) {
+OptionTable CommonOptions(OptionTable own) {
   own.flags.insert({"--cp932", "--help", "-h"});
   own.valued.insert("--dir");
   return own;
 }
 
-Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionSpec& spec) {
+Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options) {
   Args args;
   args.command = std::move(command);
   bool optionsEnded = false;
@@ -47,9 +47,9 @@ Args ParseArgs(std::string command, const std::vector<std::string>& argv, const 
       value = a.substr(eq + 1);
       hasValue = true;
     }
-    if (spec.flags.count(name) != 0 && !hasValue) {
+    if (options.flags.count(name) != 0 && !hasValue) {
       args.flags.insert(name == "-h" ? "--help" : name);
-    } else if (spec.valued.count(name) != 0) {
+    } else if (options.valued.count(name) != 0) {
       if (!hasValue) {
         if (i + 1 >= argv.size()) throw UsageError("option " + name + " needs a value");
         value = argv[++i];

@@ -23,7 +23,7 @@ struct UsageError : std::runtime_error {
 
 // The options a command accepts: flags take no value, valued options take
 // one (as "--opt VALUE" or "--opt=VALUE").
-struct OptionSpec {
+struct OptionTable {
   std::set<std::string> flags;
   std::set<std::string> valued;
 };
@@ -43,9 +43,9 @@ struct Args {
 };
 
 // The options every command takes, added to the command's own.
-OptionSpec CommonOptions(OptionSpec own);
+OptionTable CommonOptions(OptionTable own);
 
-Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionSpec& spec);
+Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options);
 
 // A command-line argument (UTF-8, as a terminal gives it) as CP932 bytes.
 std::string ArgToCp932(const std::string& utf8);

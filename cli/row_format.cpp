@@ -243,7 +243,7 @@ std::vector<std::string_view> FormatNames(bool RowFormatInfo::*applies = nullptr
 
 }  // namespace
 
-OptionSpec RowFormatOptions(OptionSpec own) {
+OptionTable RowFormatOptions(OptionTable own) {
   for (const FormatOption& option : kFormatOptions) own.flags.insert(std::string(option.flag));
   own.valued.insert("--format");
   return own;

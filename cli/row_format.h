@@ -181,7 +181,7 @@ inline constexpr std::array<FormatOption, 4> kFormatOptions = {{
 }};
 
 // The options of the row-printing commands, added to a command's own.
-OptionSpec RowFormatOptions(OptionSpec own);
+OptionTable RowFormatOptions(OptionTable own);
 
 // "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--spreadsheet-safe] [--kinds]"
 // for a command's usage line.

@@ -37,12 +37,12 @@ std::set<std::string> Offered(const std::string& line) {
 TEST(BashCompletion, OffersEveryOptionOfEachCommand) {
   if (!HaveBash()) GTEST_SKIP() << "bash is not available";
   for (const cli::Command& c : cli::Commands()) {
-    const cli::OptionSpec spec = cli::CommonOptions(c.options);
+    const cli::OptionTable options = cli::CommonOptions(c.options);
     std::set<std::string> expected;
-    for (const std::string& flag : spec.flags) {
+    for (const std::string& flag : options.flags) {
       if (flag.starts_with("--")) expected.insert(flag);
     }
-    expected.insert(spec.valued.begin(), spec.valued.end());
+    expected.insert(options.valued.begin(), options.valued.end());
     EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --"), expected) << c.name;
   }
 }

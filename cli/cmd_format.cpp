@@ -57,27 +57,15 @@ struct FormatLayout {
   bool normalize = false;
 };
 
-// --format takes the row formats' names, but for export, whose columns are
-// those of a result row.
+// --format takes the formats the format table gives this command.
 FormatLayout FormatLayoutFromArgs(const Args& args) {
   FormatLayout f;
-  if (args.values.count("--format") != 0) {
-    const std::string name = args.Value("--format");
-    for (const RowFormatInfo& info : kRowFormats) {
-      if (info.name == name && info.shape != RowShape::kExportLine) f.info = &info;
-    }
-    if (f.info == nullptr) throw UsageError("--format must be csv, tsv or jsonl, not '" + name + "'");
-  }
+  f.info = RequestedFormat(args);
   f.header = args.Has("--header");
   f.crlf = args.Has("--crlf");
   f.cp932 = args.Has("--cp932");
   f.normalize = args.Has("--normalize");
-  if (f.info != nullptr && f.cp932 && !f.info->cp932) {
-    throw UsageError("--format " + std::string(f.info->name) + " cannot be combined with --cp932: " +
-                     std::string(f.info->title) + " text is UTF-8");
-  }
-  if (f.header && (f.info == nullptr || !f.info->header)) throw UsageError("--header goes with --format csv or tsv");
-  if (f.crlf && (f.info == nullptr || !f.info->crlf)) throw UsageError("--crlf goes with --format csv, tsv or jsonl");
+  CheckFormatOptions(args, f.info);
   return f;
 }
 
@@ -194,11 +182,7 @@ class CFormatPrinter {
       AppendFieldAsUtf8(format, m_row, cp932);
       return;
     }
-    switch (format) {
-      case RowFormat::kCsv: AppendCsvField(m_row, cp932); break;
-      case RowFormat::kTsv: AppendTsvField(m_row, cp932); break;
-      default: AppendJsonString(m_row, cp932); break;
-    }
+    AppendField(format, m_row, cp932, false);
   }
 
   Output& m_out;

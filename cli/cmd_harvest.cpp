@@ -26,7 +26,7 @@ namespace numora::cli {
 std::string HarvestHelp() {
   return "usage: numora-cli harvest [--dir DIR] [--cp932] [--stats] [--normalize]\n"
          "                          [--input-encoding auto|cp932|utf-8] [--threads N]\n"
-         "                          " + RowFormatUsage() + "\n"
+         "                          " + RowFormatUsage("harvest") + "\n"
          "                          [FILE...]\n"
     "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
     "line and looks up every comma field that begins with a digit by its\n"
@@ -46,7 +46,7 @@ std::string HarvestHelp() {
     "  --threads N       harvest on at most N threads (default 0: one for each\n"
     "                    processor the process may run on, as taskset and the\n"
     "                    CPU quota allow). 1 harvests on the reading thread alone.\n" +
-         RowFormatHelp() +
+         RowFormatHelp("harvest") +
          "csv, tsv and jsonl add the file, line number and field index of each row.\n"
          "A progress display appears on stderr for large input when it is a\n"
          "terminal. Exit status 1 when nothing was found, 2 when a FILE cannot be read.\n";

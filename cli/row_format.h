@@ -61,6 +61,10 @@ struct RowFormatInfo {
   bool cp932;            // the stored Shift-JIS bytes rather than UTF-8
   bool kinds;            // the kind and a tab before each line
   bool spreadsheetSafe;  // a leading ' on a field a spreadsheet would run
+  // The commands whose --format takes it, by their names in the command
+  // table, a space between two. The format command writes numbers, not
+  // result rows, and takes the formats that make a row of named columns.
+  std::string_view commands;
 };
 
 inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
@@ -78,7 +82,8 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .crlf = false,
      .cp932 = true,
      .kinds = true,
-     .spreadsheetSafe = false},
+     .spreadsheetSafe = false,
+     .commands = "lookup live reverse harvest"},
     {.format = RowFormat::kCsv,
      .name = "csv",
      .title = "CSV",
@@ -93,7 +98,8 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .crlf = true,
      .cp932 = true,
      .kinds = false,
-     .spreadsheetSafe = true},
+     .spreadsheetSafe = true,
+     .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kTsv,
      .name = "tsv",
      .title = "TSV",
@@ -108,7 +114,8 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .crlf = true,
      .cp932 = true,
      .kinds = false,
-     .spreadsheetSafe = true},
+     .spreadsheetSafe = true,
+     .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kJsonl,
      .name = "jsonl",
      .title = "JSON",
@@ -123,7 +130,8 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .crlf = true,
      .cp932 = false,
      .kinds = false,
-     .spreadsheetSafe = false},
+     .spreadsheetSafe = false,
+     .commands = "lookup live reverse harvest format"},
 }};
 
 // The entry of `format`.
@@ -164,6 +172,16 @@ static_assert([] {
   return true;
 }(), "a format escapes more single bytes than the one-pass conversion looks for a group at a time");
 
+// Whether the --format of `command` takes `info`.
+constexpr bool TakesFormat(std::string_view command, const RowFormatInfo& info) {
+  for (std::string_view rest = info.commands; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == command) return true;
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return false;
+}
+
 // An option that only some formats take.
 struct FormatOption {
   std::string_view flag;
@@ -184,11 +202,20 @@ inline constexpr std::array<FormatOption, 4> kFormatOptions = {{
 OptionTable RowFormatOptions(OptionTable own);
 
 // "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--spreadsheet-safe] [--kinds]"
-// for a command's usage line.
-std::string RowFormatUsage();
+// for the usage line of `command`.
+std::string RowFormatUsage(std::string_view command);
 // The lines of --help that explain --format and the options above, each
-// saying which formats it goes with.
-std::string RowFormatHelp();
+// saying which of the formats of `command` it goes with.
+std::string RowFormatHelp(std::string_view command);
+
+// The entry that --format names, when the command of `args` takes it; null
+// when --format is not given. Throws UsageError for any other name, with
+// the names the command takes.
+const RowFormatInfo* RequestedFormat(const Args& args);
+// Throws UsageError for --cp932 with a format that is UTF-8 text, and for an
+// option of kFormatOptions refused elsewhere that `format` (null: rows that
+// are no format of the table) has no use for.
+void CheckFormatOptions(const Args& args, const RowFormatInfo* format);
 
 struct RowLayout {
   RowFormat format = RowFormat::kExport;
@@ -323,6 +350,8 @@ void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = fal
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8 = false);
+// A field escaped in `format`: the escaper above that its quoting names.
+void AppendField(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8);
 // A field escaped in `format` and converted to UTF-8 in one pass: what the
 // escapers above with `forUtf8`, then Cp932ToUtf8, make of it.
 void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932);

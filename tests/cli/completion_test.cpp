@@ -47,11 +47,23 @@ TEST(BashCompletion, OffersEveryOptionOfEachCommand) {
   }
 }
 
-TEST(BashCompletion, OffersEveryOutputFormat) {
+TEST(BashCompletion, OffersTheOutputFormatsOfEachCommand) {
   if (!HaveBash()) GTEST_SKIP() << "bash is not available";
-  std::set<std::string> expected;
-  for (const cli::RowFormatInfo& info : cli::kRowFormats) expected.insert(std::string(info.name));
-  EXPECT_EQ(Offered("numora-cli lookup --format "), expected);
+  bool any = false;
+  for (const cli::Command& c : cli::Commands()) {
+    if (c.options.valued.count("--format") == 0) continue;
+    any = true;
+    std::set<std::string> expected;
+    for (const cli::RowFormatInfo& info : cli::kRowFormats) {
+      if (cli::TakesFormat(c.name, info)) expected.insert(std::string(info.name));
+    }
+    EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --format "), expected) << c.name;
+  }
+  EXPECT_TRUE(any);
+}
+
+TEST(BashCompletion, OffersEveryCommand) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
   std::set<std::string> commands;
   for (const cli::Command& c : cli::Commands()) commands.insert(c.name);
   commands.insert({"--help", "--version"});

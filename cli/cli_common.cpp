@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -23,6 +24,61 @@ OptionTable CommonOptions(OptionTable own) {
   own.flags.insert({"--cp932", "--help", "-h"});
   own.valued.insert("--dir");
   return own;
+}
+
+OptionTable OptionsOf(std::span<const OptionRow> rows, OptionTable own) {
+  for (const OptionRow& row : rows) (row.value.empty() ? own.flags : own.valued).insert(std::string(row.flag));
+  return own;
+}
+
+std::string OptionUsage(std::string_view start, std::string_view common, std::span<const OptionRow> rows) {
+  constexpr std::size_t kWidth = 79;
+  std::string usage = std::string(start) + std::string(common);
+  std::size_t lineStart = 0;
+  for (const OptionRow& row : rows) {
+    std::string item = "[" + std::string(row.flag);
+    if (!row.value.empty()) item += " " + std::string(row.value);
+    item += "]";
+    if (usage.size() - lineStart + 1 + item.size() > kWidth) {
+      usage += "\n";
+      lineStart = usage.size();
+      // The lines after the first begin below the first option.
+      usage += std::string(start.size(), ' ');
+    } else {
+      usage += ' ';
+    }
+    usage += item;
+  }
+  return usage + "\n";
+}
+
+void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text) {
+  constexpr std::size_t kColumn = 20;
+  std::string line = "  " + std::string(label);
+  line = line.size() < kColumn ? line + std::string(kColumn - line.size(), ' ') : line + "\n" + std::string(kColumn, ' ');
+  help += line;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (at > 0) help += std::string(kColumn, ' ');
+    help += text.substr(at, end - at);
+    help += '\n';
+    at = end + 1;
+  }
+}
+
+std::string OptionHelp(std::span<const OptionRow> rows) {
+  std::vector<const OptionRow*> sorted;
+  for (const OptionRow& row : rows) sorted.push_back(&row);
+  std::sort(sorted.begin(), sorted.end(), [](const OptionRow* a, const OptionRow* b) { return a->flag < b->flag; });
+  std::string help;
+  for (const OptionRow* row : sorted) {
+    // The value is named beside the flag where both fit the column; choices
+    // are given by the text.
+    const std::string labelled = std::string(row->flag) + " " + std::string(row->value);
+    AppendOptionHelp(help, !row->value.empty() && labelled.size() < 18 ? std::string_view(labelled) : row->flag,
+                     row->help);
+  }
+  return help;
 }
 
 Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options) {

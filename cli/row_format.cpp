@@ -267,14 +267,13 @@ std::string RowFormatUsage(std::string_view command) {
 
 std::string RowFormatHelp(std::string_view command) {
   std::vector<std::string_view> names = FormatNames(command);
-  std::string help = "  --format          " + std::string(names.front()) + " (default), ";
+  std::string help;
+  const std::string first(names.front());
   names.erase(names.begin());
-  help += ListOf(names, " or ") + "; see numora-cli(1).\n";
+  AppendOptionHelp(help, "--format", first + " (default), " + ListOf(names, " or ") + "; see numora-cli(1).");
   for (const FormatOption& option : kFormatOptions) {
-    std::string line = "  " + std::string(option.flag);
-    // A flag that fills the column has its text on the next line.
-    line = line.size() < 20 ? line + std::string(20 - line.size(), ' ') : line + "\n" + std::string(20, ' ');
-    help += line + ListOf(FormatNames(command, option.applies), " and ") + ": " + std::string(option.help) + ".\n";
+    AppendOptionHelp(help, option.flag,
+                     ListOf(FormatNames(command, option.applies), " and ") + ": " + std::string(option.help) + ".");
   }
   return help;
 }

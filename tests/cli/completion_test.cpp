@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "harvest_options.h"
 #include "row_format.h"
 #include "test_support.h"
 
@@ -60,6 +61,21 @@ TEST(BashCompletion, OffersTheOutputFormatsOfEachCommand) {
     EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --format "), expected) << c.name;
   }
   EXPECT_TRUE(any);
+}
+
+// A harvest option's value: its choices, or nothing to choose from (a
+// number) when it has none.
+TEST(BashCompletion, OffersTheValuesOfEachHarvestOption) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
+  for (const cli::OptionRow& row : cli::kHarvestOptions) {
+    if (row.value.empty()) continue;
+    std::set<std::string> expected;
+    if (row.value.find('|') != std::string_view::npos) {
+      std::istringstream choices{std::string(row.value)};
+      for (std::string choice; std::getline(choices, choice, '|');) expected.insert(choice);
+    }
+    EXPECT_EQ(Offered("numora-cli harvest " + std::string(row.flag) + " "), expected) << row.flag;
+  }
 }
 
 TEST(BashCompletion, OffersEveryCommand) {

@@ -32,7 +32,7 @@ std::string ReverseHelp();
 int RunReverse(const Args& args);
 std::string HarvestHelp();
 int RunHarvest(const Args& args);
-extern const char* const kFormatHelp;
+std::string FormatHelp();
 int RunFormat(const Args& args);
 extern const char* const kBuildHelp;
 int RunBuild(const Args& args);

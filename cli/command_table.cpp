@@ -27,7 +27,7 @@ const std::vector<Command>& Commands() {
        RunReverse},
       {"harvest", "look up every number in text files", HarvestHelp,
        RowFormatOptions(OptionsOf(kHarvestOptions)), RunHarvest},
-      {"format", "write numbers in their hyphenated groups and check them", Fixed<kFormatHelp>,
+      {"format", "write numbers in their hyphenated groups and check them", FormatHelp,
        {{"--normalize", "--header", "--crlf"}, {"--format", "--input-encoding", "--threads"}}, RunFormat},
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},

@@ -224,10 +224,11 @@ const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kin
 namespace {
 
 // "a, b or c"
-std::string ListOf(const std::vector<std::string_view>& names, std::string_view last) {
+std::string ListOf(const std::vector<std::string_view>& names, std::string_view last,
+                   std::string_view separator = ", ") {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += i + 1 == names.size() ? last : ", "sv;
+    if (i > 0) list += i + 1 == names.size() ? last : separator;
     list += names[i];
   }
   return list;
@@ -244,6 +245,11 @@ std::vector<std::string_view> FormatNames(std::string_view command, bool RowForm
 
 }  // namespace
 
+std::string FormatNameList(std::string_view command, std::string_view separator, std::string_view last,
+                           bool RowFormatInfo::*applies) {
+  return ListOf(FormatNames(command, applies), last, separator);
+}
+
 OptionTable RowFormatOptions(OptionTable own) {
   for (const FormatOption& option : kFormatOptions) own.flags.insert(std::string(option.flag));
   own.valued.insert("--format");
@@ -251,12 +257,7 @@ OptionTable RowFormatOptions(OptionTable own) {
 }
 
 std::string RowFormatUsage(std::string_view command) {
-  std::string usage = "[--format ";
-  for (const std::string_view name : FormatNames(command)) {
-    if (usage.back() != ' ') usage += '|';
-    usage += name;
-  }
-  usage += ']';
+  std::string usage = "[--format " + FormatNameList(command, "|", "|") + "]";
   for (const FormatOption& option : kFormatOptions) {
     usage += " [";
     usage += option.flag;

@@ -208,6 +208,12 @@ std::string RowFormatUsage(std::string_view command);
 // saying which of the formats of `command` it goes with.
 std::string RowFormatHelp(std::string_view command);
 
+// The names of the formats `command` takes (those whose `applies` is set,
+// when given), joined by `separator`, the last two by `last`:
+// "csv, tsv or jsonl".
+std::string FormatNameList(std::string_view command, std::string_view separator, std::string_view last,
+                           bool RowFormatInfo::*applies = nullptr);
+
 // The entry that --format names, when the command of `args` takes it; null
 // when --format is not given. Throws UsageError for any other name, with
 // the names the command takes.

@@ -3,10 +3,12 @@
 // missing or malformed table does.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "cli/manual_page.h"
 #include "cli_commands.h"
 #include "row_format.h"
 #include "test_support.h"
@@ -156,6 +158,30 @@ TEST(FormatCommand, FormatTableNamesCommandsThatTakeFormats) {
     std::size_t words = 1;
     for (const char ch : rest) words += ch == ' ' ? 1 : 0;
     EXPECT_EQ(named, words) << info.name << ": '" << rest << "'";
+  }
+}
+
+// numora-cli(1) names the formats each command takes: the format command in
+// its synopsis, the commands that print result rows in the entry of their
+// --format.
+TEST(FormatCommand, ManualPageNamesTheFormatsOfEachCommand) {
+  const std::string page = ManualPage();
+  ASSERT_FALSE(page.empty());
+  std::string synopsis;
+  std::string entry;
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(".BR format \"")) synopsis = line;
+    if (line.starts_with(".BR \\-\\-format \"")) entry = line;
+  }
+  for (const cli::Command& c : cli::Commands()) {
+    if (c.options.valued.count("--format") == 0) continue;
+    const std::string names = InRoff(cli::FormatNameList(c.name, "|", "|"));
+    if (std::string_view(c.name) == "format") {
+      EXPECT_NE(synopsis.find("[\\-\\-format " + names + "]"), std::string::npos) << synopsis;
+    } else {
+      EXPECT_EQ(entry, ".BR \\-\\-format \" " + names + "\"") << c.name;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "cli/manual_page.h"
 #include "cli_commands.h"
 #include "harvest_options.h"
 #include "test_support.h"
@@ -21,13 +22,6 @@ const cli::Command& HarvestCommand() {
     if (std::string_view(c.name) == "harvest") return c;
   }
   throw std::logic_error("no harvest command");
-}
-
-// A text as the manual page writes it: a minus is \-.
-std::string InRoff(std::string_view text) {
-  std::string roff;
-  for (const char c : text) roff += c == '-' ? std::string("\\-") : std::string(1, c);
-  return roff;
 }
 
 // A sample value for a row that takes one: its first choice, or a number.
@@ -72,7 +66,7 @@ TEST(HarvestOptions, HelpShowsEachRowOnTheUsageLineAndExplainsIt) {
 // numora-cli(1) names each harvest option in the synopsis of harvest and
 // gives it an entry of its own, with the value it takes.
 TEST(HarvestOptions, ManualPageDescribesEachRow) {
-  const std::string page = ReadFileBytes(NUMORA_MANUAL_PAGE);
+  const std::string page = ManualPage();
   ASSERT_FALSE(page.empty());
   std::string synopsis;
   std::vector<std::string> entries;  // the line after each .TP

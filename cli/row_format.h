@@ -44,23 +44,25 @@ enum class StrayLeadByte {
   kEscaped,  // as \xHH, since the backslash of an escape after it would pair with it
 };
 
+// A field an entry leaves out takes the value given here: a format states
+// what sets it apart.
 struct RowFormatInfo {
   RowFormat format;
   std::string_view name;   // as --format takes it
   std::string_view title;  // the format's own name, for messages
   RowShape shape;
-  char separator;  // between the fields of a delimited row
-  FieldQuoting quoting;
-  std::string_view escaped;  // the ASCII bytes the quoting escapes,
-  bool escapesControls;      // and the control bytes 00-1F and 7F
-  std::string_view quotedWhen;  // csv: a field holding one of these is quoted
-  StrayLeadByte strayLead;
+  char separator = ',';  // between the fields of a delimited row
+  FieldQuoting quoting = FieldQuoting::kNone;
+  std::string_view escaped = {};     // the ASCII bytes the quoting escapes,
+  bool escapesControls = false;      // and the control bytes 00-1F and 7F
+  std::string_view quotedWhen = {};  // csv: a field holding one of these is quoted
+  StrayLeadByte strayLead = StrayLeadByte::kKept;
   // Which of the options that only some formats take apply.
-  bool header;           // a line of column names first
-  bool crlf;             // CR LF after each row
-  bool cp932;            // the stored Shift-JIS bytes rather than UTF-8
-  bool kinds;            // the kind and a tab before each line
-  bool spreadsheetSafe;  // a leading ' on a field a spreadsheet would run
+  bool header = false;           // a line of column names first
+  bool crlf = false;             // CR LF after each row
+  bool cp932 = false;            // the stored Shift-JIS bytes rather than UTF-8
+  bool kinds = false;            // the kind and a tab before each line
+  bool spreadsheetSafe = false;  // a leading ' on a field a spreadsheet would run
   // The commands whose --format takes it, by their names in the command
   // table, a space between two. The format command writes numbers, not
   // result rows, and takes the formats that make a row of named columns.
@@ -72,32 +74,19 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .name = "export",
      .title = "export line",
      .shape = RowShape::kExportLine,
-     .separator = ',',
-     .quoting = FieldQuoting::kNone,
-     .escaped = "",
-     .escapesControls = false,
-     .quotedWhen = "",
-     .strayLead = StrayLeadByte::kKept,
-     .header = false,
-     .crlf = false,
      .cp932 = true,
      .kinds = true,
-     .spreadsheetSafe = false,
      .commands = "lookup live reverse harvest"},
     {.format = RowFormat::kCsv,
      .name = "csv",
      .title = "CSV",
      .shape = RowShape::kDelimited,
-     .separator = ',',
      .quoting = FieldQuoting::kCsvQuotes,
      .escaped = "\"",
-     .escapesControls = false,
      .quotedWhen = "\",\r\n",
-     .strayLead = StrayLeadByte::kKept,
      .header = true,
      .crlf = true,
      .cp932 = true,
-     .kinds = false,
      .spreadsheetSafe = true,
      .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kTsv,
@@ -107,30 +96,20 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .separator = '\t',
      .quoting = FieldQuoting::kBackslashEscapes,
      .escaped = "\t\n\r\\",
-     .escapesControls = false,
-     .quotedWhen = "",
      .strayLead = StrayLeadByte::kEscaped,
      .header = true,
      .crlf = true,
      .cp932 = true,
-     .kinds = false,
      .spreadsheetSafe = true,
      .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kJsonl,
      .name = "jsonl",
      .title = "JSON",
      .shape = RowShape::kJsonObject,
-     .separator = ',',
      .quoting = FieldQuoting::kJsonString,
      .escaped = "\"\\",
      .escapesControls = true,
-     .quotedWhen = "",
-     .strayLead = StrayLeadByte::kKept,
-     .header = false,
      .crlf = true,
-     .cp932 = false,
-     .kinds = false,
-     .spreadsheetSafe = false,
      .commands = "lookup live reverse harvest format"},
 }};
 

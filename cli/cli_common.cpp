@@ -36,9 +36,15 @@ std::string OptionUsage(std::string_view start, std::string_view common, std::sp
   std::string usage = std::string(start) + std::string(common);
   std::size_t lineStart = 0;
   for (const OptionRow& row : rows) {
-    std::string item = "[" + std::string(row.flag);
-    if (!row.value.empty()) item += " " + std::string(row.value);
-    item += "]";
+    // Appended, not joined with +: GCC 12 takes such a join for an
+    // overlapping copy in a Release build.
+    std::string item = "[";
+    item += row.flag;
+    if (!row.value.empty()) {
+      item += ' ';
+      item += row.value;
+    }
+    item += ']';
     if (usage.size() - lineStart + 1 + item.size() > kWidth) {
       usage += "\n";
       lineStart = usage.size();

@@ -52,9 +52,13 @@ TEST(HarvestOptions, HelpShowsEachRowOnTheUsageLineAndExplainsIt) {
   ASSERT_EQ(help.status, 0);
   const std::string usage = help.out.substr(0, help.out.find("\nReads"));
   for (const cli::OptionRow& row : cli::kHarvestOptions) {
-    std::string item = "[" + std::string(row.flag);
-    if (!row.value.empty()) item += " " + std::string(row.value);
-    item += "]";
+    std::string item = "[";
+    item += row.flag;
+    if (!row.value.empty()) {
+      item += ' ';
+      item += row.value;
+    }
+    item += ']';
     EXPECT_NE(usage.find(item), std::string::npos) << item << "\n" << usage;
     // Explained in the column of option texts, with the first line of its text.
     const std::string text(row.help.substr(0, row.help.find('\n')));

@@ -52,13 +52,9 @@ TEST(HarvestOptions, HelpShowsEachRowOnTheUsageLineAndExplainsIt) {
   ASSERT_EQ(help.status, 0);
   const std::string usage = help.out.substr(0, help.out.find("\nReads"));
   for (const cli::OptionRow& row : cli::kHarvestOptions) {
-    std::string item = "[";
-    item += row.flag;
-    if (!row.value.empty()) {
-      item += ' ';
-      item += row.value;
-    }
-    item += ']';
+    // "[--stats]", "[--threads N]"
+    const std::string flag(row.flag);
+    const std::string item = row.value.empty() ? "[" + flag + "]" : "[" + flag + " " + std::string(row.value) + "]";
     EXPECT_NE(usage.find(item), std::string::npos) << item << "\n" << usage;
     // Explained in the column of option texts, with the first line of its text.
     const std::string text(row.help.substr(0, row.help.find('\n')));

@@ -48,9 +48,10 @@ std::string OptionUsage(std::string_view start, std::string_view common, std::sp
     if (usage.size() - lineStart + 1 + item.size() > kWidth) {
       usage += "\n";
       lineStart = usage.size();
-      // The lines after the first begin below the first option.
+      // The lines after the first begin below the first option after the
+      // command's name.
       usage += std::string(start.size(), ' ');
-    } else {
+    } else if (usage.back() != ' ') {
       usage += ' ';
     }
     usage += item;
@@ -58,8 +59,14 @@ std::string OptionUsage(std::string_view start, std::string_view common, std::sp
   return usage + "\n";
 }
 
+namespace {
+
+// Where the texts of the option lines of --help begin.
+constexpr std::size_t kColumn = 20;
+
+}  // namespace
+
 void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text) {
-  constexpr std::size_t kColumn = 20;
   std::string line = "  " + std::string(label);
   line = line.size() < kColumn ? line + std::string(kColumn - line.size(), ' ') : line + "\n" + std::string(kColumn, ' ');
   help += line;
@@ -81,7 +88,8 @@ std::string OptionHelp(std::span<const OptionRow> rows) {
     // The value is named beside the flag where both fit the column; choices
     // are given by the text.
     const std::string labelled = std::string(row->flag) + " " + std::string(row->value);
-    AppendOptionHelp(help, !row->value.empty() && labelled.size() < 18 ? std::string_view(labelled) : row->flag,
+    const bool fits = 2 + labelled.size() < kColumn;
+    AppendOptionHelp(help, !row->value.empty() && fits ? std::string_view(labelled) : row->flag,
                      row->help);
   }
   return help;

@@ -4,6 +4,7 @@
 // change here.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,32 @@ TEST(HarvestOptions, HelpShowsEachRowOnTheUsageLineAndExplainsIt) {
     EXPECT_NE(help.out.find("\n  " + std::string(row.flag)), std::string::npos) << row.flag;
     EXPECT_NE(help.out.find(text + "\n"), std::string::npos) << row.flag;
   }
+}
+
+// The layout of option rows, on a small table written here: the usage line
+// wraps before column 80 below the first option, and --help gives the
+// options in the order of their names, each text in the column from 20, a
+// value named beside its flag where both fit.
+TEST(OptionRows, UsageAndHelpLayout) {
+  constexpr cli::OptionRow rows[] = {
+      {.flag = "--zeta", .value = "", .help = "last by name."},
+      {.flag = "--count", .value = "N", .help = "two lines\nof text."},
+      {.flag = "--colour", .value = "red|green|blue|yellow", .help = "a choice."},
+      {.flag = "--a-very-long-flag", .value = "", .help = "below."},
+  };
+  EXPECT_EQ(cli::OptionUsage("usage: numora-cli x ", "[--dir DIR]", rows),
+            "usage: numora-cli x [--dir DIR] [--zeta] [--count N]\n"
+            "                    [--colour red|green|blue|yellow] [--a-very-long-flag]\n");
+  EXPECT_EQ(cli::OptionHelp(rows),
+            "  --a-very-long-flag\n"
+            "                    below.\n"
+            "  --colour          a choice.\n"
+            "  --count N         two lines\n"
+            "                    of text.\n"
+            "  --zeta            last by name.\n");
+  const cli::OptionTable options = cli::OptionsOf(rows);
+  EXPECT_EQ(options.flags, (std::set<std::string>{"--zeta", "--a-very-long-flag"}));
+  EXPECT_EQ(options.valued, (std::set<std::string>{"--count", "--colour"}));
 }
 
 // numora-cli(1) names each harvest option in the synopsis of harvest and

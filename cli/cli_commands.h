@@ -13,7 +13,7 @@ struct Command {
   const char* name;
   const char* summary;
   std::string (*help)();
-  OptionSpec options;  // the command's own, without the common ones
+  OptionTable options;  // the command's own, without the common ones
   int (*run)(const Args&);
 };
 
@@ -32,7 +32,7 @@ std::string ReverseHelp();
 int RunReverse(const Args& args);
 std::string HarvestHelp();
 int RunHarvest(const Args& args);
-extern const char* const kFormatHelp;
+std::string FormatHelp();
 int RunFormat(const Args& args);
 extern const char* const kBuildHelp;
 int RunBuild(const Args& args);

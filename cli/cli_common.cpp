@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,13 +20,82 @@ std::string Args::Value(const std::string& option, const std::string& fallback) 
   return it == values.end() ? fallback : it->second;
 }
 
-OptionSpec CommonOptions(OptionSpec own) {
+OptionTable CommonOptions(OptionTable own) {
   own.flags.insert({"--cp932", "--help", "-h"});
   own.valued.insert("--dir");
   return own;
 }
 
-Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionSpec& spec) {
+OptionTable OptionsOf(std::span<const OptionRow> rows, OptionTable own) {
+  for (const OptionRow& row : rows) (row.value.empty() ? own.flags : own.valued).insert(std::string(row.flag));
+  return own;
+}
+
+std::string OptionUsage(std::string_view start, std::string_view common, std::span<const OptionRow> rows) {
+  constexpr std::size_t kWidth = 79;
+  std::string usage = std::string(start) + std::string(common);
+  std::size_t lineStart = 0;
+  for (const OptionRow& row : rows) {
+    // Appended, not joined with +: GCC 12 takes such a join for an
+    // overlapping copy in a Release build.
+    std::string item = "[";
+    item += row.flag;
+    if (!row.value.empty()) {
+      item += ' ';
+      item += row.value;
+    }
+    item += ']';
+    if (usage.size() - lineStart + 1 + item.size() > kWidth) {
+      usage += "\n";
+      lineStart = usage.size();
+      // The lines after the first begin below the first option after the
+      // command's name.
+      usage += std::string(start.size(), ' ');
+    } else if (usage.back() != ' ') {
+      usage += ' ';
+    }
+    usage += item;
+  }
+  return usage + "\n";
+}
+
+namespace {
+
+// Where the texts of the option lines of --help begin.
+constexpr std::size_t kColumn = 20;
+
+}  // namespace
+
+void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text) {
+  std::string line = "  " + std::string(label);
+  line = line.size() < kColumn ? line + std::string(kColumn - line.size(), ' ') : line + "\n" + std::string(kColumn, ' ');
+  help += line;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (at > 0) help += std::string(kColumn, ' ');
+    help += text.substr(at, end - at);
+    help += '\n';
+    at = end + 1;
+  }
+}
+
+std::string OptionHelp(std::span<const OptionRow> rows) {
+  std::vector<const OptionRow*> sorted;
+  for (const OptionRow& row : rows) sorted.push_back(&row);
+  std::sort(sorted.begin(), sorted.end(), [](const OptionRow* a, const OptionRow* b) { return a->flag < b->flag; });
+  std::string help;
+  for (const OptionRow* row : sorted) {
+    // The value is named beside the flag where both fit the column; choices
+    // are given by the text.
+    const std::string labelled = std::string(row->flag) + " " + std::string(row->value);
+    const bool fits = 2 + labelled.size() < kColumn;
+    AppendOptionHelp(help, !row->value.empty() && fits ? std::string_view(labelled) : row->flag,
+                     row->help);
+  }
+  return help;
+}
+
+Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options) {
   Args args;
   args.command = std::move(command);
   bool optionsEnded = false;
@@ -47,9 +117,9 @@ Args ParseArgs(std::string command, const std::vector<std::string>& argv, const 
       value = a.substr(eq + 1);
       hasValue = true;
     }
-    if (spec.flags.count(name) != 0 && !hasValue) {
+    if (options.flags.count(name) != 0 && !hasValue) {
       args.flags.insert(name == "-h" ? "--help" : name);
-    } else if (spec.valued.count(name) != 0) {
+    } else if (options.valued.count(name) != 0) {
       if (!hasValue) {
         if (i + 1 >= argv.size()) throw UsageError("option " + name + " needs a value");
         value = argv[++i];

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,10 +24,33 @@ struct UsageError : std::runtime_error {
 
 // The options a command accepts: flags take no value, valued options take
 // one (as "--opt VALUE" or "--opt=VALUE").
-struct OptionSpec {
+struct OptionTable {
   std::set<std::string> flags;
   std::set<std::string> valued;
 };
+
+// One option of a command's table of option rows, from which its --help,
+// its usage line and its parser are made; the manual-page and completion
+// tests read the same rows.
+struct OptionRow {
+  std::string_view flag;   // "--stats"
+  std::string_view value;  // what it takes ("N", or choices between bars); empty for a flag
+  std::string_view help;   // for --help: its lines, split by \n, without their indentation
+};
+
+// `own` with the options of `rows` added.
+OptionTable OptionsOf(std::span<const OptionRow> rows, OptionTable own = {});
+// The usage line `start` `common` (as "usage: numora-cli harvest " "[--dir
+// DIR]") with the options of `rows` after it as "[--flag VALUE]", on lines
+// of at most 79 columns, the lines after the first indented as far as
+// `start`; every line ends in a line end.
+std::string OptionUsage(std::string_view start, std::string_view common, std::span<const OptionRow> rows);
+// The lines of --help that explain `rows`, in the order of their flags.
+std::string OptionHelp(std::span<const OptionRow> rows);
+// One option's lines of --help: `label` in the first 20 columns and `text`
+// (lines split by \n) beside it. A label that fills the column has its
+// text on the next line, never run into it.
+void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text);
 
 // Parsed command line of one command. Options may stand before or after the
 // other arguments; "--" ends the options.
@@ -43,9 +67,9 @@ struct Args {
 };
 
 // The options every command takes, added to the command's own.
-OptionSpec CommonOptions(OptionSpec own);
+OptionTable CommonOptions(OptionTable own);
 
-Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionSpec& spec);
+Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options);
 
 // A command-line argument (UTF-8, as a terminal gives it) as CP932 bytes.
 std::string ArgToCp932(const std::string& utf8);

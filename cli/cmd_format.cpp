@@ -18,33 +18,39 @@
 
 namespace numora::cli {
 
-const char* const kFormatHelp =
-    "usage: numora-cli format [--dir DIR] [--cp932] [--normalize]\n"
-    "                         [--format csv|tsv|jsonl] [--header] [--crlf]\n"
-    "                         [--input-encoding auto|cp932|utf-8] [--threads N]\n"
-    "                         [NUMBER...]\n"
-    "Prints each NUMBER (each line of standard input when none is given) as\n"
-    "Japanese numbers are written, its digit groups joined by hyphens:\n"
-    "0312345678 becomes 03-1234-5678, 09012345678 090-1234-5678. The groups\n"
-    "come from format.txt in DIR: the longest listed prefix that begins the\n"
-    "number gives them. A number that has no written form (too short, too\n"
-    "long, no listed prefix, a short number such as 110, or other characters\n"
-    "than digits) is printed unchanged.\n"
-    "  --normalize  takes each number as people write it first, as lookup\n"
-    "               --normalize does: \"(03) 1234.5678\", \"+81 3 1234 5678\" and\n"
-    "               full-width digits all become 03-1234-5678.\n"
-    "  --format     csv, tsv or jsonl: a row per number with the number as\n"
-    "               given, its digits, its written form (empty when none) and\n"
-    "               its shape: complete, too-short, too-long, unknown (no\n"
-    "               listed prefix), short (three digits beginning with 1) or\n"
-    "               unallocated (full length, of a kind imported by numora-cli\n"
-    "               import, in no block designated and in use).\n"
-    "  --header     csv, tsv: a line of column names first.\n"
-    "  --crlf       csv, tsv, jsonl: CR LF line ends.\n"
-    "  --input-encoding  of standard input, as for harvest (default auto).\n"
-    "  --threads N  at most N threads for standard input, as for harvest.\n"
-    "Exit status 1 when any number had no written form, 2 when format.txt\n"
-    "cannot be read.\n";
+std::string FormatHelp() {
+  // The formats and the options that go with them, as the format table gives
+  // them to this command.
+  const auto names = [](std::string_view separator, std::string_view last, bool RowFormatInfo::*applies = nullptr) {
+    return FormatNameList("format", separator, last, applies);
+  };
+  return "usage: numora-cli format [--dir DIR] [--cp932] [--normalize]\n"
+         "                         [--format " + names("|", "|") + "] [--header] [--crlf]\n"
+         "                         [--input-encoding auto|cp932|utf-8] [--threads N]\n"
+         "                         [NUMBER...]\n"
+         "Prints each NUMBER (each line of standard input when none is given) as\n"
+         "Japanese numbers are written, its digit groups joined by hyphens:\n"
+         "0312345678 becomes 03-1234-5678, 09012345678 090-1234-5678. The groups\n"
+         "come from format.txt in DIR: the longest listed prefix that begins the\n"
+         "number gives them. A number that has no written form (too short, too\n"
+         "long, no listed prefix, a short number such as 110, or other characters\n"
+         "than digits) is printed unchanged.\n"
+         "  --normalize  takes each number as people write it first, as lookup\n"
+         "               --normalize does: \"(03) 1234.5678\", \"+81 3 1234 5678\" and\n"
+         "               full-width digits all become 03-1234-5678.\n"
+         "  --format     " + names(", ", " or ") + ": a row per number with the number as\n"
+         "               given, its digits, its written form (empty when none) and\n"
+         "               its shape: complete, too-short, too-long, unknown (no\n"
+         "               listed prefix), short (three digits beginning with 1) or\n"
+         "               unallocated (full length, of a kind imported by numora-cli\n"
+         "               import, in no block designated and in use).\n"
+         "  --header     " + names(", ", ", ", &RowFormatInfo::header) + ": a line of column names first.\n"
+         "  --crlf       " + names(", ", ", ", &RowFormatInfo::crlf) + ": CR LF line ends.\n"
+         "  --input-encoding  of standard input, as for harvest (default auto).\n"
+         "  --threads N  at most N threads for standard input, as for harvest.\n"
+         "Exit status 1 when any number had no written form, 2 when format.txt\n"
+         "cannot be read.\n";
+}
 
 namespace {
 
@@ -57,27 +63,15 @@ struct FormatLayout {
   bool normalize = false;
 };
 
-// --format takes the row formats' names, but for export, whose columns are
-// those of a result row.
+// --format takes the formats the format table gives this command.
 FormatLayout FormatLayoutFromArgs(const Args& args) {
   FormatLayout f;
-  if (args.values.count("--format") != 0) {
-    const std::string name = args.Value("--format");
-    for (const RowFormatInfo& info : kRowFormats) {
-      if (info.name == name && info.shape != RowShape::kExportLine) f.info = &info;
-    }
-    if (f.info == nullptr) throw UsageError("--format must be csv, tsv or jsonl, not '" + name + "'");
-  }
+  f.info = RequestedFormat(args);
   f.header = args.Has("--header");
   f.crlf = args.Has("--crlf");
   f.cp932 = args.Has("--cp932");
   f.normalize = args.Has("--normalize");
-  if (f.info != nullptr && f.cp932 && !f.info->cp932) {
-    throw UsageError("--format " + std::string(f.info->name) + " cannot be combined with --cp932: " +
-                     std::string(f.info->title) + " text is UTF-8");
-  }
-  if (f.header && (f.info == nullptr || !f.info->header)) throw UsageError("--header goes with --format csv or tsv");
-  if (f.crlf && (f.info == nullptr || !f.info->crlf)) throw UsageError("--crlf goes with --format csv, tsv or jsonl");
+  CheckFormatOptions(args, f.info);
   return f;
 }
 
@@ -194,11 +188,7 @@ class CFormatPrinter {
       AppendFieldAsUtf8(format, m_row, cp932);
       return;
     }
-    switch (format) {
-      case RowFormat::kCsv: AppendCsvField(m_row, cp932); break;
-      case RowFormat::kTsv: AppendTsvField(m_row, cp932); break;
-      default: AppendJsonString(m_row, cp932); break;
-    }
+    AppendField(format, m_row, cp932, false);
   }
 
   Output& m_out;

@@ -16,6 +16,7 @@
 #include "harvest_rows.h"
 #include "harvest_engine.h"
 #include "harvest_lanes.h"
+#include "harvest_options.h"
 #include "input_decoder.h"
 #include "locked_file.h"
 #include "text_reader.h"
@@ -24,29 +25,15 @@
 namespace numora::cli {
 
 std::string HarvestHelp() {
-  return "usage: numora-cli harvest [--dir DIR] [--cp932] [--stats] [--normalize]\n"
-         "                          [--input-encoding auto|cp932|utf-8] [--threads N]\n"
-         "                          " + RowFormatUsage() + "\n"
-         "                          [FILE...]\n"
-    "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
-    "line and looks up every comma field that begins with a digit by its\n"
-    "longest leading part that is a dictionary key. Prints the rows found as\n"
-    "export lines, the whole input line as the data of each hit's first row.\n"
-    "Output streams as the input is read.\n"
-    "  --input-encoding  auto (default), cp932 or utf-8. auto reads a file that\n"
-    "                    opens with a byte-order mark (UTF-8 or UTF-16), or\n"
-    "                    whose first line that is not ASCII is valid UTF-8, as\n"
-    "                    UTF-8, anything else as cp932. UTF-8 lines are\n"
-    "                    converted before harvesting; a line that is not valid\n"
-    "                    UTF-8 or holds a character Shift-JIS lacks is harvested\n"
-    "                    as its bytes unchanged and reported on stderr.\n"
-    "  --normalize       a field that begins with a digit, a full-width digit,\n"
-    "                    + or ( is looked up as lookup --normalize does.\n"
-    "  --stats           lines read, numbers looked up, rows and time on stderr.\n"
-    "  --threads N       harvest on at most N threads (default 0: one for each\n"
-    "                    processor the process may run on, as taskset and the\n"
-    "                    CPU quota allow). 1 harvests on the reading thread alone.\n" +
-         RowFormatHelp() +
+  const std::string indent(26, ' ');  // below the first option of the usage line
+  return OptionUsage("usage: numora-cli harvest ", "[--dir DIR] [--cp932]", kHarvestOptions) + indent +
+         RowFormatUsage("harvest") + "\n" + indent + "[FILE...]\n" +
+         "Reads each FILE (standard input when there is none, or for \"-\") line by\n"
+         "line and looks up every comma field that begins with a digit by its\n"
+         "longest leading part that is a dictionary key. Prints the rows found as\n"
+         "export lines, the whole input line as the data of each hit's first row.\n"
+         "Output streams as the input is read.\n" +
+         OptionHelp(kHarvestOptions) + RowFormatHelp("harvest") +
          "csv, tsv and jsonl add the file, line number and field index of each row.\n"
          "A progress display appears on stderr for large input when it is a\n"
          "terminal. Exit status 1 when nothing was found, 2 when a FILE cannot be read.\n";

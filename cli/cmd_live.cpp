@@ -8,7 +8,7 @@ namespace numora::cli {
 
 std::string LiveHelp() {
   return "usage: numora-cli live [--dir DIR] [--cp932]\n"
-         "                       " + RowFormatUsage() + "\n"
+         "                       " + RowFormatUsage("live") + "\n"
          "                       TEXT...\n"
     "Feeds each TEXT to the live lookup in turn, as the number box would see\n"
     "it while a number is typed (for example: live 0 09 090 0901 09012\n"
@@ -16,7 +16,7 @@ std::string LiveHelp() {
     "that is a dictionary key adds its rows (once, until another key has been\n"
     "found); eleven digits beginning 090 or 070 complete the row added last.\n"
     "Kind 4 is a mail link.\n" +
-         RowFormatHelp() + "Exit status 1 when the list stays empty.\n";
+         RowFormatHelp("live") + "Exit status 1 when the list stays empty.\n";
 }
 
 int RunLive(const Args& args) {

@@ -7,7 +7,7 @@ namespace numora::cli {
 
 std::string LookupHelp() {
   return "usage: numora-cli lookup [--dir DIR] [--cp932] [--normalize]\n"
-         "                         " + RowFormatUsage() + "\n"
+         "                         " + RowFormatUsage("lookup") + "\n"
          "                         NUMBER...\n"
     "Looks each NUMBER up by its longest leading part that is a dictionary key\n"
     "and prints the rows it adds as export lines: number, name (carrier or\n"
@@ -19,7 +19,7 @@ std::string LookupHelp() {
     "               forms, \xE3\x83\xBC and \xEF\xBC\x8D) dropped, full-width digits made ASCII,\n"
     "               +81, +81 (0) and 0081 made a leading 0. Each row shows the\n"
     "               number as written, then the digits looked up.\n" +
-         RowFormatHelp() + "Exit status 1 when no number was found.\n";
+         RowFormatHelp("lookup") + "Exit status 1 when no number was found.\n";
 }
 
 int RunLookup(const Args& args) {

@@ -7,13 +7,13 @@ namespace numora::cli {
 
 std::string ReverseHelp() {
   return "usage: numora-cli reverse [--dir DIR] [--cp932]\n"
-         "                          " + RowFormatUsage() + "\n"
+         "                          " + RowFormatUsage("reverse") + "\n"
          "                          NAME...\n"
     "Lists the number prefixes of each NAME: a carrier's name gives its\n"
     "carrier code's prefixes (with the carrier's data text), any other text\n"
     "the prefixes of its longest leading part that is a region name. Prints\n"
     "one export line per prefix: prefix, NAME and data.\n" +
-         RowFormatHelp() + "Exit status 1 when nothing was found.\n";
+         RowFormatHelp("reverse") + "Exit status 1 when nothing was found.\n";
 }
 
 int RunReverse(const Args& args) {

@@ -1,6 +1,7 @@
 // The command table of numora-cli: each command's name, summary, help,
 // options and handler.
 #include "cli_commands.h"
+#include "harvest_options.h"
 #include "row_format.h"
 
 namespace numora::cli {
@@ -25,8 +26,8 @@ const std::vector<Command>& Commands() {
       {"reverse", "list the number prefixes of a region or carrier", ReverseHelp, RowFormatOptions({}),
        RunReverse},
       {"harvest", "look up every number in text files", HarvestHelp,
-       RowFormatOptions({{"--stats", "--normalize"}, {"--input-encoding", "--threads"}}), RunHarvest},
-      {"format", "write numbers in their hyphenated groups and check them", Fixed<kFormatHelp>,
+       RowFormatOptions(OptionsOf(kHarvestOptions)), RunHarvest},
+      {"format", "write numbers in their hyphenated groups and check them", FormatHelp,
        {{"--normalize", "--header", "--crlf"}, {"--format", "--input-encoding", "--threads"}}, RunFormat},
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},

@@ -224,38 +224,40 @@ const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kin
 namespace {
 
 // "a, b or c"
-std::string ListOf(const std::vector<std::string_view>& names, std::string_view last) {
+std::string ListOf(const std::vector<std::string_view>& names, std::string_view last,
+                   std::string_view separator = ", ") {
   std::string list;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += i + 1 == names.size() ? last : ", "sv;
+    if (i > 0) list += i + 1 == names.size() ? last : separator;
     list += names[i];
   }
   return list;
 }
 
-std::vector<std::string_view> FormatNames(bool RowFormatInfo::*applies = nullptr) {
+// The names of the formats `command` takes, those `applies` marks when given.
+std::vector<std::string_view> FormatNames(std::string_view command, bool RowFormatInfo::*applies = nullptr) {
   std::vector<std::string_view> names;
   for (const RowFormatInfo& info : kRowFormats) {
-    if (applies == nullptr || info.*applies) names.push_back(info.name);
+    if (TakesFormat(command, info) && (applies == nullptr || info.*applies)) names.push_back(info.name);
   }
   return names;
 }
 
 }  // namespace
 
-OptionSpec RowFormatOptions(OptionSpec own) {
+std::string FormatNameList(std::string_view command, std::string_view separator, std::string_view last,
+                           bool RowFormatInfo::*applies) {
+  return ListOf(FormatNames(command, applies), last, separator);
+}
+
+OptionTable RowFormatOptions(OptionTable own) {
   for (const FormatOption& option : kFormatOptions) own.flags.insert(std::string(option.flag));
   own.valued.insert("--format");
   return own;
 }
 
-std::string RowFormatUsage() {
-  std::string usage = "[--format ";
-  for (const std::string_view name : FormatNames()) {
-    if (usage.back() != ' ') usage += '|';
-    usage += name;
-  }
-  usage += ']';
+std::string RowFormatUsage(std::string_view command) {
+  std::string usage = "[--format " + FormatNameList(command, "|", "|") + "]";
   for (const FormatOption& option : kFormatOptions) {
     usage += " [";
     usage += option.flag;
@@ -264,28 +266,46 @@ std::string RowFormatUsage() {
   return usage;
 }
 
-std::string RowFormatHelp() {
-  std::vector<std::string_view> names = FormatNames();
-  std::string help = "  --format          " + std::string(names.front()) + " (default), ";
+std::string RowFormatHelp(std::string_view command) {
+  std::vector<std::string_view> names = FormatNames(command);
+  std::string help;
+  const std::string first(names.front());
   names.erase(names.begin());
-  help += ListOf(names, " or ") + "; see numora-cli(1).\n";
+  AppendOptionHelp(help, "--format", first + " (default), " + ListOf(names, " or ") + "; see numora-cli(1).");
   for (const FormatOption& option : kFormatOptions) {
-    std::string line = "  " + std::string(option.flag);
-    // A flag that fills the column has its text on the next line.
-    line = line.size() < 20 ? line + std::string(20 - line.size(), ' ') : line + "\n" + std::string(20, ' ');
-    help += line + ListOf(FormatNames(option.applies), " and ") + ": " + std::string(option.help) + ".\n";
+    AppendOptionHelp(help, option.flag,
+                     ListOf(FormatNames(command, option.applies), " and ") + ": " + std::string(option.help) + ".");
   }
   return help;
 }
 
+const RowFormatInfo* RequestedFormat(const Args& args) {
+  if (args.values.count("--format") == 0) return nullptr;
+  const std::string name = args.Value("--format");
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (info.name == name && TakesFormat(args.command, info)) return &info;
+  }
+  throw UsageError("--format must be " + ListOf(FormatNames(args.command), " or ") + ", not '" + name + "'");
+}
+
+void CheckFormatOptions(const Args& args, const RowFormatInfo* format) {
+  if (format != nullptr && !format->cp932 && args.Has("--cp932")) {
+    throw UsageError("--format " + std::string(format->name) + " cannot be combined with --cp932: " +
+                     std::string(format->title) + " text is UTF-8");
+  }
+  for (const FormatOption& option : kFormatOptions) {
+    if (option.refusedElsewhere && (format == nullptr || !(format->*option.applies)) &&
+        args.Has(std::string(option.flag))) {
+      throw UsageError(std::string(option.flag) + " goes with --format " +
+                       ListOf(FormatNames(args.command, option.applies), " or "));
+    }
+  }
+}
+
 RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   RowLayout layout;
-  const std::string name = args.Value("--format", std::string(kRowFormats.front().name));
-  const auto* info = std::find_if(kRowFormats.begin(), kRowFormats.end(),
-                                  [&name](const RowFormatInfo& f) { return f.name == name; });
-  if (info == kRowFormats.end()) {
-    throw UsageError("--format must be " + ListOf(FormatNames(), " or ") + ", not '" + name + "'");
-  }
+  const RowFormatInfo* requested = RequestedFormat(args);
+  const RowFormatInfo* info = requested != nullptr ? requested : &kRowFormats.front();
   layout.format = info->format;
   layout.header = args.Has("--header");
   layout.crlf = args.Has("--crlf");
@@ -299,16 +319,7 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
     LoadWrittenForms(args.Dir(), *forms, false);
     layout.forms = std::move(forms);
   }
-  if (layout.cp932 && !info->cp932) {
-    throw UsageError("--format " + name + " cannot be combined with --cp932: " + std::string(info->title) +
-                     " text is UTF-8");
-  }
-  for (const FormatOption& option : kFormatOptions) {
-    if (option.refusedElsewhere && !(*info.*option.applies) && args.Has(std::string(option.flag))) {
-      throw UsageError(std::string(option.flag) + " goes with --format " +
-                       ListOf(FormatNames(option.applies), " or "));
-    }
-  }
+  CheckFormatOptions(args, info);
   return layout;
 }
 
@@ -322,6 +333,15 @@ void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
 
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
   AppendJson<text_scan::ScanGroup>(out, cp932, forUtf8);
+}
+
+void AppendField(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8) {
+  switch (FormatInfo(format).quoting) {
+    case FieldQuoting::kCsvQuotes: AppendCsvField(out, cp932, forUtf8); return;
+    case FieldQuoting::kBackslashEscapes: AppendTsvField(out, cp932, forUtf8); return;
+    case FieldQuoting::kJsonString: AppendJsonString(out, cp932, forUtf8); return;
+    case FieldQuoting::kNone: out.append(cp932); return;
+  }
 }
 
 void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932) {
@@ -399,12 +419,7 @@ void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
     return;
   }
   // ASCII (numbers, keys) escapes to ASCII, which needs no conversion.
-  switch (m_info.quoting) {
-    case FieldQuoting::kCsvQuotes: AppendCsvField(out, cp932, !m_layout.cp932); return;
-    case FieldQuoting::kBackslashEscapes: AppendTsvField(out, cp932, !m_layout.cp932); return;
-    case FieldQuoting::kJsonString: AppendJsonString(out, cp932, !m_layout.cp932); return;
-    case FieldQuoting::kNone: out.append(cp932); return;
-  }
+  AppendField(m_info.format, out, cp932, !m_layout.cp932);
 }
 
 void CRowPrinter::PutText(std::string_view cp932) {

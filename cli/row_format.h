@@ -44,34 +44,73 @@ enum class StrayLeadByte {
   kEscaped,  // as \xHH, since the backslash of an escape after it would pair with it
 };
 
+// A field an entry leaves out takes the value given here: a format states
+// what sets it apart.
 struct RowFormatInfo {
   RowFormat format;
   std::string_view name;   // as --format takes it
   std::string_view title;  // the format's own name, for messages
   RowShape shape;
-  char separator;  // between the fields of a delimited row
-  FieldQuoting quoting;
-  std::string_view escaped;  // the ASCII bytes the quoting escapes,
-  bool escapesControls;      // and the control bytes 00-1F and 7F
-  std::string_view quotedWhen;  // csv: a field holding one of these is quoted
-  StrayLeadByte strayLead;
+  char separator = ',';  // between the fields of a delimited row
+  FieldQuoting quoting = FieldQuoting::kNone;
+  std::string_view escaped = {};     // the ASCII bytes the quoting escapes,
+  bool escapesControls = false;      // and the control bytes 00-1F and 7F
+  std::string_view quotedWhen = {};  // csv: a field holding one of these is quoted
+  StrayLeadByte strayLead = StrayLeadByte::kKept;
   // Which of the options that only some formats take apply.
-  bool header;           // a line of column names first
-  bool crlf;             // CR LF after each row
-  bool cp932;            // the stored Shift-JIS bytes rather than UTF-8
-  bool kinds;            // the kind and a tab before each line
-  bool spreadsheetSafe;  // a leading ' on a field a spreadsheet would run
+  bool header = false;           // a line of column names first
+  bool crlf = false;             // CR LF after each row
+  bool cp932 = false;            // the stored Shift-JIS bytes rather than UTF-8
+  bool kinds = false;            // the kind and a tab before each line
+  bool spreadsheetSafe = false;  // a leading ' on a field a spreadsheet would run
+  // The commands whose --format takes it, by their names in the command
+  // table, a space between two. The format command writes numbers, not
+  // result rows, and takes the formats that make a row of named columns.
+  std::string_view commands;
 };
 
 inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
-    {RowFormat::kExport, "export", "export line", RowShape::kExportLine, ',', FieldQuoting::kNone, "", false, "",
-     StrayLeadByte::kKept, false, false, true, true, false},
-    {RowFormat::kCsv, "csv", "CSV", RowShape::kDelimited, ',', FieldQuoting::kCsvQuotes, "\"", false, "\",\r\n",
-     StrayLeadByte::kKept, true, true, true, false, true},
-    {RowFormat::kTsv, "tsv", "TSV", RowShape::kDelimited, '\t', FieldQuoting::kBackslashEscapes, "\t\n\r\\", false, "",
-     StrayLeadByte::kEscaped, true, true, true, false, true},
-    {RowFormat::kJsonl, "jsonl", "JSON", RowShape::kJsonObject, ',', FieldQuoting::kJsonString, "\"\\", true, "",
-     StrayLeadByte::kKept, false, true, false, false, false},
+    {.format = RowFormat::kExport,
+     .name = "export",
+     .title = "export line",
+     .shape = RowShape::kExportLine,
+     .cp932 = true,
+     .kinds = true,
+     .commands = "lookup live reverse harvest"},
+    {.format = RowFormat::kCsv,
+     .name = "csv",
+     .title = "CSV",
+     .shape = RowShape::kDelimited,
+     .quoting = FieldQuoting::kCsvQuotes,
+     .escaped = "\"",
+     .quotedWhen = "\",\r\n",
+     .header = true,
+     .crlf = true,
+     .cp932 = true,
+     .spreadsheetSafe = true,
+     .commands = "lookup live reverse harvest format"},
+    {.format = RowFormat::kTsv,
+     .name = "tsv",
+     .title = "TSV",
+     .shape = RowShape::kDelimited,
+     .separator = '\t',
+     .quoting = FieldQuoting::kBackslashEscapes,
+     .escaped = "\t\n\r\\",
+     .strayLead = StrayLeadByte::kEscaped,
+     .header = true,
+     .crlf = true,
+     .cp932 = true,
+     .spreadsheetSafe = true,
+     .commands = "lookup live reverse harvest format"},
+    {.format = RowFormat::kJsonl,
+     .name = "jsonl",
+     .title = "JSON",
+     .shape = RowShape::kJsonObject,
+     .quoting = FieldQuoting::kJsonString,
+     .escaped = "\"\\",
+     .escapesControls = true,
+     .crlf = true,
+     .commands = "lookup live reverse harvest format"},
 }};
 
 // The entry of `format`.
@@ -112,6 +151,16 @@ static_assert([] {
   return true;
 }(), "a format escapes more single bytes than the one-pass conversion looks for a group at a time");
 
+// Whether the --format of `command` takes `info`.
+constexpr bool TakesFormat(std::string_view command, const RowFormatInfo& info) {
+  for (std::string_view rest = info.commands; !rest.empty();) {
+    const std::size_t space = rest.find(' ');
+    if (rest.substr(0, space) == command) return true;
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+  }
+  return false;
+}
+
 // An option that only some formats take.
 struct FormatOption {
   std::string_view flag;
@@ -129,14 +178,29 @@ inline constexpr std::array<FormatOption, 4> kFormatOptions = {{
 }};
 
 // The options of the row-printing commands, added to a command's own.
-OptionSpec RowFormatOptions(OptionSpec own);
+OptionTable RowFormatOptions(OptionTable own);
 
 // "[--format export|csv|tsv|jsonl] [--header] [--crlf] [--spreadsheet-safe] [--kinds]"
-// for a command's usage line.
-std::string RowFormatUsage();
+// for the usage line of `command`.
+std::string RowFormatUsage(std::string_view command);
 // The lines of --help that explain --format and the options above, each
-// saying which formats it goes with.
-std::string RowFormatHelp();
+// saying which of the formats of `command` it goes with.
+std::string RowFormatHelp(std::string_view command);
+
+// The names of the formats `command` takes (those whose `applies` is set,
+// when given), joined by `separator`, the last two by `last`:
+// "csv, tsv or jsonl".
+std::string FormatNameList(std::string_view command, std::string_view separator, std::string_view last,
+                           bool RowFormatInfo::*applies = nullptr);
+
+// The entry that --format names, when the command of `args` takes it; null
+// when --format is not given. Throws UsageError for any other name, with
+// the names the command takes.
+const RowFormatInfo* RequestedFormat(const Args& args);
+// Throws UsageError for --cp932 with a format that is UTF-8 text, and for an
+// option of kFormatOptions refused elsewhere that `format` (null: rows that
+// are no format of the table) has no use for.
+void CheckFormatOptions(const Args& args, const RowFormatInfo* format);
 
 struct RowLayout {
   RowFormat format = RowFormat::kExport;
@@ -271,6 +335,8 @@ void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8 = fal
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8 = false);
 // JSON string contents: quote, backslash and control characters escaped.
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8 = false);
+// A field escaped in `format`: the escaper above that its quoting names.
+void AppendField(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8);
 // A field escaped in `format` and converted to UTF-8 in one pass: what the
 // escapers above with `forUtf8`, then Cp932ToUtf8, make of it.
 void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_commands.h"
+#include "harvest_options.h"
 #include "row_format.h"
 #include "test_support.h"
 
@@ -37,21 +38,48 @@ std::set<std::string> Offered(const std::string& line) {
 TEST(BashCompletion, OffersEveryOptionOfEachCommand) {
   if (!HaveBash()) GTEST_SKIP() << "bash is not available";
   for (const cli::Command& c : cli::Commands()) {
-    const cli::OptionSpec spec = cli::CommonOptions(c.options);
+    const cli::OptionTable options = cli::CommonOptions(c.options);
     std::set<std::string> expected;
-    for (const std::string& flag : spec.flags) {
+    for (const std::string& flag : options.flags) {
       if (flag.starts_with("--")) expected.insert(flag);
     }
-    expected.insert(spec.valued.begin(), spec.valued.end());
+    expected.insert(options.valued.begin(), options.valued.end());
     EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --"), expected) << c.name;
   }
 }
 
-TEST(BashCompletion, OffersEveryOutputFormat) {
+TEST(BashCompletion, OffersTheOutputFormatsOfEachCommand) {
   if (!HaveBash()) GTEST_SKIP() << "bash is not available";
-  std::set<std::string> expected;
-  for (const cli::RowFormatInfo& info : cli::kRowFormats) expected.insert(std::string(info.name));
-  EXPECT_EQ(Offered("numora-cli lookup --format "), expected);
+  bool any = false;
+  for (const cli::Command& c : cli::Commands()) {
+    if (c.options.valued.count("--format") == 0) continue;
+    any = true;
+    std::set<std::string> expected;
+    for (const cli::RowFormatInfo& info : cli::kRowFormats) {
+      if (cli::TakesFormat(c.name, info)) expected.insert(std::string(info.name));
+    }
+    EXPECT_EQ(Offered(std::string("numora-cli ") + c.name + " --format "), expected) << c.name;
+  }
+  EXPECT_TRUE(any);
+}
+
+// A harvest option's value: its choices, or nothing to choose from (a
+// number) when it has none.
+TEST(BashCompletion, OffersTheValuesOfEachHarvestOption) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
+  for (const cli::OptionRow& row : cli::kHarvestOptions) {
+    if (row.value.empty()) continue;
+    std::set<std::string> expected;
+    if (row.value.find('|') != std::string_view::npos) {
+      std::istringstream choices{std::string(row.value)};
+      for (std::string choice; std::getline(choices, choice, '|');) expected.insert(choice);
+    }
+    EXPECT_EQ(Offered("numora-cli harvest " + std::string(row.flag) + " "), expected) << row.flag;
+  }
+}
+
+TEST(BashCompletion, OffersEveryCommand) {
+  if (!HaveBash()) GTEST_SKIP() << "bash is not available";
   std::set<std::string> commands;
   for (const cli::Command& c : cli::Commands()) commands.insert(c.name);
   commands.insert({"--help", "--version"});

@@ -3,10 +3,14 @@
 // missing or malformed table does.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "cli/manual_page.h"
+#include "cli_commands.h"
+#include "row_format.h"
 #include "test_support.h"
 
 namespace numora::test {
@@ -100,6 +104,84 @@ TEST(FormatCommand, UsageErrors) {
     EXPECT_EQ(r.status, 2) << args[4];
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err, "");
+  }
+}
+
+// Each command with --format takes what the format table says it takes and
+// refuses the rest, naming the formats it takes; the format command refuses
+// export, whose columns are those of a result row.
+TEST(FormatCommand, TakesTheFormatsTheTableGivesIt) {
+  bool refusedAny = false;
+  for (const cli::Command& c : cli::Commands()) {
+    if (c.options.valued.count("--format") == 0) continue;
+    const std::vector<std::string> taking = {c.name, "--dir", kSample, "--format"};
+    for (const cli::RowFormatInfo& info : cli::kRowFormats) {
+      std::vector<std::string> args = taking;
+      args.push_back(std::string(info.name));
+      args.push_back("0312345678");
+      const CliResult r = RunCli(args);
+      const std::string what = std::string(c.name) + " --format " + std::string(info.name);
+      if (cli::TakesFormat(c.name, info)) {
+        // (harvest takes the number for a file it cannot read: no word of --format)
+        EXPECT_EQ(r.err.find("--format"), std::string::npos) << what << ": " << r.err;
+        continue;
+      }
+      refusedAny = true;
+      EXPECT_EQ(r.status, 2) << what;
+      EXPECT_EQ(r.out, "") << what;
+      EXPECT_NE(r.err.find("--format must be "), std::string::npos) << what << ": " << r.err;
+      EXPECT_NE(r.err.find("not '" + std::string(info.name) + "'"), std::string::npos) << what << ": " << r.err;
+      for (const cli::RowFormatInfo& taken : cli::kRowFormats) {
+        if (cli::TakesFormat(c.name, taken)) {
+          EXPECT_NE(r.err.find(std::string(taken.name)), std::string::npos) << what << ": " << r.err;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(refusedAny);
+  // As a user reads it.
+  const CliResult r = RunCli({"format", "--dir", kSample, "--format", "export", "0312345678"});
+  EXPECT_EQ(r.err, "numora-cli: --format must be csv, tsv or jsonl, not 'export'\n");
+}
+
+// The table names only commands there are, each of them taking --format.
+TEST(FormatCommand, FormatTableNamesCommandsThatTakeFormats) {
+  for (const cli::RowFormatInfo& info : cli::kRowFormats) {
+    std::string rest(info.commands);
+    EXPECT_FALSE(rest.empty()) << info.name;
+    std::size_t named = 0;
+    for (const cli::Command& c : cli::Commands()) {
+      if (!cli::TakesFormat(c.name, info)) continue;
+      ++named;
+      EXPECT_EQ(c.options.valued.count("--format"), 1u) << info.name << ": " << c.name;
+    }
+    std::size_t words = 1;
+    for (const char ch : rest) words += ch == ' ' ? 1 : 0;
+    EXPECT_EQ(named, words) << info.name << ": '" << rest << "'";
+  }
+}
+
+// numora-cli(1) names the formats each command takes: the format command in
+// its synopsis, the commands that print result rows in the entry of their
+// --format.
+TEST(FormatCommand, ManualPageNamesTheFormatsOfEachCommand) {
+  const std::string page = ManualPage();
+  ASSERT_FALSE(page.empty());
+  std::string synopsis;
+  std::string entry;
+  std::istringstream lines(page);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(".BR format \"")) synopsis = line;
+    if (line.starts_with(".BR \\-\\-format \"")) entry = line;
+  }
+  for (const cli::Command& c : cli::Commands()) {
+    if (c.options.valued.count("--format") == 0) continue;
+    const std::string names = InRoff(cli::FormatNameList(c.name, "|", "|"));
+    if (std::string_view(c.name) == "format") {
+      EXPECT_NE(synopsis.find("[\\-\\-format " + names + "]"), std::string::npos) << synopsis;
+    } else {
+      EXPECT_EQ(entry, ".BR \\-\\-format \" " + names + "\"") << c.name;
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 # and checks what is offered. Usage: check_completion.sh COMPLETION_FILE
 # With a command line as well, prints what is offered for it (sorted, one
 # line) and checks nothing: the CLI tests hold the offers to the CLI's own
-# tables that way.
+# tables that way (each command's options, the formats each command's
+# --format takes), so that no list of them is copied here.
 set -u
 # The offers are compared sorted, and sort follows the locale ("--help"
 # sorts among the letters in en_US); and no completion file of the user's
@@ -58,14 +59,12 @@ expect() {
 expect "numora-cli " "--help --version build dump format get harvest import keys live lookup reverse serve "
 expect "numora-cli har" "harvest "
 expect "numora-cli harvest --input-encoding " "auto cp932 utf-8 "
-expect "numora-cli lookup --format " "csv export jsonl tsv "
 expect "numora-cli lookup --n" "--normalize "
 expect "numora-cli live --n" " "
 expect "numora-cli harvest --st" "--stats "
 expect "numora-cli lookup --sp" "--spreadsheet-safe "
 expect "numora-cli keys --r" "--reverse "
 expect "numora-cli fo" "format "
-expect "numora-cli format --format " "csv jsonl tsv "
 expect "numora-cli format --n" "--normalize "
 expect "numora-cli se" "serve "
 expect "numora-cli serve --t" "--token-file "

@@ -151,7 +151,7 @@ CCidResponse CCidService::AnswerLookup(const CServedData& data, const CCallerNum
   r.m_strType = kJsonType;
   m_counters.m_nAnswers.fetch_add(1, std::memory_order_relaxed);
   std::string& body = r.m_strBody;
-  body = "{";
+  body.assign(1, '{');
   AppendJsonText(body, "number", sent);
   if (caller.m_nKind != CallerKind::kNumber) {
     m_counters.m_nUnknown.fetch_add(1, std::memory_order_relaxed);

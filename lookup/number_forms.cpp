@@ -259,7 +259,13 @@ bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
     digits.clear();
     return false;
   }
-  if (scan.national != 0) digits.replace(0, scan.national, "0");
+  if (scan.national != 0) {
+    // The international prefix becomes the domestic 0: its last digit turns
+    // into it, the rest goes. (A replace by "0" here makes GCC 12 warn of
+    // overlapping copies that cannot happen.)
+    digits.erase(0, scan.national - 1);
+    digits[0] = '0';
+  }
   parts.label = written.substr(0, scan.label);
   parts.extension = ExtensionAfter(written, scan.end);
   return true;
@@ -291,7 +297,10 @@ bool NormalizeNumber(std::string_view written, std::string& digits) {
     digits.clear();
     return false;
   }
-  if (scan.national != 0) digits.replace(0, scan.national, "0");
+  if (scan.national != 0) {
+    digits.erase(0, scan.national - 1);
+    digits[0] = '0';
+  }
   return true;
 }
 

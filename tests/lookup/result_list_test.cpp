@@ -227,12 +227,13 @@ TEST(NumoraDoc, AfterARearrangementTheListGrowsChangesAndRollsBackAsAnyOther) {
 TEST(NumoraDoc, RowsOfManyMegabytesReadBackWholeAndRollBack) {
   CNumoraDoc doc;
   const auto dataOf = [](int i) { return std::string(3000 + i % 7, static_cast<char>('a' + i % 26)); };
-  for (int i = 0; i < 4000; ++i) doc.AddEntry("0" + std::to_string(300000 + i), "n" + std::to_string(i % 50), dataOf(i));
+  const auto numberOf = [](int i) { return std::to_string(300000 + i).insert(0, 1, '0'); };
+  for (int i = 0; i < 4000; ++i) doc.AddEntry(numberOf(i), std::to_string(i % 50).insert(0, 1, 'n'), dataOf(i));
   const CNumoraDoc::CEntryMark mark = doc.MarkRows();
-  for (int i = 4000; i < 7000; ++i) doc.AddEntry("0" + std::to_string(300000 + i), "m", dataOf(i));
+  for (int i = 4000; i < 7000; ++i) doc.AddEntry(numberOf(i), "m", dataOf(i));
   ASSERT_EQ(doc.GetEntryCount(), 7000);
   for (const int i : {0, 1, 2999, 3999, 4000, 6999}) {
-    EXPECT_EQ(doc.GetEntry(i).m_strNumber, "0" + std::to_string(300000 + i)) << i;
+    EXPECT_EQ(doc.GetEntry(i).m_strNumber, numberOf(i)) << i;
     EXPECT_TRUE(doc.GetEntry(i).m_strData == dataOf(i)) << i;
   }
   doc.RollBack(mark);

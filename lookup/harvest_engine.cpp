@@ -305,7 +305,12 @@ void CHarvestEngine::Submit() {
     // end that fits, so a full one is a little short of the size.) The
     // first batch is harvested here in any case: its rows tell whether the
     // lines are worth workers at all.
-    const bool start = m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle + m_nSpinning == 0 &&
+    // Its rows would fill the budget for held rows by themselves (lines of
+    // hundreds of numbers): workers would only wait by turns and copy the
+    // rows once more. It is harvested here, straight out, once the batches
+    // before it are, and starts no worker.
+    const bool alone = m_nMostWorkers > 0 && LikelyChunks(*job) >= std::max<std::size_t>(m_nMostChunks / 2, 1);
+    const bool start = !alone && m_nMostWorkers > 0 && !m_noMoreWorkers && m_nIdle + m_nSpinning == 0 &&
                        m_nWorkers < m_nMostWorkers &&
                        (m_nWorkers > 0 || (size >= m_settings.batchBytes / 2 &&
                                            m_nLineBytes.load(std::memory_order_relaxed) > 0));
@@ -315,11 +320,7 @@ void CHarvestEngine::Submit() {
       lock.lock();
     }
     workers = m_nWorkers > 0;
-    if (workers && LikelyChunks(*job) >= std::max<std::size_t>(m_nMostChunks / 2, 1)) {
-      // Its rows would fill the budget for held rows by themselves (lines
-      // of hundreds of numbers): workers would only wait by turns and copy
-      // the rows once more. It is harvested here, straight out, once the
-      // batches before it are.
+    if (workers && alone) {
       lock.unlock();
       WaitWritten();
       workers = false;

@@ -251,10 +251,13 @@ TEST_F(HarvestThreadsTest, HardInputsGiveTheBytesOfOneThread) {
     std::string text;
     RunSetup setup;
     std::vector<std::string> options;
+    // Workers start; dense lines, whose rows would fill the held rows' bound
+    // by themselves, stay on the reading thread.
+    bool workers = true;
   };
   const Case cases[] = {
-      {"dense lines over a tiny bound on held rows", DenseText(40), Threads(4, 8192, 64 * 1024), {}},
-      {"dense lines, csv", DenseText(20), Threads(3, 4096, 100000), {"--format", "csv"}},
+      {"dense lines over a tiny bound on held rows", DenseText(40), Threads(4, 8192, 64 * 1024), {}, false},
+      {"dense lines, csv", DenseText(20), Threads(3, 4096, 100000), {"--format", "csv"}, false},
       {"long CP932 lines copied", LongLines(200, 9000, false), Threads(4, 4096, 1 << 20), {}},
       {"long UTF-8 lines copied", LongLines(200, 9000, true), Threads(4, 4096, 1 << 20), {"--format", "jsonl"}},
       {"long lines harvested in place", LongLines(100, 9000, true), Threads(3, 64, 1 << 20, 6000), {}},
@@ -273,7 +276,11 @@ TEST_F(HarvestThreadsTest, HardInputsGiveTheBytesOfOneThread) {
     const Harvested one = HarvestIn(dir, named, Single(), empty);
     ASSERT_EQ(one.status, 0) << one.err;
     const Harvested many = HarvestIn(dir, named, c.setup, empty);
-    EXPECT_GT(many.starts, 0);
+    if (c.workers) {
+      EXPECT_GT(many.starts, 0);
+    } else {
+      EXPECT_EQ(many.starts, 0);
+    }
     EXPECT_TRUE(many.err == one.err) << many.err.substr(0, 500) << "\nagainst\n" << one.err.substr(0, 500);
     EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes against " << one.out.size();
     const Harvested stdin1 = HarvestIn(dir, piped, Single(), file);

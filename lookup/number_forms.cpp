@@ -244,17 +244,14 @@ CScan ScanWrittenNumber(std::string_view written, std::string* digits) {
 // prefix, of Japan.
 bool IsNumber(const CScan& scan) { return scan.national != std::string::npos && scan.count > scan.national; }
 
-}  // namespace
-
-bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
-  std::string& digits = parts.digits;
-  parts.label = {};
-  parts.extension = {};
+// The domestic digits of `written` into `digits` (empty when it holds no
+// number), and how it was scanned.
+bool DigitsOf(std::string_view written, std::string& digits, CScan& scan) {
   digits.clear();
   // Never more digits than bytes: room taken once, so a long number is not
   // copied again and again as the digits grow.
   digits.reserve(written.size());
-  const CScan scan = ScanWrittenNumber(written, &digits);
+  scan = ScanWrittenNumber(written, &digits);
   if (!IsNumber(scan)) {
     digits.clear();
     return false;
@@ -266,6 +263,16 @@ bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
     digits.erase(0, scan.national - 1);
     digits[0] = '0';
   }
+  return true;
+}
+
+}  // namespace
+
+bool SplitWrittenNumber(std::string_view written, CWrittenParts& parts) {
+  parts.label = {};
+  parts.extension = {};
+  CScan scan;
+  if (!DigitsOf(written, parts.digits, scan)) return false;
   parts.label = written.substr(0, scan.label);
   parts.extension = ExtensionAfter(written, scan.end);
   return true;
@@ -290,18 +297,8 @@ std::string_view WrittenExtension(std::string_view written) {
 bool NormalizeNumber(std::string_view written, std::string& digits) {
   // SplitWrittenNumber without looking for the extension: the harvest asks
   // this for every field that may be a number.
-  digits.clear();
-  digits.reserve(written.size());
-  const CScan scan = ScanWrittenNumber(written, &digits);
-  if (!IsNumber(scan)) {
-    digits.clear();
-    return false;
-  }
-  if (scan.national != 0) {
-    digits.erase(0, scan.national - 1);
-    digits[0] = '0';
-  }
-  return true;
+  CScan scan;
+  return DigitsOf(written, digits, scan);
 }
 
 bool MayBeWrittenNumber(std::string_view field) {

@@ -65,7 +65,12 @@ CMainFrame::CMainFrame(CNumoraDoc& doc, const CTelDataBase& forward, const CTelD
   m_actions.Connect(ID_EDIT_PASTE, mine, this, [this] { OnEditPaste(); });
   m_actions.Connect(ID_REVERSE_SEARCH, mine, this, [this] { OnReverseSearch(); });
   m_actions.Connect(ID_VIEW_TOOLBAR, mine, this, [this] { m_pToolBar->setVisible(!m_pToolBar->isVisible()); });
-  m_actions.Connect(ID_VIEW_STATUS_BAR, mine, this, [this] { statusBar()->setVisible(!statusBar()->isVisible()); });
+  // The status bar tells no change of its visibility (the tool bar does,
+  // visibilityChanged): its mark follows where it is shown or hidden.
+  m_actions.Connect(ID_VIEW_STATUS_BAR, mine, this, [this] {
+    statusBar()->setVisible(!statusBar()->isVisible());
+    UpdateCheckMarks();
+  });
   m_actions.Connect(ID_VIEW_GROUP_HYPHENS, mine, this, [this] { OnViewGroupHyphens(); });
   // The choice of the last run.
   GetView()->GetModel().ShowWrittenNumbers(platform::ReadGroupHyphens());
@@ -242,7 +247,6 @@ void CMainFrame::SetTitle(const QString& documentTitle) {
 
 void CMainFrame::OnIdle() {
   UpdateLockKeys();
-  UpdateCheckMarks();
   // Not while files are read (their rows go into the list meanwhile): the
   // poll runs again when the reading ends.
   if (m_bReading) return;

@@ -226,6 +226,9 @@ TEST_F(CommandsTest, MenuTextsCheckMarksAndToolbarFollowTheCommandTable) {
   EXPECT_TRUE(status->isChecked());
   toolbar->trigger();
   status->trigger();
+  // The marks follow at once, not at the next idle.
+  EXPECT_FALSE(toolbar->isChecked());
+  EXPECT_FALSE(status->isChecked());
   Idle();
   EXPECT_TRUE(Frame().GetToolBar()->isHidden());
   EXPECT_FALSE(Frame().GetNumberBand()->isHidden());  // the number box stays

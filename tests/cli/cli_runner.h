@@ -28,6 +28,17 @@ struct CliResult {
   std::string err;
 };
 
+// In a child: runs numora-cli with `args` in place of this process (exit
+// 127 when it cannot be started).
+[[noreturn]] inline void ExecCli(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(NUMORA_CLI_PATH));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(NUMORA_CLI_PATH, argv.data());
+  ::_exit(127);
+}
+
 // Runs numora-cli with `args` in the working directory `cwd`, with `input` on
 // its standard input. Without a `cwd` the run gets an empty folder of its
 // own: numora-cli reads and writes the current directory when no --dir is
@@ -60,12 +71,7 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
       ::setrlimit(RLIMIT_FSIZE, &rl);
     }
     ::alarm(limits.seconds);  // kept across exec: a hang ends the run, not the test suite
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(NUMORA_CLI_PATH));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(NUMORA_CLI_PATH, argv.data());
-    ::_exit(127);
+    ExecCli(args);
   }
   CliResult result;
   int wstatus = 0;

@@ -120,12 +120,7 @@ class Service {
         ::setrlimit(RLIMIT_AS, &rl);
       }
       ::alarm(240);  // a service that hangs ends, not the test suite
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(NUMORA_CLI_PATH));
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(NUMORA_CLI_PATH, argv.data());
-      ::_exit(127);
+      ExecCli(args);
     }
     // The port is on the line that says it serves: "... on http://HOST:PORT/".
     const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -38,9 +38,15 @@ extern const char* const kBuildHelp;
 int RunBuild(const Args& args);
 extern const char* const kDumpHelp;
 int RunDump(const Args& args);
-extern const char* const kImportHelp;
+// import and serve live in the whole program (WholeProgramPath); in
+// numora-cli itself these hand the command line over to it.
+std::string ImportHelp();
 int RunImport(const Args& args);
 std::string ServeHelp();
 int RunServe(const Args& args);
+
+// The command line as main was given it, for handing it on whole.
+void KeepCommandLine(char** argv);
+char** KeptCommandLine();
 
 }  // namespace numora::cli

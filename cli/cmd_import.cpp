@@ -4,7 +4,8 @@
 
 namespace numora::cli {
 
-const char* const kImportHelp =
+std::string ImportHelp() {
+  return
     "usage: numora-cli import [--dir DIR] [--check] [--cp932] FILE...\n"
     "Reads the number-allocation files of the Ministry of Internal Affairs and\n"
     "Communications (.xls, .xlsx, or CSV saved from them; the layout is found\n"
@@ -22,6 +23,7 @@ const char* const kImportHelp =
     "January 2025) a number may be served by another carrier now.\n"
     "Exit status 2 when a file cannot be read or is not an allocation file;\n"
     "no source is then changed.\n";
+}
 
 int RunImport(const Args& args) {
   if (args.positional.empty()) throw UsageError("import needs at least one FILE");

@@ -32,7 +32,7 @@ const std::vector<Command>& Commands() {
       {"build", "start both dictionaries, writing database.dat and reverse.dat", Fixed<kBuildHelp>, {},
        RunBuild},
       {"dump", "show what a dictionary file holds", Fixed<kDumpHelp>, {{}, {"--limit"}}, RunDump},
-      {"import", "bring the sources up to date from the ministry's allocation files", Fixed<kImportHelp>,
+      {"import", "bring the sources up to date from the ministry's allocation files", ImportHelp,
        {{"--check"}, {}}, RunImport},
       {"serve", "answer telephone systems' caller-ID lookups over HTTP", ServeHelp,
        {{}, {"--listen", "--token-file", "--unknown", "--access-log"}}, RunServe},

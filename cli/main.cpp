@@ -11,6 +11,8 @@ namespace numora::cli {
 
 namespace {
 
+char** s_argv = nullptr;
+
 void PrintUsage(std::FILE* to) {
   std::fputs("usage: numora-cli COMMAND [options] [arguments]\n\ncommands:\n", to);
   for (const Command& c : Commands()) std::fprintf(to, "  %-9s %s\n", c.name, c.summary);
@@ -26,7 +28,11 @@ void PrintUsage(std::FILE* to) {
 
 }  // namespace
 
+void KeepCommandLine(char** argv) { s_argv = argv; }
+char** KeptCommandLine() { return s_argv; }
+
 int Main(int argc, char** argv) {
+  KeepCommandLine(argv);
   if (argc < 2) {
     PrintUsage(stderr);
     return kExitUsage;

@@ -23,6 +23,7 @@ endif()
 
 set(expected
   bin/numora-cli
+  libexec/numora/numora-cli
   share/bash-completion/completions/numora-cli
   lib/systemd/system/numora-cid.service
   share/icons/hicolor/scalable/apps/numora.svg
@@ -63,6 +64,15 @@ foreach(program numora numora-cli)
     if(not_executable)
       message(FATAL_ERROR "bin/${program} is not executable")
     endif()
+  endif()
+endforeach()
+# import and serve belong to the whole program under libexec, which
+# bin/numora-cli becomes for them.
+foreach(command import serve)
+  execute_process(COMMAND ${PREFIX}/bin/numora-cli ${command} --help
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^usage: numora-cli ${command} " OR err)
+    message(FATAL_ERROR "numora-cli ${command} --help from the install tree: ${status}\n${out}${err}")
   endif()
 endforeach()
 # The shipped dictionary files load as they are, and hold the sample's keys.

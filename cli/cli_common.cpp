@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "cp932.h"
@@ -168,6 +169,26 @@ void Output::Text(std::string_view cp932) {
     if (m_buffer.size() >= m_flushSize) Flush();
     at = end;
   } while (at < cp932.size());
+}
+
+void Output::Label(std::string_view cp932) {
+  // Labels are a few dozen bytes: a longer text is no name and goes as text.
+  constexpr std::size_t kLongestLabel = 256;
+  if (m_raw || cp932.size() > kLongestLabel) {
+    Text(cp932);
+    return;
+  }
+  if (!m_labels) m_labels = std::make_unique<ConvertedLabel[]>(kLabelSlots);
+  const auto at = reinterpret_cast<std::uintptr_t>(cp932.data());
+  ConvertedLabel& slot = m_labels[(at >> 3 ^ at >> 13 ^ cp932.size()) % kLabelSlots];
+  if (slot.at != cp932.data() || slot.cp932 != cp932) {
+    slot.at = cp932.data();
+    slot.cp932.assign(cp932);
+    slot.utf8.clear();
+    AppendCp932AsUtf8(slot.utf8, cp932);
+  }
+  m_buffer.append(slot.utf8);
+  if (m_buffer.size() >= m_flushSize) Flush();
 }
 
 void Output::Plain(std::string_view text) {

@@ -577,14 +577,20 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
     // for UTF-8 it is converted once and its bytes repeated. The data is the
     // last part, after a comma of its own, so the line converted in two
     // gives the bytes of the line converted whole.
-    CExportLineBuilder::ForEachPartBeforeData(number, name, true, add);
     if (m_exportData.in != data) {
       m_exportData.in.assign(data);
       m_exportData.out.clear();
       AppendCp932AsUtf8(m_exportData.out, data);
       m_exportData.out.push_back('\n');
     }
-    m_out.Text(m_line);
+    // The name is one of the dictionary's few, each converted once.
+    CExportLineBuilder::ForEachPartBeforeData(number, name, true, [&](std::string_view part) {
+      if (part.data() == name.data()) {
+        m_out.Label(part);
+      } else {
+        m_out.Text(part);
+      }
+    });
     m_out.Plain(m_exportData.out);
     return;
   }

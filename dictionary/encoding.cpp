@@ -525,6 +525,13 @@ const Cp932Table& TheCp932Table() {
 }  // namespace
 
 void AppendCp932AsUtf8(std::string& out, std::string_view text) {
+  // ASCII reads the same in both: the short ASCII texts of a row (a number,
+  // a kind) go as they are, without the converter's set-up.
+  constexpr std::size_t kShort = 32;
+  if (text.size() <= kShort && IsAscii(text)) {
+    out.append(text);
+    return;
+  }
   // The table asks iconv for every character once (about a millisecond),
   // which pays only in bulk: the first texts of a run, all a single lookup
   // prints, go to iconv whole.

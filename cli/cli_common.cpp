@@ -155,6 +155,15 @@ void SetRawMessages(bool raw) { g_rawMessages = raw; }
 bool RawMessages() { return g_rawMessages; }
 
 void Output::Text(std::string_view cp932) {
+  if (cp932.size() <= kFlushSize) {  // most texts: a field, a row's parts
+    if (m_raw) {
+      m_buffer.append(cp932);
+    } else {
+      AppendCp932AsUtf8(m_buffer, cp932);
+    }
+    if (m_buffer.size() >= m_flushSize) Flush();
+    return;
+  }
   // A long text goes out in pieces, cut between characters, so that it is
   // never held whole a second time in its converted form.
   std::size_t at = 0;
@@ -179,10 +188,12 @@ void Output::Label(std::string_view cp932) {
     return;
   }
   if (!m_labels) m_labels = std::make_unique<ConvertedLabel[]>(kLabelSlots);
-  const auto at = reinterpret_cast<std::uintptr_t>(cp932.data());
-  ConvertedLabel& slot = m_labels[(at >> 3 ^ at >> 13 ^ cp932.size()) % kLabelSlots];
-  if (slot.at != cp932.data() || slot.cp932 != cp932) {
-    slot.at = cp932.data();
+  // Found by their bytes: the dictionary holds a copy of a region's name
+  // for each of its keys.
+  uint32_t hash = 2166136261u;
+  for (const char c : cp932) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  ConvertedLabel& slot = m_labels[(hash ^ hash >> 15) % kLabelSlots];
+  if (slot.cp932 != cp932) {
     slot.cp932.assign(cp932);
     slot.utf8.clear();
     AppendCp932AsUtf8(slot.utf8, cp932);

@@ -135,9 +135,8 @@ class Output {
   ~Output();
   // Writes CP932 text as it stands (or converted), without a line end.
   void Text(std::string_view cp932);
-  // Writes a text that stays where it is while the output is written and
-  // comes again and again: a region or carrier name from the dictionary.
-  // Each is converted once (to the same bytes as Text gives).
+  // Writes a text that comes again and again, a region or carrier name
+  // from the dictionary: each is converted once (to the bytes Text gives).
   void Label(std::string_view cp932);
   // Whether CP932 goes out as it stands (--cp932) rather than as UTF-8.
   bool Raw() const { return m_raw; }
@@ -168,14 +167,13 @@ class Output {
   Sink m_sink;
   std::size_t m_flushSize = kFlushSize;
   std::string m_buffer;
-  // The labels converted so far, found by where they lie, and checked
-  // against their bytes: a harvest has thousands of rows for each of them.
+  // The labels converted so far, by their bytes: a harvest has thousands of
+  // rows for each of them.
   struct ConvertedLabel {
-    const char* at = nullptr;
     std::string cp932;
     std::string utf8;
   };
-  static constexpr std::size_t kLabelSlots = 1024;
+  static constexpr std::size_t kLabelSlots = 4096;
   std::unique_ptr<ConvertedLabel[]> m_labels;
 };
 

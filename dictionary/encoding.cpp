@@ -104,9 +104,15 @@ bool IsAscii(std::string_view text) {
   for (; text.size() - i >= Group::kWidth; i += Group::kWidth) {
     if (Group(text.data() + i).NonAscii() != 0) return false;
   }
-  unsigned char high = 0;
+  // The rest, shorter than a group, a word at a time: a number or a comma.
+  uint64_t high = 0;
+  for (; text.size() - i >= sizeof high; i += sizeof high) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    high |= word;
+  }
   for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
-  return (high & 0x80) == 0;
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 void AppendCp932AsUtf8Plain(std::string& out, std::string_view text) {
@@ -607,10 +613,13 @@ std::string Cp932ToUtf8(std::string_view text) {
 
 namespace {
 
-// What iconv makes of every character of the Basic Multilingual Plane, asked
-// once, so that bulk text (a harvested UTF-8 file, line by line) goes to
-// CP932 by lookup instead of a converter call per line. Every character is
-// asked, not only those that CP932's own codes read back to: iconv gives a
+// What iconv makes of each character of the Basic Multilingual Plane, asked
+// once, when the character is first met, so that bulk text (a harvested
+// UTF-8 file, line by line) goes to CP932 by lookup instead of a converter
+// call per line. A text uses a few thousand characters of the plane's
+// 65,536: asking them all first took longer than converting a file of
+// megabytes, on a thread the others waited for. Every character is asked,
+// not only those that CP932's own codes read back to: iconv gives a
 // few characters the code of another as well (FULLWIDTH TILDE the 81 60 of
 // WAVE DASH, YEN SIGN the 5C of the backslash), which only asking each one
 // finds. CP932 has no shift states, so a character's form never depends on
@@ -619,7 +628,9 @@ namespace {
 // An entry holds the CP932 bytes, the first in the low byte (a second byte
 // is never 0); 0 means that iconv refuses the character, kAskIconv that it
 // gives some other form (nothing at all, or more than two bytes), which is
-// then asked of iconv each time. Characters above the plane are refused:
+// then asked of iconv each time, and kUnasked that it has not been asked yet.
+// Entries are read and written as atomics: the workers of a harvest fill
+// the same table, each with iconv's one answer. Characters above the plane are refused:
 // CP932 has none of them (iconv drops some, the tag characters, rather than
 // refuse them, which would lose them from a harvested line; the plain form
 // refuses them too).
@@ -636,22 +647,16 @@ class UnicodeToCp932Table {
   [[gnu::noinline]] UnicodeToCp932Table() {
     Converter& c = FromUtf8ToCp932();
     if (!c.Ok()) return;
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // no characters: no entry
-      char utf8[3];
-      const std::size_t length = PutUtf8(cp, utf8);
+    // ASCII is copied as it stands, which holds only if iconv keeps every
+    // ASCII character as it is.
+    for (int cp = 0; cp < 0x80; ++cp) {
+      const char in = static_cast<char>(cp);
       char form[8];
-      const int got = c.ConvertCharacter(std::string_view(utf8, length), form, sizeof form);
-      if (got < 0) continue;
-      const auto first = static_cast<unsigned char>(form[0]);
-      const auto second = static_cast<unsigned char>(form[1]);
-      // ASCII is copied as it stands, which holds only if iconv keeps
-      // every ASCII character as it is.
-      if (cp < 0x80 && (got != 1 || first != cp)) return;
-      uint16_t entry = kAskIconv;
-      if (got == 1 && first != 0) entry = first;
-      if (got == 2 && second != 0) entry = static_cast<uint16_t>(first | second << 8);
-      Entry(cp) = entry;
+      if (c.ConvertCharacter(std::string_view(&in, 1), form, sizeof form) != 1 || form[0] != in) return;
+    }
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // no characters: no entry
+      Entry(cp) = kUnasked;
     }
     m_ok = true;
   }
@@ -715,7 +720,7 @@ class UnicodeToCp932Table {
         if (low < 0xDC00 || low > 0xDFFF) return false;
         length = 4;
       } else {
-        entry = Entry(unit);
+        entry = EntryOf(unit);
       }
       if (entry == 0) return false;
       if (entry == kAskIconv) [[unlikely]] {
@@ -733,6 +738,7 @@ class UnicodeToCp932Table {
  private:
   using Group = text_scan::ScanGroup;
   static constexpr uint16_t kAskIconv = 0xFFFF;  // FF is never a second byte
+  static constexpr uint16_t kUnasked = 0xFF00;
   // Room past the bytes a conversion keeps: a group of ASCII, the last
   // bytes of a text, a character's two bytes.
   static constexpr std::size_t kSlack = std::max(Group::kWidth, sizeof(held_bytes::Bytes));
@@ -769,10 +775,11 @@ class UnicodeToCp932Table {
           // 1110aaaa 10bbbbbb 10cccccc: m_three[aaaa cccccc00bbbbbb]. The
           // entry is written before it is looked at; a step that takes
           // another way writes over it.
-          const unsigned entry = m_three[(bytes & 0x0F) << 14 | (bytes >> 8 & 0x3F3F)];
+          const unsigned entry = Load(m_three[(bytes & 0x0F) << 14 | (bytes >> 8 & 0x3F3F)]);
           dst[0] = static_cast<char>(entry);
           dst[1] = static_cast<char>(entry >> 8);
-          if (entry - 0x100 < kAskIconv - 0x100) [[likely]] {
+          // Two bytes, their second not FF: neither kUnasked nor kAskIconv.
+          if (entry - 0x100 < kUnasked - 0x100) [[likely]] {
             dst += 2;
             s += 3;
             continue;
@@ -797,13 +804,15 @@ class UnicodeToCp932Table {
     if (b - 0xE0 < 0x10) {
       const unsigned tail = (s[1] | s[2] << 8) ^ 0x8080;
       if ((tail & 0xC0C0) != 0) return nullptr;
-      entry = m_three[(b & 0x0F) << 14 | tail];
+      entry = Load(m_three[(b & 0x0F) << 14 | tail]);
       length = 3;
+      if (entry == kUnasked) entry = Ask((b & 0x0F) << 12 | (tail & 0x3F) << 6 | tail >> 8);
     } else if (b - 0xC2 < 0x1E) {
       const unsigned tail = s[1] ^ 0x80;
       if (tail >= 0x40) return nullptr;
-      entry = m_two[(b & 0x1F) << 6 | tail];
+      entry = Load(m_two[(b & 0x1F) << 6 | tail]);
       length = 2;
+      if (entry == kUnasked) entry = Ask((b & 0x1F) << 6 | tail);
     } else {
       // Four bytes, a character above the plane, which CP932 lacks; or no
       // character.
@@ -828,8 +837,31 @@ class UnicodeToCp932Table {
   // the bytes once their marks are taken off.
   static std::size_t ThreeByteIndex(char32_t cp) { return (cp >> 12) << 14 | (cp & 0x3F) << 8 | (cp >> 6 & 0x3F); }
 
-  uint16_t& Entry(char32_t cp) { return cp < 0x800 ? m_two[cp] : m_three[ThreeByteIndex(cp)]; }
-  uint16_t Entry(char32_t cp) const { return cp < 0x800 ? m_two[cp] : m_three[ThreeByteIndex(cp)]; }
+  uint16_t& Entry(char32_t cp) const { return cp < 0x800 ? m_two[cp] : m_three[ThreeByteIndex(cp)]; }
+  static uint16_t Load(uint16_t& entry) { return std::atomic_ref<uint16_t>(entry).load(std::memory_order_relaxed); }
+
+  // The entry of `cp` (not ASCII), asked of iconv when it has not been.
+  uint16_t EntryOf(char32_t cp) const {
+    const uint16_t entry = Load(Entry(cp));
+    return entry == kUnasked ? Ask(cp) : entry;
+  }
+
+  // Asks iconv for the form of `cp` and keeps it in its entry. Another
+  // thread asking at the same time gets the same answer and keeps it too.
+  [[gnu::noinline]] uint16_t Ask(char32_t cp) const {
+    char utf8[3];
+    const std::size_t length = PutUtf8(cp, utf8);
+    char form[8];
+    const int got = FromUtf8ToCp932().ConvertCharacter(std::string_view(utf8, length), form, sizeof form);
+    const auto first = static_cast<unsigned char>(form[0]);
+    const auto second = static_cast<unsigned char>(form[1]);
+    uint16_t entry = kAskIconv;
+    if (got < 0) entry = 0;
+    if (got == 1 && first != 0) entry = first;
+    if (got == 2 && second != 0) entry = static_cast<uint16_t>(first | second << 8);
+    std::atomic_ref<uint16_t>(Entry(cp)).store(entry, std::memory_order_relaxed);
+    return entry;
+  }
 
   static std::size_t PutUtf8(char32_t cp, char* dst) {
     if (cp < 0x80) {
@@ -877,8 +909,9 @@ class UnicodeToCp932Table {
     return dst + form.size();
   }
 
-  uint16_t m_three[0x10 << 14] = {};
-  uint16_t m_two[0x800] = {};
+  // Filled as characters are met, by whichever thread meets them.
+  alignas(std::atomic_ref<uint16_t>::required_alignment) mutable uint16_t m_three[0x10 << 14] = {};
+  alignas(std::atomic_ref<uint16_t>::required_alignment) mutable uint16_t m_two[0x800] = {};
   bool m_ok = false;
 };
 
@@ -893,14 +926,11 @@ class UnicodeToCp932Table {
 }
 
 // Whether a conversion to CP932 of `bytes` more goes by the table. The
-// table asks iconv about every character of the plane once (about 5 ms),
-// which pays only in bulk: the first texts of a process, a name typed on
-// the command line or a few strings in a dictionary file, go to iconv
-// whole, until about as much has gone through iconv as it converts in the
-// time the table takes to fill, so that a process never spends more than
-// twice what it would had it known its bulk beforehand.
+// table takes half a megabyte and asks iconv about each character it meets:
+// the first texts of a process, a name typed on the command line or a few
+// strings in a dictionary file, go to iconv whole, bulk by the table.
 bool Cp932ByTable(std::size_t bytes) {
-  constexpr std::size_t kTableAfter = 512 * 1024;
+  constexpr std::size_t kTableAfter = 16 * 1024;
   static std::atomic<std::size_t> s_converted{0};
   if (s_converted.load(std::memory_order_relaxed) >= kTableAfter) return true;
   s_converted.fetch_add(bytes, std::memory_order_relaxed);

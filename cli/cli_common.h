@@ -52,6 +52,9 @@ std::string OptionHelp(std::span<const OptionRow> rows);
 // text on the next line, never run into it.
 void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text);
 
+// "a, b or c": `names` joined by `separator`, the last two by `last`.
+std::string ListOf(std::span<const std::string_view> names, std::string_view last, std::string_view separator = ", ");
+
 // Parsed command line of one command. Options may stand before or after the
 // other arguments; "--" ends the options.
 struct Args {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "cli_common.h"
+#include "input_decoder.h"
 
 namespace numora::cli {
 
@@ -19,7 +20,7 @@ inline constexpr std::array<OptionRow, 4> kHarvestOptions = {{
      .help = "a field that begins with a digit, a full-width digit,\n"
              "+ or ( is looked up as lookup --normalize does."},
     {.flag = "--input-encoding",
-     .value = "auto|cp932|utf-8",
+     .value = kInputEncodingChoices,
      .help = "auto (default), cp932 or utf-8. auto reads a file that\n"
              "opens with a byte-order mark (UTF-8 or UTF-16), or\n"
              "whose first line that is not ASCII is valid UTF-8, as\n"

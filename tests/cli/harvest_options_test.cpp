@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli_runner.h"
@@ -61,6 +62,19 @@ TEST(HarvestOptions, HelpShowsEachRowOnTheUsageLineAndExplainsIt) {
     const std::string text(row.help.substr(0, row.help.find('\n')));
     EXPECT_NE(help.out.find("\n  " + std::string(row.flag)), std::string::npos) << row.flag;
     EXPECT_NE(help.out.find(text + "\n"), std::string::npos) << row.flag;
+  }
+}
+
+// --input-encoding's names are one table: the usage line's value, and each
+// name parsed to its encoding.
+TEST(HarvestOptions, InputEncodingNamesAreOneTable) {
+  EXPECT_EQ(cli::kInputEncodingChoices, "auto|cp932|utf-8");
+  const cli::OptionTable options = cli::CommonOptions(HarvestCommand().options);
+  const std::pair<const char*, InputEncoding> names[] = {
+      {"auto", InputEncoding::kAuto}, {"cp932", InputEncoding::kCp932}, {"utf-8", InputEncoding::kUtf8}};
+  for (const auto& [name, encoding] : names) {
+    EXPECT_EQ(cli::InputEncodingFromArgs(cli::ParseArgs("harvest", {"--input-encoding", name}, options)), encoding)
+        << name;
   }
 }
 

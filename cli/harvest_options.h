@@ -45,8 +45,8 @@ void TurnOn(HarvestRequest& request, const Args&) {
 }
 
 // In the order of the usage line; --help explains them in the order of
-// their names.
-inline constexpr std::array<HarvestOptionRow, 4> kHarvestOptions = {{
+// their names. The count follows the rows.
+inline constexpr auto kHarvestOptions = std::to_array<HarvestOptionRow>({
     {{.flag = "--stats", .value = "", .help = "lines read, numbers looked up, rows and time on stderr."},
      TurnOn<&HarvestRequest::stats>},
     {{.flag = "--normalize",
@@ -70,7 +70,7 @@ inline constexpr std::array<HarvestOptionRow, 4> kHarvestOptions = {{
               "processor the process may run on, as taskset and the\n"
               "CPU quota allow). 1 harvests on the reading thread alone."},
      [](HarvestRequest& request, const Args& args) { request.threads = ThreadsFromArgs(args); }},
-}};
+});
 
 // The request `args` makes: each option given applied by its row, in the
 // rows' order (so the first faulty one is the one reported).

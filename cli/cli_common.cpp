@@ -96,6 +96,15 @@ std::string OptionHelp(std::span<const OptionRow> rows) {
   return help;
 }
 
+std::string ListOf(std::span<const std::string_view> names, std::string_view last, std::string_view separator) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? last : separator;
+    list += names[i];
+  }
+  return list;
+}
+
 Args ParseArgs(std::string command, const std::vector<std::string>& argv, const OptionTable& options) {
   Args args;
   args.command = std::move(command);

@@ -3,6 +3,8 @@
 // when nothing was found).
 #pragma once
 
+#include <array>
+#include <concepts>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace numora::cli {
@@ -52,6 +55,26 @@ std::string OptionHelp(std::span<const OptionRow> rows);
 // (lines split by \n) beside it. A label that fills the column has its
 // text on the next line, never run into it.
 void AppendOptionHelp(std::string& help, std::string_view label, std::string_view text);
+
+// A table whose rows carry more than an OptionRow (what each option sets, as
+// kHarvestOptions does) is read by the same three as its plain rows.
+template <class Row>
+concept OptionRowWithMore = std::derived_from<Row, OptionRow> && !std::same_as<Row, OptionRow>;
+template <OptionRowWithMore Row, std::size_t N>
+OptionTable OptionsOf(const std::array<Row, N>& rows, OptionTable own = {}) {
+  return OptionsOf(std::vector<OptionRow>(rows.begin(), rows.end()), std::move(own));
+}
+template <OptionRowWithMore Row, std::size_t N>
+std::string OptionUsage(std::string_view start, std::string_view common, const std::array<Row, N>& rows) {
+  return OptionUsage(start, common, std::vector<OptionRow>(rows.begin(), rows.end()));
+}
+template <OptionRowWithMore Row, std::size_t N>
+std::string OptionHelp(const std::array<Row, N>& rows) {
+  return OptionHelp(std::vector<OptionRow>(rows.begin(), rows.end()));
+}
+
+// "a, b or c": `names` joined by `separator`, the last two by `last`.
+std::string ListOf(std::span<const std::string_view> names, std::string_view last, std::string_view separator = ", ");
 
 // Parsed command line of one command. Options may stand before or after the
 // other arguments; "--" ends the options.

@@ -99,21 +99,14 @@ std::vector<Source> CheckSources(const Args& args) {
   return sources;
 }
 
-// The harvest options the command line asks for.
-CHarvestOptions HarvestOptionsFromArgs(const Args& args) {
-  CHarvestOptions options;
-  options.encoding = InputEncodingFromArgs(args);
-  options.normalize = args.Has("--normalize");
-  return options;
-}
-
 }  // namespace
 
 int RunHarvest(const Args& args) {
-  const CHarvestOptions options = HarvestOptionsFromArgs(args);
+  const HarvestRequest request = HarvestRequestFromArgs(args);
+  const CHarvestOptions& options = request.options;
   const RowLayout layout = RowLayoutFromArgs(args, options.normalize, true);
   HarvestEngineSettings settings = DefaultHarvestSettings();
-  if (const int threads = ThreadsFromArgs(args); threads > 0) settings.threads = threads;
+  if (request.threads > 0) settings.threads = request.threads;
   const std::vector<Source> sources = CheckSources(args);
   int64_t totalBytes = 0;
   for (const Source& s : sources) totalBytes += s.size;
@@ -167,7 +160,7 @@ int RunHarvest(const Args& args) {
   }
   progress.Done();
 
-  if (args.Has("--stats")) {
+  if (request.stats) {
     const std::chrono::duration<double> took = Clock::now() - start;
     std::fprintf(stderr, "numora-cli: %lld lines read, %lld numbers looked up, %lld rows, %.3f s\n",
                  static_cast<long long>(lines()), static_cast<long long>(totals.numbers.load()),

@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace numora::cli {
 
 InputEncoding InputEncodingFromArgs(const Args& args) {
-  const std::string encoding = args.Value("--input-encoding", "auto");
-  if (encoding == "auto") return InputEncoding::kAuto;
-  if (encoding == "cp932") return InputEncoding::kCp932;
-  if (encoding == "utf-8") return InputEncoding::kUtf8;
-  throw UsageError("--input-encoding must be auto, cp932 or utf-8, not '" + encoding + "'");
+  const std::string encoding = args.Value("--input-encoding", std::string(kInputEncodings.front().name));
+  std::vector<std::string_view> names;
+  for (const InputEncodingName& e : kInputEncodings) {
+    if (e.name == encoding) return e.encoding;
+    names.push_back(e.name);
+  }
+  throw UsageError("--input-encoding must be " + ListOf(names, " or ") + ", not '" + encoding + "'");
 }
 
 CInputDecoder::CInputDecoder(InputEncoding choice, std::string verb)

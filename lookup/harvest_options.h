@@ -1,6 +1,8 @@
 // How bulk input is read and which of its fields are looked up: one value
 // that the command line's harvest and the window's Open and drop fill in
-// and hand down to the harvester.
+// and hand down to the harvester. A field here is read where it takes
+// effect (lookup/harvest.cpp) and set on the command line by its option's
+// row (cli/harvest_options.h).
 #pragma once
 
 #include <cstdint>

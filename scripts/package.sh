@@ -34,7 +34,7 @@ dpkg-deb --contents "$deb"
 # built from the sample (so that no start rebuilds them), the software
 # centre's entry, and Qt's Japanese texts.
 contents=$(dpkg-deb --contents "$deb")
-for path in usr/share/numora/database.dat usr/share/numora/reverse.dat usr/share/numora/sources/carrier.txt usr/share/numora/format.txt \
+for path in usr/libexec/numora/numora-cli usr/share/numora/database.dat usr/share/numora/reverse.dat usr/share/numora/sources/carrier.txt usr/share/numora/format.txt \
             usr/share/metainfo/jp.example.numora.metainfo.xml; do
   if ! grep -q "\./$path\$" <<<"$contents"; then
     echo "package: $deb lacks /$path" >&2

@@ -257,6 +257,14 @@ class AppTest : public ::testing::Test {
     Qt::TextFormat format;
     bool richText;  // the label would draw markup
   };
+  // That exactly one box was shown, with `text`, drawn as plain text: a path
+  // that holds markup is shown as it is.
+  static void ExpectOnePlainBox(const std::vector<ShownBox>& shown, const QString& text) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, text);
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
+    EXPECT_FALSE(shown[0].richText);
+  }
   // Runs `steps` with real message boxes instead of the seam; each box is
   // read and closed with OK as it appears.
   std::vector<ShownBox> WithRealMessageBoxes(const std::function<void()>& steps) {

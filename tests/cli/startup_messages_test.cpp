@@ -190,13 +190,15 @@ TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
 
 // On a full disk each file that finds no room says so, the build ends as
 // any failed save does, and a file not written is left byte for byte as it
-// was, with no temporary file beside it. The disk is a small tmpfs in a mount namespace of
-// the run's own, filled up to the room each case leaves.
+// was, with no temporary file beside it. The disk is a small tmpfs in a
+// mount namespace of the run's own, filled up to the room each case leaves.
 TEST(CliStartup, AFullDiskNamesEachFileAndLeavesTheOldOnes) {
   ScratchDir work;
   const std::string disk = work.File("disk");
   std::filesystem::create_directory(disk);
-  const std::string size = "mount -t tmpfs -o size=256k tmpfs " + ShellQuote(disk);
+  // 64 pages: room for the sources and the old files on any page size.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string size = "mount -t tmpfs -o size=" + std::to_string(64 * page) + " tmpfs " + ShellQuote(disk);
   if (!CanRunInOwnMountNamespace(size)) GTEST_SKIP() << "no mount namespace with a tmpfs of its own for this user";
 
   // The old files come from sources with one more line, so that they differ
@@ -216,11 +218,10 @@ TEST(CliStartup, AFullDiskNamesEachFileAndLeavesTheOldOnes) {
   CopySample(roomy);
   ASSERT_EQ(RunCli({"build", "--dir", roomy.Path().string()}).status, 0);
   const std::size_t newReverse = std::filesystem::file_size(roomy.File("reverse.dat"));
-  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // tmpfs counts whole pages: room for reverse.dat is too little for
+  // database.dat, unless a page holds either.
   const auto pages = [page](std::size_t bytes) { return (bytes + page - 1) / page; };
-  // tmpfs counts whole pages: room for reverse.dat is then too little for
-  // database.dat.
-  ASSERT_LT(pages(newReverse), pages(std::filesystem::file_size(roomy.File("database.dat"))));
+  const bool roomTellsThemApart = pages(newReverse) < pages(std::filesystem::file_size(roomy.File("database.dat")));
 
   const struct {
     const char* what;
@@ -231,6 +232,7 @@ TEST(CliStartup, AFullDiskNamesEachFileAndLeavesTheOldOnes) {
       {"room for reverse.dat alone", newReverse, true},
   };
   for (const auto& c : cases) {
+    if (c.reverseWritten && !roomTellsThemApart) continue;
     SCOPED_TRACE(c.what);
     ScratchDir out;  // what the run leaves, copied out of the namespace before its disk goes
     const std::string d = ShellQuote(disk);

@@ -312,26 +312,9 @@ class CHeldInput : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::InputMethod:
-      case QEvent::ContextMenu:
-      case QEvent::Shortcut:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::TabletPress:
-      case QEvent::TabletRelease:
-        m_held.push_back(Held{watched, std::unique_ptr<QEvent>(event->clone())});
-        return true;
-      default:
-        return false;
-    }
+    if (!platform::IsUserInputEvent(event->type())) return false;
+    m_held.push_back(Held{watched, std::unique_ptr<QEvent>(event->clone())});
+    return true;
   }
 
  private:

@@ -46,11 +46,7 @@ double HarvestIntoDocument(const CTelDataBase& forward, const CTextLines& lines,
 
 int main() {
   CTelDataBase forward;
-  const std::string sample = NUMORA_SAMPLE_DIR;
-  forward.m_Carrier.LoadText(sample + "/carrier.txt");
-  forward.ImportText(sample + "/ntt.txt", false);
-  forward.ImportText(sample + "/mobile.txt", false);
-  forward.m_Map.BuildPrefixIndex();  // as start-up does
+  LoadSampleForward(forward);
 
   CTextLines lines;
   Random rng(300000);

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -159,6 +160,15 @@ std::vector<std::string> MakeUtf8Lines(std::size_t count) {
   const auto digits = [&rng](std::string& out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>('0' + rng.Below(10)));
   };
+  // Groups of random digits of the lengths given, joined by hyphens.
+  const auto groups = [&digits](std::string& out, std::initializer_list<std::size_t> lengths) {
+    const char* between = "";
+    for (std::size_t n : lengths) {
+      out += between;
+      between = "-";
+      digits(out, n);
+    }
+  };
   std::vector<std::string> lines;
   lines.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -167,19 +177,11 @@ std::vector<std::string> MakeUtf8Lines(std::size_t count) {
     line += given[rng.Below(std::size(given))];
     for (uint64_t n = 1 + rng.Below(2); n > 0; --n) {
       line += ",0";
-      digits(line, 1);
-      line += '-';
-      digits(line, 4);
-      line += '-';
-      digits(line, 4);
+      groups(line, {1, 4, 4});
     }
     line += ',';
     line += places[rng.Below(places.size())];
-    digits(line, 1);
-    line += '-';
-    digits(line, 2);
-    line += '-';
-    digits(line, 1);
+    groups(line, {1, 2, 1});
     line += ',';
     if (rng.Below(3) == 0) {
       line += "user";

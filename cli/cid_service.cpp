@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "cli_dictionaries.h"
+#include "cli_rows.h"
 #include "locked_file.h"
 #include "encoding.h"
 #include "number_lookup.h"
@@ -174,12 +175,7 @@ CCidResponse CCidService::AnswerLookup(const CServedData& data, const CCallerNum
     Output out(false, [&rows](std::string_view bytes) { rows.append(bytes); }, 1 << 16);
     CRowPrinter printer(out, layout);
     for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
-      const CEntryView view = doc.GetEntryView(i);
-      RowText row;
-      row.number = view.m_strNumber;
-      row.name = view.m_strName;
-      row.data = view.m_strData;
-      row.kind = view.m_nKind;
+      RowText row = RowOfEntry(doc.GetEntryView(i));
       row.key = key;
       row.written = caller.m_strWritten;
       printer.Row(row);

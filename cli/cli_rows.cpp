@@ -30,12 +30,7 @@ int PrintRows(Output& out, const CNumoraDoc& doc, const RowLayout& layout, const
   std::string key;
   std::size_t span = 0;
   for (int32_t i = 0; i < doc.GetEntryCount(); ++i) {
-    const CEntryView view = doc.GetEntryView(i);
-    RowText row;
-    row.number = view.m_strNumber;
-    row.name = view.m_strName;
-    row.data = view.m_strData;
-    row.kind = view.m_nKind;
+    RowText row = RowOfEntry(doc.GetEntryView(i));
     if (!row.number.empty()) lastNumber.assign(row.number);
     if (needKey) {
       key = keyOf(lastNumber, row.name);

@@ -9,6 +9,7 @@
 
 #include "cli_common.h"
 #include "cli_dictionaries.h"
+#include "entry_store.h"
 #include "numora_doc.h"
 #include "result_entry.h"
 #include "row_format.h"
@@ -26,6 +27,17 @@ struct WrittenSpan {
   int32_t firstRow;
   std::string written;
 };
+
+// A list row's own texts and kind, as the row formats take them; the key,
+// the written form and where it was harvested are the caller's to add.
+inline RowText RowOfEntry(const CEntryView& entry) {
+  RowText row;
+  row.number = entry.m_strNumber;
+  row.name = entry.m_strName;
+  row.data = entry.m_strData;
+  row.kind = entry.m_nKind;
+  return row;
+}
 
 // Every row of the list, in order, in `layout`'s format. Returns the number
 // printed.

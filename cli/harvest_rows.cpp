@@ -1,5 +1,6 @@
 #include "harvest_rows.h"
 
+#include "cli_rows.h"
 #include "encoding.h"
 
 namespace numora::cli {
@@ -31,12 +32,8 @@ void CHarvestRows::Take(const CEntryView& entry) {
     m_printer.ExportLine(m_numberAbove, entry.m_strName, entry.m_strData);
     return;
   }
-  RowText row;
-  row.number = entry.m_strNumber;
+  RowText row = RowOfEntry(entry);
   row.above = m_numberAbove;
-  row.name = entry.m_strName;
-  row.data = entry.m_strData;
-  row.kind = entry.m_nKind;
   // All rows of one field come from the key its lookup found.
   row.key = m_looked.substr(0, m_lookup.GetPrefixKeyLength());
   row.written = m_written;

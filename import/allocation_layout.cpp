@@ -187,6 +187,17 @@ std::string DateAbove(const CSheet& sheet, std::size_t header) {
   return {};
 }
 
+// Begins the file whose header row is `header`: its layout, and the date
+// that the title rows above the header give in every layout. False, with the
+// error, when they give none.
+bool BeginFile(const CSheet& sheet, std::size_t header, AllocationLayout layout, CLayoutResult& result) {
+  result.m_File.m_nLayout = layout;
+  result.m_File.m_strDate = DateAbove(sheet, header);
+  if (!result.m_File.m_strDate.empty()) return true;
+  result.m_strError = "the title rows above the header give no date";
+  return false;
+}
+
 // Keeps one entry per block; the same block for two carriers is an error
 // naming both.
 class CBlockSet {
@@ -234,13 +245,8 @@ bool ReadFixedLines(const CSheet& sheet, CLayoutResult& result) {
     if (area == none || number == none || areaCode == none || local == none || carrier == none || state == none) {
       continue;
     }
+    if (!BeginFile(sheet, r, AllocationLayout::kFixedLines, result)) return false;
     CAllocationFile& file = result.m_File;
-    file.m_nLayout = AllocationLayout::kFixedLines;
-    file.m_strDate = DateAbove(sheet, r);
-    if (file.m_strDate.empty()) {
-      result.m_strError = "the title rows above the header give no date";
-      return false;
-    }
     CBlockSet blocks;
     std::vector<std::string> areaCodes;
     for (std::size_t d = r + 1; d < sheet.m_Rows.size(); ++d) {
@@ -323,13 +329,8 @@ bool ReadMatrix(const CSheet& sheet, CLayoutResult& result) {
     bool digits = true;
     for (std::size_t d = 0; d < 10 && digits; ++d) digits = FoldWidth(row[d + 1]) == std::string(1, char('0' + d));
     if (!digits) continue;
+    if (!BeginFile(sheet, r, AllocationLayout::kMatrix, result)) return false;
     CAllocationFile& file = result.m_File;
-    file.m_nLayout = AllocationLayout::kMatrix;
-    file.m_strDate = DateAbove(sheet, r);
-    if (file.m_strDate.empty()) {
-      result.m_strError = "the title rows above the header give no date";
-      return false;
-    }
     CBlockSet blocks;
     std::size_t baseLength = 0;
     for (std::size_t d = r + 1; d < sheet.m_Rows.size(); ++d) {

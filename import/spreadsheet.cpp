@@ -387,25 +387,32 @@ CSheetResult ReadXlsFile(const std::string& path, std::string_view preferred, co
       if (h != nullptr) freexl_close(h);
     }
   };
-  auto sheetOf = [&](const void* handle, unsigned& index, std::string& name) -> int {
+  // Opens the file with `open` (FreeXL's full opening, or the one that reads
+  // no cells), selects the preferred sheet, else the first, and reads its size.
+  auto openSheet = [&](int (*open)(const char*, const void**), Handle& handle, std::string& name, unsigned& rows,
+                       unsigned short& columns) -> int {
+    int rc = open(path.c_str(), &handle.h);
+    if (rc != FREEXL_OK) return rc;
     unsigned count = 0;
-    int rc = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+    rc = freexl_get_info(handle.h, FREEXL_BIFF_SHEET_COUNT, &count);
     if (rc != FREEXL_OK) return rc;
     if (count == 0) return FREEXL_BIFF_WORKBOOK_NOT_FOUND;
-    index = 0;
+    unsigned index = 0;
     for (unsigned i = 0; i < count; ++i) {
       const char* n = nullptr;
-      if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &n) == FREEXL_OK && n != nullptr &&
+      if (freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(i), &n) == FREEXL_OK && n != nullptr &&
           preferred == n) {
         index = i;
         break;
       }
     }
     const char* n = nullptr;
-    if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(index), &n) == FREEXL_OK && n != nullptr) {
+    if (freexl_get_worksheet_name(handle.h, static_cast<unsigned short>(index), &n) == FREEXL_OK && n != nullptr) {
       name = n;
     }
-    return freexl_select_active_worksheet(handle, static_cast<unsigned short>(index));
+    rc = freexl_select_active_worksheet(handle.h, static_cast<unsigned short>(index));
+    if (rc != FREEXL_OK) return rc;
+    return freexl_worksheet_dimensions(handle.h, &rows, &columns);
   };
   auto failure = [](int rc) {
     return Failure(rc == FREEXL_INSUFFICIENT_MEMORY ? std::string("needs more memory than there is")
@@ -421,16 +428,10 @@ CSheetResult ReadXlsFile(const std::string& path, std::string_view preferred, co
   }
   unsigned rows = 0;
   unsigned short columns = 0;
+  std::string name;
   {
     Handle info;
-    int rc = freexl_open_info(path.c_str(), &info.h);
-    if (rc != FREEXL_OK) return failure(rc);
-    unsigned index = 0;
-    std::string name;
-    rc = sheetOf(info.h, index, name);
-    if (rc != FREEXL_OK) return failure(rc);
-    rc = freexl_worksheet_dimensions(info.h, &rows, &columns);
-    if (rc != FREEXL_OK) return failure(rc);
+    if (const int rc = openSheet(freexl_open_info, info, name, rows, columns); rc != FREEXL_OK) return failure(rc);
   }
   if (rows > limits.m_nRows) return Failure("the sheet has more than " + std::to_string(limits.m_nRows) + " rows");
   if (static_cast<std::size_t>(rows) * columns > limits.m_nCells) {
@@ -438,14 +439,7 @@ CSheetResult ReadXlsFile(const std::string& path, std::string_view preferred, co
   }
 
   Handle handle;
-  int rc = freexl_open(path.c_str(), &handle.h);
-  if (rc != FREEXL_OK) return failure(rc);
-  unsigned index = 0;
-  std::string name;
-  rc = sheetOf(handle.h, index, name);
-  if (rc != FREEXL_OK) return failure(rc);
-  rc = freexl_worksheet_dimensions(handle.h, &rows, &columns);
-  if (rc != FREEXL_OK) return failure(rc);
+  if (const int rc = openSheet(freexl_open, handle, name, rows, columns); rc != FREEXL_OK) return failure(rc);
   if (rows > limits.m_nRows || static_cast<std::size_t>(rows) * columns > limits.m_nCells) {
     return Failure("the sheet holds more cells than its first reading said");
   }
@@ -453,7 +447,7 @@ CSheetResult ReadXlsFile(const std::string& path, std::string_view preferred, co
   for (unsigned r = 0; r < rows; ++r) {
     for (unsigned short c = 0; c < columns; ++c) {
       FreeXL_CellValue cell;
-      rc = freexl_get_cell_value(handle.h, r, c, &cell);
+      const int rc = freexl_get_cell_value(handle.h, r, c, &cell);
       if (rc != FREEXL_OK) return failure(rc);
       bool ok = true;
       switch (cell.type) {

@@ -24,6 +24,28 @@ void CIdlePoller::Arm() {
   if (!m_timer.isActive()) m_timer.start();
 }
 
+bool IsUserInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool CIdlePoller::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseMove: {
@@ -33,14 +55,6 @@ bool CIdlePoller::eventFilter(QObject* watched, QEvent* event) {
       Arm();
       break;
     }
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
     case QEvent::Drop:
     case QEvent::FocusIn:
     case QEvent::FocusOut:
@@ -51,6 +65,7 @@ bool CIdlePoller::eventFilter(QObject* watched, QEvent* event) {
       Arm();
       break;
     default:
+      if (IsUserInputEvent(event->type())) Arm();
       break;
   }
   return QObject::eventFilter(watched, event);

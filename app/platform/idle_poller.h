@@ -5,12 +5,19 @@
 // cannot re-enter the handler that caused it.
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
 #include <functional>
 
 namespace numora::platform {
+
+// The user's own input: keys, mouse buttons, the wheel, input methods, context
+// menus, shortcuts, touch and tablet. It counts for idle processing, and the
+// window holds it back while files are read; a mouse move is left to each,
+// since only one that moves counts.
+bool IsUserInputEvent(QEvent::Type type);
 
 class CIdlePoller : public QObject {
  public:

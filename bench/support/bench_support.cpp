@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "comma_line.h"
+#include "tel_database.h"
 #include "text_lines.h"
 
 #ifndef NUMORA_SAMPLE_DIR
@@ -19,6 +20,14 @@
 #endif
 
 namespace numora::bench {
+
+void LoadSampleForward(CTelDataBase& forward) {
+  const std::string sample = NUMORA_SAMPLE_DIR;
+  forward.m_Carrier.LoadText(sample + "/carrier.txt");
+  forward.ImportText(sample + "/ntt.txt", false);
+  forward.ImportText(sample + "/mobile.txt", false);
+  forward.m_Map.BuildPrefixIndex();
+}
 
 const std::vector<std::string>& RegionNames() {
   static const std::vector<std::string> names = [] {

@@ -9,7 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace numora {
+class CTelDataBase;
+}
+
 namespace numora::bench {
+
+// The forward dictionary of the bundled sample (carriers, ntt.txt and
+// mobile.txt) with its prefix index, as start-up makes it.
+void LoadSampleForward(CTelDataBase& forward);
 
 // Region names (CP932) from the bundled sample's ntt.txt, or a small built-in
 // list when the sample cannot be read.

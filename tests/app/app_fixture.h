@@ -200,13 +200,20 @@ class AppTest : public ::testing::Test {
     QList<QUrl> urls;
     for (const std::string& file : files) urls << QUrl::fromLocalFile(QString::fromStdString(file));
     mime.setUrls(urls);
+    EXPECT_TRUE(DragAndDrop(mime));
+  }
+
+  // Drags `mime` onto the middle of the list and drops it there, whether or
+  // not the window took the drag (a drop that gets through all the same);
+  // returns whether it took it.
+  bool DragAndDrop(const QMimeData& mime) {
     QWidget* target = View().viewport();
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    return enter.isAccepted();
   }
 
   // Runs `open`, which shows a modal dialog and returns when it has ended,
@@ -250,6 +257,14 @@ class AppTest : public ::testing::Test {
     Qt::TextFormat format;
     bool richText;  // the label would draw markup
   };
+  // That exactly one box was shown, with `text`, drawn as plain text: a path
+  // that holds markup is shown as it is.
+  static void ExpectOnePlainBox(const std::vector<ShownBox>& shown, const QString& text) {
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, text);
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
+    EXPECT_FALSE(shown[0].richText);
+  }
   // Runs `steps` with real message boxes instead of the seam; each box is
   // read and closed with OK as it appears.
   std::vector<ShownBox> WithRealMessageBoxes(const std::function<void()>& steps) {

@@ -3,8 +3,6 @@
 // through the list, the saved file and the clipboard; and the progress a
 // large file shows in the status bar while it is read.
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QStatusBar>
@@ -47,13 +45,7 @@ TEST_F(InputFilesTest, ADroppedFileWhoseNameIsNoUtf8IsReadByItsBytes) {
   const std::string folder = m_dir.Path().string();
   QMimeData mime;
   mime.setData("text/uri-list", QByteArray::fromStdString("file://" + folder + "/bad%FF%FEname.txt\r\n"));
-  QWidget* target = View().viewport();
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
+  ASSERT_TRUE(DragAndDrop(mime));
   Idle();
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"0312"}));
   EXPECT_TRUE(m_messages.empty());

@@ -21,6 +21,14 @@ class NumberBoxTest : public AppTest {
     Idle();
   }
 
+  // Types 06, selects it all and types 03 over it, so that the history holds
+  // two items and the list has a row for each.
+  void TypeOver06With03() {
+    Type("06");
+    QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
+    Type("03");
+  }
+
   // Clicks row `row` of the list at column `column` as the user sees it.
   void ClickRow(int row, int column = 0) {
     View().GetModel().ShowPendingRows();
@@ -153,9 +161,7 @@ TEST_F(NumberBoxTest, ArrowKeysInTheOpenListPutEachItemIntoTheBoxAndEachIsPolled
 }
 
 TEST_F(NumberBoxTest, OpeningTheListAgainNeverChangesTheBox) {
-  Type("06");
-  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
-  Type("03");
+  TypeOver06With03();
   ASSERT_EQ(History(), (QStringList{"03", "06"}));
   QAbstractItemView* list = Box().view();
   Box().showPopup();
@@ -196,9 +202,7 @@ TEST_F(NumberBoxTest, OpeningTheListAgainNeverChangesTheBox) {
 }
 
 TEST_F(NumberBoxTest, TheListOpensOnTheItemTheBoxShowsAndDownMovesOnFromIt) {
-  Type("06");
-  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
-  Type("03");
+  TypeOver06With03();
   ASSERT_EQ(History(), (QStringList{"03", "06"}));
   const int rows = Doc().GetEntryCount();
   QAbstractItemView* list = Box().view();
@@ -228,9 +232,7 @@ TEST_F(NumberBoxTest, TheListOpensOnTheItemTheBoxShowsAndDownMovesOnFromIt) {
 // it closes nor the next opening, which makes the item last chosen current
 // again, puts an item into the box.
 TEST_F(NumberBoxTest, F4ClosesTheOpenListAndMovesNothing) {
-  Type("06");
-  QTest::keyClick(&Box(), Qt::Key_A, Qt::ControlModifier);
-  Type("03");
+  TypeOver06With03();
   ASSERT_EQ(History(), (QStringList{"03", "06"}));
   QAbstractItemView* list = Box().view();
   // 06 chosen from the list, so the list opens on it from now on.

@@ -2,8 +2,6 @@
 // drop are those of the harvest on the window's thread alone, they come
 // into the view while the file is read, the window paints meanwhile and
 // takes no command, drop, key or close until the reading ends.
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStatusBar>
@@ -213,13 +211,7 @@ TEST_F(ReadingTest, DuringAReadNoDropCommandKeyCloseOrPollIsTaken) {
       dialogs = m_dialogs.size();
       QMimeData mime;
       mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
-      QWidget* target = View().viewport();
-      const QPoint at = target->rect().center();
-      QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &enter);
-      EXPECT_FALSE(enter.isAccepted());
-      QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &dropped);
+      EXPECT_FALSE(DragAndDrop(mime));
       Frame().OnDropFiles({other});  // as a drop that got through would
       Run(ID_FILE_NEW);
       m_answers = {QString::fromStdString(other)};

@@ -137,11 +137,9 @@ TEST_F(SaveTest, ASaveMessageShowsAPathHoldingMarkupAsPlainText) {
   for (const char* folder : {"<b>bold</b>", "<a href=\"mailto:boss@evil.example?subject=urgent\">CLICK HERE</a>"}) {
     const std::string nowhere = WorkPath(std::string(folder) + "/out.txt");
     m_answers = {QString::fromStdString(nowhere)};
-    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { Run(ID_FILE_SAVE_AS); });
-    ASSERT_EQ(shown.size(), 1u) << folder;
-    EXPECT_EQ(shown[0].text, QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
-    EXPECT_EQ(shown[0].format, Qt::PlainText);
-    EXPECT_FALSE(shown[0].richText);
+    SCOPED_TRACE(folder);
+    ExpectOnePlainBox(WithRealMessageBoxes([&] { Run(ID_FILE_SAVE_AS); }),
+                      QString::fromStdString(nowhere) + U(" が見つかりませんでした。"));
   }
   EXPECT_TRUE(m_mails.empty());
 }

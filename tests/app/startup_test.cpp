@@ -302,11 +302,9 @@ const char* const kMarkupFolders[] = {
 TEST_F(AppTest, AStartUpMessageShowsAPathHoldingMarkupAsPlainText) {
   for (const char* folder : kMarkupFolders) {
     const std::string missing = WorkPath(std::string(folder) + "/list.txt");
-    const std::vector<ShownBox> shown = WithRealMessageBoxes([&] { EXPECT_FALSE(Start(missing)); });
-    ASSERT_EQ(shown.size(), 1u) << folder;
-    EXPECT_EQ(shown[0].text, QString::fromStdString(missing) + U(" が見つかりませんでした。"));
-    EXPECT_EQ(shown[0].format, Qt::PlainText);
-    EXPECT_FALSE(shown[0].richText);
+    SCOPED_TRACE(folder);
+    ExpectOnePlainBox(WithRealMessageBoxes([&] { EXPECT_FALSE(Start(missing)); }),
+                      QString::fromStdString(missing) + U(" が見つかりませんでした。"));
   }
   EXPECT_TRUE(m_mails.empty());
 }

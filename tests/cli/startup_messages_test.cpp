@@ -150,23 +150,34 @@ TEST(CliStartup, EachFileThatCannotBeWrittenIsNamedWithItsOwnCause) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("reverse.dat")));
 }
 
+// A shell command line that runs `setup`, then `command`, as root of a user
+// and mount namespace of the run's own: a mount made there is seen by nobody
+// else and ends with the run. Its status is that of the last command run.
+std::string InOwnMountNamespace(const std::string& setup, const std::string& command) {
+  return "unshare --user --map-root-user --mount sh -c " + ShellQuote(setup + " && " + command);
+}
+
+// Whether the system lets this user have such a namespace and run `setup`
+// in it.
+bool CanRunInOwnMountNamespace(const std::string& setup) {
+  return std::system((InOwnMountNamespace(setup, "true") + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // On a file system mounted read-only the cause is that, not a permission:
 // the folder is made read-only in a mount namespace of the run's own, where
 // the system lets a process have one.
 TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
   ScratchDir dir;
   CopySample(dir);
-  const std::string folder = dir.Path().string();
-  const std::string readOnly = "unshare --user --map-root-user --mount sh -c 'mount --bind " + ShellQuote(folder) +
-                               " " + ShellQuote(folder) + " && mount -o remount,bind,ro " + ShellQuote(folder) +
-                               " && exec \"$0\" \"$@\"' ";
-  if (std::system((readOnly + "true >/dev/null 2>&1").c_str()) != 0) {
-    GTEST_SKIP() << "no mount namespace of its own for this user";
-  }
+  const std::string folder = ShellQuote(dir.Path().string());
+  const std::string readOnly =
+      "mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " + folder + " " + folder;
+  if (!CanRunInOwnMountNamespace(readOnly)) GTEST_SKIP() << "no mount namespace of its own for this user";
   ScratchDir io;  // stderr lands outside the read-only folder
   const std::string err = io.File("err");
-  const int status = std::system((readOnly + NUMORA_CLI_PATH + " build --dir " + ShellQuote(folder) + " >/dev/null 2>" +
-                                  ShellQuote(err)).c_str());
+  const int status = std::system(
+      InOwnMountNamespace(readOnly, std::string(NUMORA_CLI_PATH) + " build --dir " + folder + " >/dev/null 2>" +
+                                        ShellQuote(err)).c_str());
   const std::string said = ReadFileBytes(err);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
   for (const char* name : {"database.dat", "reverse.dat"}) {
@@ -175,6 +186,82 @@ TEST(CliStartup, AReadOnlyFileSystemIsNamedAsOne) {
     EXPECT_NE(said.find(line), std::string::npos) << said;
   }
   EXPECT_EQ(said.find("permission denied"), std::string::npos) << said;
+}
+
+// On a full disk each file that finds no room says so, the build ends as
+// any failed save does, and a file not written is left byte for byte as it
+// was, with no temporary file beside it. The disk is a small tmpfs in a
+// mount namespace of the run's own, filled up to the room each case leaves.
+TEST(CliStartup, AFullDiskNamesEachFileAndLeavesTheOldOnes) {
+  ScratchDir work;
+  const std::string disk = work.File("disk");
+  std::filesystem::create_directory(disk);
+  // 64 pages: room for the sources and the old files on any page size.
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::string size = "mount -t tmpfs -o size=" + std::to_string(64 * page) + " tmpfs " + ShellQuote(disk);
+  if (!CanRunInOwnMountNamespace(size)) GTEST_SKIP() << "no mount namespace with a tmpfs of its own for this user";
+
+  // The old files come from sources with one more line, so that they differ
+  // from what the build would write; the disk gets the sample's sources.
+  ScratchDir old;
+  CopySample(old);
+  old.Write("ntt.txt", ReadFileBytes(old.File("ntt.txt")) + "0999,old\r\n");
+  ASSERT_EQ(RunCli({"build", "--dir", old.Path().string()}).status, 0);
+  const std::string oldDatabase = ReadFileBytes(old.File("database.dat"));
+  const std::string oldReverse = ReadFileBytes(old.File("reverse.dat"));
+  ScratchDir seed;
+  CopySample(seed);
+  seed.Write("database.dat", oldDatabase);
+  seed.Write("reverse.dat", oldReverse);
+  // How large the new files are, from a build with room.
+  ScratchDir roomy;
+  CopySample(roomy);
+  ASSERT_EQ(RunCli({"build", "--dir", roomy.Path().string()}).status, 0);
+  const std::size_t newReverse = std::filesystem::file_size(roomy.File("reverse.dat"));
+  // tmpfs counts whole pages: room for reverse.dat is too little for
+  // database.dat, unless a page holds either.
+  const auto pages = [page](std::size_t bytes) { return (bytes + page - 1) / page; };
+  const bool roomTellsThemApart = pages(newReverse) < pages(std::filesystem::file_size(roomy.File("database.dat")));
+
+  const struct {
+    const char* what;
+    std::size_t room;  // bytes left free once the disk is filled
+    bool reverseWritten;
+  } cases[] = {
+      {"no room at all", 0, false},
+      {"room for reverse.dat alone", newReverse, true},
+  };
+  for (const auto& c : cases) {
+    if (c.reverseWritten && !roomTellsThemApart) continue;
+    SCOPED_TRACE(c.what);
+    ScratchDir out;  // what the run leaves, copied out of the namespace before its disk goes
+    const std::string d = ShellQuote(disk);
+    const std::string fill = size + " && cp " + ShellQuote(seed.Path().string()) + "/* " + d +
+                             " && bs=$(stat -f -c %S " + d + ") && room=$(((" + std::to_string(c.room) +
+                             " + bs - 1) / bs)) && dd if=/dev/zero of=" + d +
+                             "/fill bs=$bs count=$(($(stat -f -c %a " + d + ") - room)) 2>/dev/null" +
+                             " && test $(stat -f -c %a " + d + ") -eq $room";
+    const std::string o = ShellQuote(out.Path().string());
+    const std::string build = std::string(NUMORA_CLI_PATH) + " build --dir " + d + " >/dev/null 2>" + o +
+                              "/err; status=$?; cp " + d + "/database.dat " + d + "/reverse.dat " + o +
+                              " && ls " + d + " >" + o + "/names; exit $status";
+    const int status = std::system(InOwnMountNamespace(fill, build).c_str());
+    const std::string said = ReadFileBytes(out.File("err"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << said;
+    EXPECT_TRUE(Contains(said, Cp932ToUtf8(messages::kMsgSaveFailed))) << said;
+    EXPECT_TRUE(Contains(said, "numora-cli: '" + disk + "/database.dat' could not be written: the disk is full\n"))
+        << said;
+    EXPECT_EQ(Contains(said, "/reverse.dat' could not be written: the disk is full\n"), !c.reverseWritten) << said;
+    // Compared whole, but not printed: a dictionary file runs to pages.
+    EXPECT_TRUE(ReadFileBytes(out.File("database.dat")) == oldDatabase) << "database.dat is not the old one";
+    if (c.reverseWritten) {
+      EXPECT_FALSE(ReadFileBytes(out.File("reverse.dat")) == oldReverse) << "reverse.dat is still the old one";
+      EXPECT_EQ(std::filesystem::file_size(out.File("reverse.dat")), newReverse);
+    } else {
+      EXPECT_TRUE(ReadFileBytes(out.File("reverse.dat")) == oldReverse) << "reverse.dat is not the old one";
+    }
+    EXPECT_EQ(ReadFileBytes(out.File("names")), "carrier.txt\ndatabase.dat\nfill\nmobile.txt\nntt.txt\nreverse.dat\n");
+  }
 }
 
 TEST(CliStartup, WantOfMemoryIsNamed) {

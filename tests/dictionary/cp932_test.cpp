@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "text_reference.h"
 
 namespace numora {
 namespace {
@@ -61,34 +62,16 @@ TEST(Cp932, ReverseChars) {
   }
 }
 
-// The reversal written the plain way: cut the run before the first zero byte
-// into characters (a lead byte with a nonzero byte after it is one), then
-// join them back to front.
-std::string ReversedByCharacterList(std::string_view text) {
-  const std::size_t run = std::min(text.find('\0'), text.size());
-  std::vector<std::string_view> chars;
-  for (std::size_t i = 0; i < run;) {
-    const bool lead = static_cast<unsigned char>(text[i]) >= 0x81 &&
-                      (static_cast<unsigned char>(text[i]) <= 0x9F ||
-                       (static_cast<unsigned char>(text[i]) >= 0xE0 && static_cast<unsigned char>(text[i]) <= 0xFC));
-    const std::size_t n = lead && i + 1 < run ? 2 : 1;
-    chars.push_back(text.substr(i, n));
-    i += n;
-  }
-  std::string out;
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it) out.append(*it);
-  out.append(text.substr(run));
-  return out;
-}
-
 TEST(Cp932, ReverseCharsAgreesWithCharacterList) {
+  // The plain reversal is the fuzz targets' second reading: the run before
+  // the first zero byte cut into characters and joined back to front.
   // Random bytes drawn mostly from lead bytes, zero bytes and ASCII, so that
   // zero bytes land after lead bytes, at the ends and in the middle.
   const std::string_view alphabet("\0" "A1\x81\x9F\xE0\xFC\x40\xB1,", 10);
   test::RandomTexts texts(12345);
   for (int round = 0; round < 20000; ++round) {
     const std::string in = texts.Next(alphabet, 12);
-    const std::string expected = ReversedByCharacterList(in);
+    const std::string expected = fuzz::reference::ReverseChars(in);
     ASSERT_EQ(cp932::ReverseChars(in), expected) << round;
     std::string out(in.size(), '?');
     cp932::ReverseCharsTo(in, out.data());

@@ -416,7 +416,7 @@ void CRowPrinter::BeginRow() {
   m_nFields = 0;
 }
 
-void CRowPrinter::Separator() {
+inline void CRowPrinter::Separator() {
   if (!m_firstField) m_row.push_back(m_info.separator);
   m_firstField = false;
   ++m_nFields;
@@ -529,67 +529,90 @@ constexpr ColumnInfo kColumnInfo[] = {
     {"written", true}, {"shape", true},     {"extension", true},
 };
 
+// What stands before a named member's value: the separator after another
+// member, the name, and the quote of a text. Made when compiled, so that
+// each is a copy of known length: rows are many and their fields short.
+struct FieldHead {
+  std::array<char, 24> bytes{};
+  std::size_t size = 0;
+};
+constexpr FieldHead MakeHead(std::size_t column, bool afterAnother) {
+  FieldHead head;
+  if (afterAnother) head.bytes[head.size++] = ',';
+  head.bytes[head.size++] = '"';
+  for (char c : kColumnInfo[column].name) head.bytes[head.size++] = c;
+  head.bytes[head.size++] = '"';
+  head.bytes[head.size++] = ':';
+  if (kColumnInfo[column].text) head.bytes[head.size++] = '"';
+  return head;
+}
+template <std::size_t C, bool AfterAnother>
+inline constexpr FieldHead kFieldHead = MakeHead(C, AfterAnother);
+
+// Named members are JSON's, joined by its comma.
+static_assert([] {
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (info.shape == RowShape::kJsonObject && info.separator != ',') return false;
+  }
+  return true;
+}(), "a format of named members separates them by other than a comma");
+
 }  // namespace
 
-void CRowPrinter::MakeFieldHeads() {
-  static_assert(std::size(kColumnInfo) == kColumnCount, "every column has its name");
-  if (m_info.shape != RowShape::kJsonObject) return;
-  for (std::size_t c = 0; c < kColumnCount; ++c) {
-    std::string head = "\"" + std::string(kColumnInfo[c].name) + "\":";
-    if (kColumnInfo[c].text) head.push_back('"');
-    m_heads[c][0] = head;
-    m_heads[c][1] = m_info.separator + head;
-  }
-}
-
-void CRowPrinter::BeginField(Column column) {
+template <CRowPrinter::Column C>
+inline void CRowPrinter::BeginField() {
   if (m_info.shape != RowShape::kJsonObject) {
     Separator();
     return;
   }
-  // The separator, the member's name and the quote of a text, made once:
-  // rows are many and their fields short.
-  m_row += m_heads[column][m_firstField ? 0 : 1];
+  if (m_firstField) {
+    m_row.append(kFieldHead<C, false>.bytes.data(), kFieldHead<C, false>.size);
+  } else {
+    m_row.append(kFieldHead<C, true>.bytes.data(), kFieldHead<C, true>.size);
+  }
   m_firstField = false;
   ++m_nFields;
 }
 
-bool CRowPrinter::NameInstead(Column column) {
+inline bool CRowPrinter::NameInstead(Column column) {
+  static_assert(std::size(kColumnInfo) == kColumnCount, "every column has its name");
   if (!m_bNames) return false;
   Separator();
   PutText(kColumnInfo[column].name);
   return true;
 }
 
-void CRowPrinter::Text(Column column, std::string_view cp932) {
-  if (NameInstead(column)) return;
-  const bool json = m_info.shape == RowShape::kJsonObject;
-  BeginField(column);
+template <CRowPrinter::Column C>
+inline void CRowPrinter::Text(std::string_view cp932) {
+  if (NameInstead(C)) return;
+  BeginField<C>();
   PutText(cp932);
-  if (json) m_row.push_back('"');
+  if (m_info.shape == RowShape::kJsonObject) m_row += "\""sv;
 }
 
-void CRowPrinter::CachedText(Column column, EscapeCache& cache, std::string_view cp932) {
-  if (NameInstead(column)) return;
-  const bool json = m_info.shape == RowShape::kJsonObject;
-  BeginField(column);
+template <CRowPrinter::Column C>
+inline void CRowPrinter::CachedText(EscapeCache& cache, std::string_view cp932) {
+  if (NameInstead(C)) return;
+  BeginField<C>();
   PutCached(cache, cp932);
-  if (json) m_row.push_back('"');
+  if (m_info.shape == RowShape::kJsonObject) m_row += "\""sv;
 }
 
-void CRowPrinter::Integer(Column column, int64_t value) {
-  if (NameInstead(column)) return;
-  BeginField(column);
+template <CRowPrinter::Column C>
+inline void CRowPrinter::Integer(int64_t value) {
+  if (NameInstead(C)) return;
+  BeginField<C>();
   AppendDecimal(m_row, value);
 }
 
-void CRowPrinter::Flag(Column column, bool value) {
-  if (NameInstead(column)) return;
-  BeginField(column);
+template <CRowPrinter::Column C>
+inline void CRowPrinter::Flag(bool value) {
+  if (NameInstead(C)) return;
+  BeginField<C>();
   if (m_info.shape == RowShape::kJsonObject) {
     m_row += value ? "true"sv : "false"sv;
   } else {
-    m_row.push_back(value ? '1' : '0');
+    m_row += value ? "1"sv : "0"sv;
   }
 }
 
@@ -669,22 +692,22 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
 }
 
 void CRowPrinter::FieldsRow(const RowText& row, std::string_view number, bool continuation) {
-  Text(kNumberColumn, m_layout.normalized ? row.written : number);
-  if (m_layout.normalized) Text(kNormalizedColumn, number);
-  Text(kNameColumn, row.name);
-  CachedText(kDataColumn, m_data, row.data);
-  Integer(kKindColumn, row.kind);
-  Text(kKeyColumn, row.key);
-  Flag(kContinuationColumn, continuation);
+  Text<kNumberColumn>(m_layout.normalized ? row.written : number);
+  if (m_layout.normalized) Text<kNormalizedColumn>(number);
+  Text<kNameColumn>(row.name);
+  CachedText<kDataColumn>(m_data, row.data);
+  Integer<kKindColumn>(row.kind);
+  Text<kKeyColumn>(row.key);
+  Flag<kContinuationColumn>(continuation);
   if (m_layout.harvest && m_info.harvestPlace) {
-    CachedText(kFileColumn, m_file, row.file);
-    Integer(kLineColumn, row.line);
-    Integer(kFieldColumn, row.field);
+    CachedText<kFileColumn>(m_file, row.file);
+    Integer<kLineColumn>(row.line);
+    Integer<kFieldColumn>(row.field);
   }
   if (!m_bNames) Describe(number);
-  Text(kWrittenColumn, m_written.m_strWritten);
-  Text(kShapeColumn, ShapeName(m_written.m_nShape));
-  if (m_layout.normalized) Text(kExtensionColumn, Extension(row.written));
+  Text<kWrittenColumn>(m_written.m_strWritten);
+  Text<kShapeColumn>(ShapeName(m_written.m_nShape));
+  if (m_layout.normalized) Text<kExtensionColumn>(Extension(row.written));
 }
 
 std::string_view CRowPrinter::Extension(std::string_view written) {

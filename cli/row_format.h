@@ -315,9 +315,7 @@ struct RowText {
 
 class CRowPrinter {
  public:
-  CRowPrinter(Output& out, const RowLayout& layout) : m_out(out), m_layout(layout), m_info(layout.Info()) {
-    MakeFieldHeads();
-  }
+  CRowPrinter(Output& out, const RowLayout& layout) : m_out(out), m_layout(layout), m_info(layout.Info()) {}
 
   // The header line, when the layout has one; call once before any row.
   void Header();
@@ -349,13 +347,14 @@ class CRowPrinter {
     kNumberColumn, kNormalizedColumn, kNameColumn, kDataColumn, kKindColumn, kKeyColumn, kContinuationColumn,
     kFileColumn, kLineColumn, kFieldColumn, kWrittenColumn, kShapeColumn, kExtensionColumn, kColumnCount
   };
-  void Text(Column column, std::string_view cp932);
-  void Integer(Column column, int64_t value);
-  void Flag(Column column, bool value);
-  // Named members: what stands before a column's value, first in the row
-  // and after another.
-  void MakeFieldHeads();
-  void BeginField(Column column);
+  template <Column C>
+  void Text(std::string_view cp932);
+  template <Column C>
+  void Integer(int64_t value);
+  template <Column C>
+  void Flag(bool value);
+  template <Column C>
+  void BeginField();
   bool NameInstead(Column column);
   void BeginRow();
   void Separator();
@@ -378,7 +377,8 @@ class CRowPrinter {
     std::string out;
   };
   void PutCached(EscapeCache& cache, std::string_view cp932);
-  void CachedText(Column column, EscapeCache& cache, std::string_view cp932);
+  template <Column C>
+  void CachedText(EscapeCache& cache, std::string_view cp932);
   // Bytes in the output's encoding, and the row built so far, written out.
   void Emit(std::string_view bytes);
   void FlushRow();
@@ -399,7 +399,6 @@ class CRowPrinter {
   std::string m_guarded;  // a field with the spreadsheet guard before it
   bool m_firstField = true;
   bool m_bNames = false;      // writing the header: the columns' names
-  std::array<std::array<std::string, 2>, kColumnCount> m_heads;
   std::size_t m_nFields = 0;  // the fields of the row so far
 };
 

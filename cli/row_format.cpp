@@ -394,11 +394,9 @@ void AppendFieldBytewise(RowFormat format, std::string& out, std::string_view cp
 void CRowPrinter::Header() {
   if (!m_layout.header) return;
   // The columns' names, in the order and number a row has them.
-  m_bNames = true;
   BeginRow();
-  FieldsRow(RowText(), {}, false);
+  FieldsRowOf<RowShape::kDelimited, true>(RowText(), {}, false);
   EndRow();
-  m_bNames = false;
   if (m_info.headerRule.empty()) return;
   const std::size_t columns = m_nFields;
   BeginRow();
@@ -419,7 +417,6 @@ void CRowPrinter::BeginRow() {
 inline void CRowPrinter::Separator() {
   if (!m_firstField) m_row.push_back(m_info.separator);
   m_firstField = false;
-  ++m_nFields;
 }
 
 bool LooksLikeFormula(std::string_view text) {
@@ -559,60 +556,69 @@ static_assert([] {
 
 }  // namespace
 
-template <CRowPrinter::Column C>
+template <CRowPrinter::Column C, RowShape S>
 inline void CRowPrinter::BeginField() {
-  if (m_info.shape != RowShape::kJsonObject) {
+  if constexpr (S != RowShape::kJsonObject) {
     Separator();
-    return;
-  }
-  if (m_firstField) {
+  } else if (m_firstField) {
+    m_firstField = false;
     m_row.append(kFieldHead<C, false>.bytes.data(), kFieldHead<C, false>.size);
   } else {
     m_row.append(kFieldHead<C, true>.bytes.data(), kFieldHead<C, true>.size);
   }
-  m_firstField = false;
-  ++m_nFields;
 }
 
-inline bool CRowPrinter::NameInstead(Column column) {
+template <CRowPrinter::Column C>
+inline void CRowPrinter::Name() {
   static_assert(std::size(kColumnInfo) == kColumnCount, "every column has its name");
-  if (!m_bNames) return false;
   Separator();
-  PutText(kColumnInfo[column].name);
-  return true;
+  ++m_nFields;
+  PutText(kColumnInfo[C].name);
 }
 
-template <CRowPrinter::Column C>
+template <CRowPrinter::Column C, RowShape S, bool Names>
 inline void CRowPrinter::Text(std::string_view cp932) {
-  if (NameInstead(C)) return;
-  BeginField<C>();
-  PutText(cp932);
-  if (m_info.shape == RowShape::kJsonObject) m_row += "\""sv;
-}
-
-template <CRowPrinter::Column C>
-inline void CRowPrinter::CachedText(EscapeCache& cache, std::string_view cp932) {
-  if (NameInstead(C)) return;
-  BeginField<C>();
-  PutCached(cache, cp932);
-  if (m_info.shape == RowShape::kJsonObject) m_row += "\""sv;
-}
-
-template <CRowPrinter::Column C>
-inline void CRowPrinter::Integer(int64_t value) {
-  if (NameInstead(C)) return;
-  BeginField<C>();
-  AppendDecimal(m_row, value);
-}
-
-template <CRowPrinter::Column C>
-inline void CRowPrinter::Flag(bool value) {
-  if (NameInstead(C)) return;
-  BeginField<C>();
-  if (m_info.shape == RowShape::kJsonObject) {
-    m_row += value ? "true"sv : "false"sv;
+  if constexpr (Names) {
+    Name<C>();
   } else {
-    m_row += value ? "1"sv : "0"sv;
+    BeginField<C, S>();
+    PutText(cp932);
+    if constexpr (S == RowShape::kJsonObject) m_row += "\""sv;
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::CachedText(EscapeCache& cache, std::string_view cp932) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    PutCached(cache, cp932);
+    if constexpr (S == RowShape::kJsonObject) m_row += "\""sv;
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::Integer(int64_t value) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    AppendDecimal(m_row, value);
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::Flag(bool value) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    if constexpr (S == RowShape::kJsonObject) {
+      m_row += value ? "true"sv : "false"sv;
+    } else {
+      m_row += value ? "1"sv : "0"sv;
+    }
   }
 }
 
@@ -692,22 +698,31 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
 }
 
 void CRowPrinter::FieldsRow(const RowText& row, std::string_view number, bool continuation) {
-  Text<kNumberColumn>(m_layout.normalized ? row.written : number);
-  if (m_layout.normalized) Text<kNormalizedColumn>(number);
-  Text<kNameColumn>(row.name);
-  CachedText<kDataColumn>(m_data, row.data);
-  Integer<kKindColumn>(row.kind);
-  Text<kKeyColumn>(row.key);
-  Flag<kContinuationColumn>(continuation);
-  if (m_layout.harvest && m_info.harvestPlace) {
-    CachedText<kFileColumn>(m_file, row.file);
-    Integer<kLineColumn>(row.line);
-    Integer<kFieldColumn>(row.field);
+  if (m_info.shape == RowShape::kJsonObject) {
+    FieldsRowOf<RowShape::kJsonObject, false>(row, number, continuation);
+  } else {
+    FieldsRowOf<RowShape::kDelimited, false>(row, number, continuation);
   }
-  if (!m_bNames) Describe(number);
-  Text<kWrittenColumn>(m_written.m_strWritten);
-  Text<kShapeColumn>(ShapeName(m_written.m_nShape));
-  if (m_layout.normalized) Text<kExtensionColumn>(Extension(row.written));
+}
+
+template <RowShape S, bool Names>
+void CRowPrinter::FieldsRowOf(const RowText& row, std::string_view number, bool continuation) {
+  Text<kNumberColumn, S, Names>(m_layout.normalized ? row.written : number);
+  if (m_layout.normalized) Text<kNormalizedColumn, S, Names>(number);
+  Text<kNameColumn, S, Names>(row.name);
+  CachedText<kDataColumn, S, Names>(m_data, row.data);
+  Integer<kKindColumn, S, Names>(row.kind);
+  Text<kKeyColumn, S, Names>(row.key);
+  Flag<kContinuationColumn, S, Names>(continuation);
+  if (m_layout.harvest && m_info.harvestPlace) {
+    CachedText<kFileColumn, S, Names>(m_file, row.file);
+    Integer<kLineColumn, S, Names>(row.line);
+    Integer<kFieldColumn, S, Names>(row.field);
+  }
+  if constexpr (!Names) Describe(number);
+  Text<kWrittenColumn, S, Names>(m_written.m_strWritten);
+  Text<kShapeColumn, S, Names>(ShapeName(m_written.m_nShape));
+  if (m_layout.normalized) Text<kExtensionColumn, S, Names>(Extension(row.written));
 }
 
 std::string_view CRowPrinter::Extension(std::string_view written) {

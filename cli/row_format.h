@@ -340,22 +340,26 @@ class CRowPrinter {
 
   void ExportRow(const RowText& row, std::string_view number);
   // The columns of a row of fields, in order: each a text, a number or a
-  // flag, named in the rows of named members; in the header (m_bNames)
-  // each writes its name instead.
+  // flag, named in the rows of named members; in the header (Names) each
+  // writes its name instead. Made for each shape, so that a row does not
+  // ask its shape again for each field.
   void FieldsRow(const RowText& row, std::string_view number, bool continuation);
+  template <RowShape S, bool Names>
+  void FieldsRowOf(const RowText& row, std::string_view number, bool continuation);
   enum Column : unsigned char {
     kNumberColumn, kNormalizedColumn, kNameColumn, kDataColumn, kKindColumn, kKeyColumn, kContinuationColumn,
     kFileColumn, kLineColumn, kFieldColumn, kWrittenColumn, kShapeColumn, kExtensionColumn, kColumnCount
   };
-  template <Column C>
+  template <Column C, RowShape S, bool Names>
   void Text(std::string_view cp932);
-  template <Column C>
+  template <Column C, RowShape S, bool Names>
   void Integer(int64_t value);
-  template <Column C>
+  template <Column C, RowShape S, bool Names>
   void Flag(bool value);
-  template <Column C>
+  template <Column C, RowShape S>
   void BeginField();
-  bool NameInstead(Column column);
+  template <Column C>
+  void Name();
   void BeginRow();
   void Separator();
   // `cp932` escaped in the row's format onto `out`, in the row's encoding.
@@ -377,7 +381,7 @@ class CRowPrinter {
     std::string out;
   };
   void PutCached(EscapeCache& cache, std::string_view cp932);
-  template <Column C>
+  template <Column C, RowShape S, bool Names>
   void CachedText(EscapeCache& cache, std::string_view cp932);
   // Bytes in the output's encoding, and the row built so far, written out.
   void Emit(std::string_view bytes);
@@ -398,8 +402,7 @@ class CRowPrinter {
   CWrittenNumber m_written;
   std::string m_guarded;  // a field with the spreadsheet guard before it
   bool m_firstField = true;
-  bool m_bNames = false;      // writing the header: the columns' names
-  std::size_t m_nFields = 0;  // the fields of the row so far
+  std::size_t m_nFields = 0;  // the columns of the header
 };
 
 // Whether a spreadsheet would run `text` as a formula: it begins with =, +,

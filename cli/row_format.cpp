@@ -144,10 +144,6 @@ void AppendEscapedOf(std::string& out, std::string_view text, bool forUtf8) {
         i += 2;
         continue;
       }
-      if constexpr (info.strayLead == StrayLeadByte::kKept) {
-        ++i;
-        continue;
-      }
       if (info.strayLead == StrayLeadByte::kKept || (!forUtf8 && info.strayLead == StrayLeadByte::kNoCharacter)) {
         ++i;
         continue;

@@ -13,6 +13,8 @@ CDocumentCommands::CDocumentCommands(CNumoraDoc& doc, platform::CListFile::Callb
     : m_doc(doc), m_file(std::move(callbacks)) {}
 
 void CDocumentCommands::ConnectActions(CCommandActions& actions, const QObject* context) {
+  // A new command of the list is a line here and its handler a function of
+  // this file (a lambda or one in the unnamed namespace): the header needs none.
   const Owner mine = Owner::kDocument;
   actions.Connect(ID_FILE_NEW, mine, context, [this] { OnClearList(); });
   actions.Connect(ID_FILE_OPEN, mine, context, [this] { OnOpenTextFile(); });

@@ -34,7 +34,8 @@ std::string HarvestHelp() {
          "export lines, the whole input line as the data of each hit's first row.\n"
          "Output streams as the input is read.\n" +
          OptionHelp(kHarvestOptions) + RowFormatHelp("harvest") +
-         "csv, tsv and jsonl add the file, line number and field index of each row.\n"
+         FormatNameList("harvest", ", ", " and ", &RowFormatInfo::harvestPlace) +
+         " add the file, line number and field index of each row.\n"
          "A progress display appears on stderr for large input when it is a\n"
          "terminal. Exit status 1 when nothing was found, 2 when a FILE cannot be read.\n";
 }

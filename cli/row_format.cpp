@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <type_traits>
 
 #include "cli_common.h"
@@ -25,45 +26,73 @@ enum ByteClass : unsigned char { kPlain, kLead, kEscaped };
 
 using ByteClasses = std::array<ByteClass, 256>;
 
-constexpr ByteClasses MakeClasses(std::string_view escaped, bool controls) {
+// The bytes an escaper of `info` stops at: those it escapes and, when it
+// walks the text by characters, the lead bytes.
+constexpr ByteClasses EscapeClassesOf(const RowFormatInfo& info) {
   ByteClasses classes{};
   for (int b = 0; b < 256; ++b) {
-    if (cp932::IsLeadByte(static_cast<unsigned char>(b))) classes[b] = kLead;
-    if (controls && (b < 0x20 || b == 0x7F)) classes[b] = kEscaped;
+    const auto byte = static_cast<unsigned char>(b);
+    if (detail::WalksCharacters(info) && cp932::IsLeadByte(byte)) classes[b] = kLead;
+    if (b < 0x80 && !detail::EscapeFormOf(info, byte).empty()) classes[b] = kEscaped;
   }
-  for (char c : escaped) classes[static_cast<unsigned char>(c)] = kEscaped;
   return classes;
 }
 
-constexpr ByteClasses ClassesOf(const RowFormatInfo& info) { return MakeClasses(info.escaped, info.escapesControls); }
+// The bytes that make a field of a quoting format quoted. None of them can
+// be the second byte of a character (a static_assert below holds it).
+constexpr ByteClasses QuotedClassesOf(const RowFormatInfo& info) {
+  ByteClasses classes{};
+  for (char c : info.quotedWhen) classes[static_cast<unsigned char>(c)] = kEscaped;
+  return classes;
+}
 
-constexpr ByteClasses kTsvClasses = ClassesOf(FormatInfo(RowFormat::kTsv));
-constexpr ByteClasses kJsonClasses = ClassesOf(FormatInfo(RowFormat::kJsonl));
-constexpr ByteClasses kPlainClasses = ClassesOf(FormatInfo(RowFormat::kExport));
+template <std::size_t... I>
+constexpr auto EveryFormat(auto make, std::index_sequence<I...>) {
+  return std::array{make(kRowFormats[I])...};
+}
+constexpr auto kFormatIndices = std::make_index_sequence<kRowFormats.size()>();
 
-// Bytes that need a look: the plain ones are ASCII and not escaped. The
-// ScanGroup form finds them a group at a time; NoGroup makes the escapers
-// take every byte one at a time, the plain form the test holds them to.
+constexpr std::array<ByteClasses, kRowFormats.size()> kEscapeClasses =
+    EveryFormat([](const RowFormatInfo& info) { return EscapeClassesOf(info); }, kFormatIndices);
+constexpr std::array<ByteClasses, kRowFormats.size()> kQuotedClasses =
+    EveryFormat([](const RowFormatInfo& info) { return QuotedClassesOf(info); }, kFormatIndices);
+
+static_assert([] {
+  for (const RowFormatInfo& info : kRowFormats) {
+    for (char c : info.quotedWhen) {
+      if (cp932::IsTrailByte(static_cast<unsigned char>(c))) return false;
+    }
+  }
+  return true;
+}(), "a byte that makes a field quoted can be the second byte of a character");
+
+// Bytes that need a look, a group at a time: the escaped ones, and the
+// non-ASCII ones where the escaper walks by characters. NoGroup makes the
+// escapers take every byte one at a time, the plain form the test holds
+// them to.
 struct NoGroup {};
 
-template <RowFormat F>
+template <std::size_t I>
 uint32_t EscapeMarks(const text_scan::ScanGroup& g) {
-  constexpr const RowFormatInfo& info = FormatInfo(F);
-  uint32_t marks = g.NonAscii();
-  if constexpr (info.escapesControls) marks |= g.Below(0x20) | g.Match('\x7F');
-  for (const char c : info.escaped) marks |= g.Match(c);
-  return marks;
-}
-uint32_t CsvMarks(const text_scan::ScanGroup& g) {
+  constexpr const RowFormatInfo& info = kRowFormats[I];
   uint32_t marks = 0;
-  for (const char c : FormatInfo(RowFormat::kCsv).quotedWhen) marks |= g.Match(c);
+  if constexpr (detail::WalksCharacters(info)) marks |= g.NonAscii();
+  if constexpr (!info.controlEscape.empty()) marks |= g.Below(0x20) | g.Match('\x7F');
+  for (const ByteEscape& e : info.escapes) {
+    if (!e.form.empty()) marks |= g.Match(e.byte);
+  }
   return marks;
 }
-constexpr auto TsvMarks = EscapeMarks<RowFormat::kTsv>;
-constexpr auto JsonMarks = EscapeMarks<RowFormat::kJsonl>;
+template <std::size_t I>
+uint32_t QuotedMarks(const text_scan::ScanGroup& g) {
+  uint32_t marks = 0;
+  for (const char c : kRowFormats[I].quotedWhen) marks |= g.Match(c);
+  return marks;
+}
+constexpr std::size_t IndexOf(RowFormat format) { return static_cast<std::size_t>(format); }
 
-template <class Group>
-std::size_t SkipPlain(std::string_view text, std::size_t from, uint32_t (*marks)(const text_scan::ScanGroup&)) {
+template <class Group, class Marks>
+std::size_t SkipPlain(std::string_view text, std::size_t from, Marks marks) {
   if constexpr (std::is_same_v<Group, NoGroup>) {
     return from;
   } else {
@@ -71,14 +100,35 @@ std::size_t SkipPlain(std::string_view text, std::size_t from, uint32_t (*marks)
   }
 }
 
-// Appends `text` with each byte of class kEscaped handed to `escape`. A lead
-// byte with a byte of the trail range after it is one character, as the
-// conversion to UTF-8 reads it, so an escape never lands inside one; a
-// stray lead byte is made 0xFF for UTF-8, and otherwise kept or written as
-// \xHH, as `stray` says. Plain runs are copied whole.
-template <class Group, typename Escape>
-void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const ByteClasses& classes,
-                   uint32_t (*marks)(const text_scan::ScanGroup&), Escape escape, StrayLeadByte stray) {
+// Calls `f` with the index of `format` in kRowFormats as a constant, so that
+// each format's escaper is made for it, its marks known when compiled.
+template <typename F, std::size_t... I>
+void ForFormat(RowFormat format, F&& f, std::index_sequence<I...>) {
+  const std::size_t index = static_cast<std::size_t>(format);
+  ((index == I ? (f(std::integral_constant<std::size_t, I>()), true) : false) || ...);
+}
+template <typename F>
+void ForFormat(RowFormat format, F&& f) {
+  ForFormat(format, std::forward<F>(f), kFormatIndices);
+}
+
+// The form of an escaped byte, as the format writes it.
+void AppendEscape(std::string& out, const RowFormatInfo& info, unsigned char b) {
+  const std::string_view form = detail::EscapeFormOf(info, b);
+  out += form;
+  if (form.data() == info.controlEscape.data()) AppendHexByte(out, b);
+}
+
+// Appends `text` with each byte the format escapes in its escaped form. A
+// lead byte with a byte of the trail range after it is one character, as
+// the conversion to UTF-8 reads it, so an escape never lands inside one; a
+// stray lead byte becomes what the format's `strayLead` says. Plain runs
+// are copied whole.
+template <class Group, std::size_t I>
+void AppendEscapedOf(std::string& out, std::string_view text, bool forUtf8) {
+  constexpr const RowFormatInfo& info = kRowFormats[I];
+  const ByteClasses& classes = kEscapeClasses[I];
+  const auto marks = [](const text_scan::ScanGroup& g) { return EscapeMarks<I>(g); };
   const std::size_t n = text.size();
   std::size_t run = 0;
   std::size_t i = 0;
@@ -94,7 +144,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
         i += 2;
         continue;
       }
-      if (!forUtf8 && stray == StrayLeadByte::kKept) {
+      if (info.strayLead == StrayLeadByte::kKept || (!forUtf8 && info.strayLead == StrayLeadByte::kNoCharacter)) {
         ++i;
         continue;
       }
@@ -107,7 +157,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
       }
     } else {
       out.append(text.data() + run, i - run);
-      escape(out, b);
+      AppendEscape(out, info, b);
     }
     run = ++i;
   }
@@ -115,99 +165,81 @@ void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const 
 }
 
 template <class Group>
-bool NeedsCsvQuotes(std::string_view text) {
-  if (text.empty()) return false;
-  if (text.front() == ' ' || text.back() == ' ') return true;
-  // None of these bytes can be the second byte of a character.
-  static constexpr ByteClasses kQuoted = [] {
-    ByteClasses classes{};
-    for (char c : FormatInfo(RowFormat::kCsv).quotedWhen) classes[static_cast<unsigned char>(c)] = kEscaped;
-    return classes;
-  }();
-  for (std::size_t i = SkipPlain<Group>(text, 0, CsvMarks); i < text.size(); ++i) {
-    if (kQuoted[static_cast<unsigned char>(text[i])] != kPlain) return true;
-  }
-  return false;
+void AppendEscaped(std::string& out, std::string_view text, bool forUtf8, const RowFormatInfo& info) {
+  ForFormat(info.format, [&](auto i) { AppendEscapedOf<Group, decltype(i)::value>(out, text, forUtf8); });
 }
 
-// The inside of a quoted CSV field: every quote doubled.
-void AppendQuotesDoubled(std::string& out, std::string_view cp932) {
-  for (;;) {
-    const std::size_t quote = cp932.find('"');
-    if (quote == std::string_view::npos) break;
-    out.append(cp932.substr(0, quote + 1));
-    out.push_back('"');
-    cp932.remove_prefix(quote + 1);
+bool HasEscapes(const RowFormatInfo& info) { return info.escapes[0].form.size() > 0 || !info.controlEscape.empty(); }
+
+template <class Group, std::size_t I>
+bool NeedsQuotesOf(std::string_view text) {
+  if constexpr (kRowFormats[I].quote == '\0') {
+    return false;
+  } else {
+    if (text.empty()) return false;
+    if (text.front() == ' ' || text.back() == ' ') return true;
+    const ByteClasses& quoted = kQuotedClasses[I];
+    const auto marks = [](const text_scan::ScanGroup& g) { return QuotedMarks<I>(g); };
+    for (std::size_t i = SkipPlain<Group>(text, 0, marks); i < text.size(); ++i) {
+      if (quoted[static_cast<unsigned char>(text[i])] != kPlain) return true;
+    }
+    return false;
   }
-  out.append(cp932);
 }
 
 template <class Group>
-void AppendCsv(std::string& out, std::string_view cp932) {
-  // A quote is never the second byte of a character, and a stray lead byte
-  // before one does not pair with it, so CSV needs no character walk.
-  if (!NeedsCsvQuotes<Group>(cp932)) {
+bool NeedsQuotes(const RowFormatInfo& info, std::string_view text) {
+  if (info.quote == '\0') return false;
+  bool needs = false;
+  ForFormat(info.format, [&](auto i) { needs = NeedsQuotesOf<Group, decltype(i)::value>(text); });
+  return needs;
+}
+
+// A field in the stored bytes: quoted when the format quotes it, escaped.
+template <class Group>
+void AppendFieldOf(const RowFormatInfo& info, std::string& out, std::string_view cp932, bool forUtf8) {
+  if (info.quote != '\0') {
+    // Unquoted, a field holds no byte the format escapes.
+    if (!NeedsQuotes<Group>(info, cp932)) {
+      out.append(cp932);
+      return;
+    }
+    out.push_back(info.quote);
+    AppendEscaped<Group>(out, cp932, forUtf8, info);
+    out.push_back(info.quote);
+    return;
+  }
+  if (!HasEscapes(info)) {
     out.append(cp932);
     return;
   }
-  out.push_back('"');
-  AppendQuotesDoubled(out, cp932);
-  out.push_back('"');
+  AppendEscaped<Group>(out, cp932, forUtf8, info);
 }
 
-void TsvEscape(std::string& o, unsigned char c) {
-  o.push_back('\\');
-  o.push_back(c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\');
+// Each format's escapes made while converting to UTF-8, for the
+// conversion's single pass.
+const std::vector<CAsciiEscapes>& Utf8Escapes() {
+  static const std::vector<CAsciiEscapes> escapes = [] {
+    std::vector<CAsciiEscapes> all;
+    for (const RowFormatInfo& info : kRowFormats) {
+      all.emplace_back([&info](unsigned char c) {
+        std::string form;
+        if (!detail::EscapeFormOf(info, c).empty()) AppendEscape(form, info, c);
+        return form;
+      });
+    }
+    return all;
+  }();
+  return escapes;
 }
 
-void JsonEscape(std::string& o, unsigned char c) {
-  switch (c) {
-    case '"': o += "\\\""; break;
-    case '\\': o += "\\\\"; break;
-    case '\n': o += "\\n"; break;
-    case '\r': o += "\\r"; break;
-    case '\t': o += "\\t"; break;
-    default:
-      o += "\\u00";
-      AppendHexByte(o, c);
+// The escaped inside of a field converted to UTF-8, without its quotes.
+void AppendEscapedAsUtf8(const RowFormatInfo& info, std::string& out, std::string_view cp932) {
+  if (!HasEscapes(info)) {
+    AppendCp932AsUtf8(out, cp932);
+    return;
   }
-}
-
-template <class Group>
-void AppendTsv(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped<Group>(out, cp932, forUtf8, kTsvClasses, TsvMarks, TsvEscape,
-                       FormatInfo(RowFormat::kTsv).strayLead);
-}
-
-template <class Group>
-void AppendJson(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendEscaped<Group>(out, cp932, forUtf8, kJsonClasses, JsonMarks, JsonEscape,
-                       FormatInfo(RowFormat::kJsonl).strayLead);
-}
-
-// The same escapes made while converting to UTF-8, for the conversion's
-// single pass.
-CAsciiEscapes EscapesOfClasses(const ByteClasses& classes, void (*escape)(std::string&, unsigned char)) {
-  return CAsciiEscapes([&](unsigned char c) {
-    std::string form;
-    if (classes[c] == kEscaped) escape(form, c);
-    return form;
-  });
-}
-const CAsciiEscapes kCsvEscapes([](unsigned char c) { return c == '"' ? std::string("\"\"") : std::string(); });
-const CAsciiEscapes kTsvEscapes = EscapesOfClasses(kTsvClasses, TsvEscape);
-const CAsciiEscapes kJsonEscapes = EscapesOfClasses(kJsonClasses, JsonEscape);
-
-// The classes a format's short-field check goes by: what its quoting
-// escapes.
-const ByteClasses& ClassesOf(RowFormat format) {
-  switch (format) {
-    case RowFormat::kTsv: return kTsvClasses;
-    case RowFormat::kJsonl: return kJsonClasses;
-    case RowFormat::kCsv:
-    case RowFormat::kExport: return kPlainClasses;
-  }
-  return kPlainClasses;
+  AppendCp932AsUtf8Escaped(out, cp932, Utf8Escapes()[IndexOf(info.format)]);
 }
 
 void AppendDecimal(std::string& out, int64_t value) {
@@ -215,9 +247,6 @@ void AppendDecimal(std::string& out, int64_t value) {
   const auto r = std::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
-
-const char* const kColumns[] = {"number", "normalized", "name",  "data",    "kind",  "key",      "continuation",
-                                "file",   "line",       "field", "written", "shape", "extension"};
 
 }  // namespace
 
@@ -323,67 +352,65 @@ RowLayout RowLayoutFromArgs(const Args& args, bool normalized, bool harvest) {
   return layout;
 }
 
-void AppendCsvField(std::string& out, std::string_view cp932, bool /*forUtf8*/) {
-  AppendCsv<text_scan::ScanGroup>(out, cp932);
+void AppendCsvField(std::string& out, std::string_view cp932, bool forUtf8) {
+  AppendField(RowFormat::kCsv, out, cp932, forUtf8);
 }
 
 void AppendTsvField(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendTsv<text_scan::ScanGroup>(out, cp932, forUtf8);
+  AppendField(RowFormat::kTsv, out, cp932, forUtf8);
 }
 
 void AppendJsonString(std::string& out, std::string_view cp932, bool forUtf8) {
-  AppendJson<text_scan::ScanGroup>(out, cp932, forUtf8);
+  AppendField(RowFormat::kJsonl, out, cp932, forUtf8);
 }
 
 void AppendField(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8) {
-  switch (FormatInfo(format).quoting) {
-    case FieldQuoting::kCsvQuotes: AppendCsvField(out, cp932, forUtf8); return;
-    case FieldQuoting::kBackslashEscapes: AppendTsvField(out, cp932, forUtf8); return;
-    case FieldQuoting::kJsonString: AppendJsonString(out, cp932, forUtf8); return;
-    case FieldQuoting::kNone: out.append(cp932); return;
-  }
+  AppendFieldOf<text_scan::ScanGroup>(FormatInfo(format), out, cp932, forUtf8);
 }
 
 void AppendFieldAsUtf8(RowFormat format, std::string& out, std::string_view cp932) {
-  switch (FormatInfo(format).quoting) {
-    case FieldQuoting::kCsvQuotes:
-      if (!NeedsCsvQuotes<text_scan::ScanGroup>(cp932)) {
-        AppendCp932AsUtf8(out, cp932);
-        return;
-      }
-      out.push_back('"');
-      AppendCp932AsUtf8Escaped(out, cp932, kCsvEscapes);
-      out.push_back('"');
+  const RowFormatInfo& info = FormatInfo(format);
+  if (info.quote != '\0') {
+    if (!NeedsQuotes<text_scan::ScanGroup>(info, cp932)) {
+      AppendCp932AsUtf8(out, cp932);
       return;
-    case FieldQuoting::kBackslashEscapes: AppendCp932AsUtf8Escaped(out, cp932, kTsvEscapes); return;
-    case FieldQuoting::kJsonString: AppendCp932AsUtf8Escaped(out, cp932, kJsonEscapes); return;
-    case FieldQuoting::kNone: AppendCp932AsUtf8(out, cp932); return;
+    }
+    out.push_back(info.quote);
+    AppendEscapedAsUtf8(info, out, cp932);
+    out.push_back(info.quote);
+    return;
   }
+  AppendEscapedAsUtf8(info, out, cp932);
 }
 
 void AppendFieldBytewise(RowFormat format, std::string& out, std::string_view cp932, bool forUtf8) {
-  switch (FormatInfo(format).quoting) {
-    case FieldQuoting::kCsvQuotes: AppendCsv<NoGroup>(out, cp932); return;
-    case FieldQuoting::kBackslashEscapes: AppendTsv<NoGroup>(out, cp932, forUtf8); return;
-    case FieldQuoting::kJsonString: AppendJson<NoGroup>(out, cp932, forUtf8); return;
-    case FieldQuoting::kNone: out.append(cp932); return;
-  }
+  AppendFieldOf<NoGroup>(FormatInfo(format), out, cp932, forUtf8);
 }
 
 void CRowPrinter::Header() {
   if (!m_layout.header) return;
-  m_row.clear();
-  m_firstField = true;
-  for (const char* column : kColumns) {
-    const std::string_view name = column;
-    if ((name == "normalized" || name == "extension") && !m_layout.normalized) continue;
-    if ((name == "file" || name == "line" || name == "field") && !m_layout.harvest) continue;
-    Field(name);
+  // The columns' names, in the order and number a row has them.
+  BeginRow();
+  FieldsRowOf<RowShape::kDelimited, true>(RowText(), {}, false);
+  EndRow();
+  if (m_info.headerRule.empty()) return;
+  const std::size_t columns = m_nFields;
+  BeginRow();
+  for (std::size_t i = 0; i < columns; ++i) {
+    Separator();
+    m_row += m_info.headerRule;
   }
   EndRow();
 }
 
-void CRowPrinter::Separator() {
+void CRowPrinter::BeginRow() {
+  m_row.clear();
+  m_row += m_info.rowOpening;
+  m_firstField = true;
+  m_nFields = 0;
+}
+
+inline void CRowPrinter::Separator() {
   if (!m_firstField) m_row.push_back(m_info.separator);
   m_firstField = false;
 }
@@ -401,10 +428,11 @@ void CRowPrinter::AppendText(std::string& out, std::string_view cp932) {
   }
   // Rows bound for UTF-8 are built in UTF-8, each text escaped as it is
   // converted, so the format's own ASCII never goes through the conversion.
-  if (m_info.quoting != FieldQuoting::kCsvQuotes && cp932.size() < text_scan::ScanGroup::kWidth) {
+  if (m_info.quote == '\0' && cp932.size() < text_scan::ScanGroup::kWidth) {
     // Most texts of a row are short numbers and keys that need no escape
-    // and no conversion. (A CSV field may need quotes for what it holds.)
-    const ByteClasses& classes = ClassesOf(m_info.format);
+    // and no conversion. (A field of a quoting format may need quotes for
+    // what it holds.)
+    const ByteClasses& classes = kEscapeClasses[IndexOf(m_info.format)];
     const auto plain = [&classes](char c) {
       const auto b = static_cast<unsigned char>(c);
       return b < 0x80 && classes[b] == kPlain;
@@ -431,15 +459,17 @@ void CRowPrinter::PutText(std::string_view cp932) {
 }
 
 void CRowPrinter::PutLongText(std::string_view cp932) {
-  // The spreadsheet guard goes before the text, inside its quotes. CSV
-  // quotes the text or not as a whole; the guard never changes that, as it
-  // stands before a character that is no space and is no byte that needs
-  // quotes itself.
+  // The spreadsheet guard goes before the text, inside its quotes. A
+  // quoting format quotes the text or not as a whole; the guard never
+  // changes that, as it stands before a character that is no space and is
+  // no byte that needs quotes itself.
   const bool guard = m_layout.spreadsheetSafe && LooksLikeFormula(cp932);
-  const bool quoted = m_info.quoting == FieldQuoting::kCsvQuotes && NeedsCsvQuotes<text_scan::ScanGroup>(cp932);
-  if (quoted) m_row.push_back('"');
+  const bool quoted = NeedsQuotes<text_scan::ScanGroup>(m_info, cp932);
+  if (quoted) m_row.push_back(m_info.quote);
   if (guard) m_row.push_back('\'');
   FlushRow();
+  // An unquoted field of a quoting format holds nothing it escapes.
+  const bool escaped = m_info.quote == '\0' ? HasEscapes(m_info) : quoted;
   // Each piece is escaped (and converted) as AppendText does a whole text;
   // pieces end between characters, so together they give the same bytes.
   const bool toUtf8 = !m_layout.cp932;
@@ -449,41 +479,20 @@ void CRowPrinter::PutLongText(std::string_view cp932) {
     at = end;
     m_piece.clear();
     const bool convert = toUtf8 && !IsAscii(piece);
-    switch (m_info.quoting) {
-      case FieldQuoting::kCsvQuotes:
-        if (!quoted) {
-          if (convert) {
-            AppendCp932AsUtf8(m_piece, piece);
-          } else {
-            m_piece.append(piece);
-          }
-        } else if (convert) {
-          AppendCp932AsUtf8Escaped(m_piece, piece, kCsvEscapes);
-        } else {
-          AppendQuotesDoubled(m_piece, piece);
-        }
-        break;
-      case FieldQuoting::kBackslashEscapes:
-      case FieldQuoting::kJsonString:
-        if (convert) {
-          AppendFieldAsUtf8(m_info.format, m_piece, piece);
-        } else if (m_info.quoting == FieldQuoting::kBackslashEscapes) {
-          AppendTsvField(m_piece, piece, toUtf8);
-        } else {
-          AppendJsonString(m_piece, piece, toUtf8);
-        }
-        break;
-      case FieldQuoting::kNone:
-        if (convert) {
-          AppendCp932AsUtf8(m_piece, piece);
-        } else {
-          m_piece.append(piece);
-        }
-        break;
+    if (!escaped) {
+      if (convert) {
+        AppendCp932AsUtf8(m_piece, piece);
+      } else {
+        m_piece.append(piece);
+      }
+    } else if (convert) {
+      AppendEscapedAsUtf8(m_info, m_piece, piece);
+    } else {
+      AppendEscaped<text_scan::ScanGroup>(m_piece, piece, toUtf8, m_info);
     }
     Emit(m_piece);
   }
-  if (quoted) m_row.push_back('"');
+  if (quoted) m_row.push_back(m_info.quote);
 }
 
 void CRowPrinter::PutCached(EscapeCache& cache, std::string_view cp932) {
@@ -499,23 +508,114 @@ void CRowPrinter::PutCached(EscapeCache& cache, std::string_view cp932) {
   m_row += cache.out;
 }
 
-void CRowPrinter::Field(std::string_view cp932) {
-  Separator();
-  PutText(cp932);
+namespace {
+
+// The columns of a row of fields, by name; a text column's value is quoted
+// in the rows of named members.
+struct ColumnInfo {
+  std::string_view name;
+  bool text;
+};
+constexpr ColumnInfo kColumnInfo[] = {
+    {"number", true}, {"normalized", true}, {"name", true},      {"data", true},    {"kind", false},
+    {"key", true},    {"continuation", false}, {"file", true},   {"line", false},   {"field", false},
+    {"written", true}, {"shape", true},     {"extension", true},
+};
+
+// What stands before a named member's value: the separator after another
+// member, the name, and the quote of a text. Made when compiled, so that
+// each is a copy of known length: rows are many and their fields short.
+struct FieldHead {
+  std::array<char, 24> bytes{};
+  std::size_t size = 0;
+};
+constexpr FieldHead MakeHead(std::size_t column, bool afterAnother) {
+  FieldHead head;
+  if (afterAnother) head.bytes[head.size++] = ',';
+  head.bytes[head.size++] = '"';
+  for (char c : kColumnInfo[column].name) head.bytes[head.size++] = c;
+  head.bytes[head.size++] = '"';
+  head.bytes[head.size++] = ':';
+  if (kColumnInfo[column].text) head.bytes[head.size++] = '"';
+  return head;
+}
+template <std::size_t C, bool AfterAnother>
+inline constexpr FieldHead kFieldHead = MakeHead(C, AfterAnother);
+
+// Named members are JSON's, joined by its comma.
+static_assert([] {
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (info.shape == RowShape::kJsonObject && info.separator != ',') return false;
+  }
+  return true;
+}(), "a format of named members separates them by other than a comma");
+
+}  // namespace
+
+template <CRowPrinter::Column C, RowShape S>
+inline void CRowPrinter::BeginField() {
+  if constexpr (S != RowShape::kJsonObject) {
+    Separator();
+  } else if (m_firstField) {
+    m_firstField = false;
+    m_row.append(kFieldHead<C, false>.bytes.data(), kFieldHead<C, false>.size);
+  } else {
+    m_row.append(kFieldHead<C, true>.bytes.data(), kFieldHead<C, true>.size);
+  }
 }
 
-void CRowPrinter::Number(int64_t value) {
+template <CRowPrinter::Column C>
+inline void CRowPrinter::Name() {
+  static_assert(std::size(kColumnInfo) == kColumnCount, "every column has its name");
   Separator();
-  AppendDecimal(m_row, value);
+  ++m_nFields;
+  PutText(kColumnInfo[C].name);
 }
 
-void CRowPrinter::JsonField(std::string_view name, std::string_view cp932) {
-  m_row += m_firstField ? "{\""sv : ",\""sv;
-  m_firstField = false;
-  m_row += name;
-  m_row += "\":\""sv;
-  PutText(cp932);
-  m_row.push_back('"');
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::Text(std::string_view cp932) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    PutText(cp932);
+    if constexpr (S == RowShape::kJsonObject) m_row += "\""sv;
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::CachedText(EscapeCache& cache, std::string_view cp932) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    PutCached(cache, cp932);
+    if constexpr (S == RowShape::kJsonObject) m_row += "\""sv;
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::Integer(int64_t value) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    AppendDecimal(m_row, value);
+  }
+}
+
+template <CRowPrinter::Column C, RowShape S, bool Names>
+inline void CRowPrinter::Flag(bool value) {
+  if constexpr (Names) {
+    Name<C>();
+  } else {
+    BeginField<C, S>();
+    if constexpr (S == RowShape::kJsonObject) {
+      m_row += value ? "true"sv : "false"sv;
+    } else {
+      m_row += value ? "1"sv : "0"sv;
+    }
+  }
 }
 
 void CRowPrinter::Emit(std::string_view bytes) {
@@ -532,7 +632,7 @@ void CRowPrinter::FlushRow() {
 }
 
 void CRowPrinter::EndRow() {
-  if (m_info.shape == RowShape::kJsonObject) m_row.push_back('}');
+  m_row += m_info.rowClosing;
   m_row += m_layout.crlf ? "\r\n"sv : "\n"sv;
   Emit(m_row);
 }
@@ -545,13 +645,12 @@ void CRowPrinter::Row(const RowText& row) {
   } else if (!m_bNumbersHeld) {
     m_lastNumber.assign(row.number);
   }
-  m_row.clear();
-  m_firstField = true;
-  switch (m_info.shape) {
-    case RowShape::kExportLine: ExportRow(row, number); return;
-    case RowShape::kDelimited: DelimitedRow(row, number, continuation); break;
-    case RowShape::kJsonObject: JsonRow(row, number, continuation); break;
+  if (m_info.shape == RowShape::kExportLine) {
+    ExportRow(row, number);
+    return;
   }
+  BeginRow();
+  FieldsRow(row, number, continuation);
   EndRow();
 }
 
@@ -600,49 +699,32 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
   m_out.Plain("\n");
 }
 
-void CRowPrinter::JsonRow(const RowText& row, std::string_view number, bool continuation) {
-  JsonField("number", m_layout.normalized ? row.written : number);
-  if (m_layout.normalized) JsonField("normalized", number);
-  JsonField("name", row.name);
-  m_row += ",\"data\":\""sv;
-  PutCached(m_data, row.data);
-  m_row += "\",\"kind\":"sv;
-  AppendDecimal(m_row, row.kind);
-  JsonField("key", row.key);
-  m_row += continuation ? ",\"continuation\":true"sv : ",\"continuation\":false"sv;
-  if (m_layout.harvest) {
-    m_row += ",\"file\":\""sv;
-    PutCached(m_file, row.file);
-    m_row += "\",\"line\":"sv;
-    AppendDecimal(m_row, row.line);
-    m_row += ",\"field\":"sv;
-    AppendDecimal(m_row, row.field);
+void CRowPrinter::FieldsRow(const RowText& row, std::string_view number, bool continuation) {
+  if (m_info.shape == RowShape::kJsonObject) {
+    FieldsRowOf<RowShape::kJsonObject, false>(row, number, continuation);
+  } else {
+    FieldsRowOf<RowShape::kDelimited, false>(row, number, continuation);
   }
-  Describe(number);
-  JsonField("written", m_written.m_strWritten);
-  JsonField("shape", ShapeName(m_written.m_nShape));
-  if (m_layout.normalized) JsonField("extension", Extension(row.written));
 }
 
-void CRowPrinter::DelimitedRow(const RowText& row, std::string_view number, bool continuation) {
-  Field(m_layout.normalized ? row.written : number);
-  if (m_layout.normalized) Field(number);
-  Field(row.name);
-  Separator();
-  PutCached(m_data, row.data);
-  Number(row.kind);
-  Field(row.key);
-  Number(continuation ? 1 : 0);
-  if (m_layout.harvest) {
-    Separator();
-    PutCached(m_file, row.file);
-    Number(row.line);
-    Number(row.field);
+template <RowShape S, bool Names>
+void CRowPrinter::FieldsRowOf(const RowText& row, std::string_view number, bool continuation) {
+  Text<kNumberColumn, S, Names>(m_layout.normalized ? row.written : number);
+  if (m_layout.normalized) Text<kNormalizedColumn, S, Names>(number);
+  Text<kNameColumn, S, Names>(row.name);
+  CachedText<kDataColumn, S, Names>(m_data, row.data);
+  Integer<kKindColumn, S, Names>(row.kind);
+  Text<kKeyColumn, S, Names>(row.key);
+  Flag<kContinuationColumn, S, Names>(continuation);
+  if (m_layout.harvest && m_info.harvestPlace) {
+    CachedText<kFileColumn, S, Names>(m_file, row.file);
+    Integer<kLineColumn, S, Names>(row.line);
+    Integer<kFieldColumn, S, Names>(row.field);
   }
-  Describe(number);
-  Field(m_written.m_strWritten);
-  Field(ShapeName(m_written.m_nShape));
-  if (m_layout.normalized) Field(Extension(row.written));
+  if constexpr (!Names) Describe(number);
+  Text<kWrittenColumn, S, Names>(m_written.m_strWritten);
+  Text<kShapeColumn, S, Names>(ShapeName(m_written.m_nShape));
+  if (m_layout.normalized) Text<kExtensionColumn, S, Names>(Extension(row.written));
 }
 
 std::string_view CRowPrinter::Extension(std::string_view written) {

@@ -1,8 +1,9 @@
 // The output formats of the commands that print result rows (lookup, live,
 // reverse, harvest): export lines, as Save writes them (the default), CSV
 // (RFC 4180), TSV with backslash escapes, and JSON Lines. Each format is one
-// entry of kRowFormats; the option parser, --help, the error messages and the
-// row printer all read it, and every command prints its rows through one
+// entry of kRowFormats, its escaping and its row's shape data of the entry;
+// the option parser, --help, the error messages, the escapers and the row
+// printer all read it, and every command prints its rows through one
 // CRowPrinter, so the formats and their escaping live here alone.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "cli_common.h"
+#include "cp932.h"
 #include "encoding.h"
 #include "export_lines.h"
 #include "number_forms.h"
@@ -25,37 +27,55 @@ enum class RowFormat { kExport, kCsv, kTsv, kJsonl };
 // How a format lays out one row.
 enum class RowShape {
   kExportLine,  // number, name and data joined by commas, nothing escaped
-  kDelimited,   // the columns joined by the format's separator
-  kJsonObject,  // one object of named members
-};
-
-// How a format writes a text inside a field.
-enum class FieldQuoting {
-  kNone,              // the bytes as they are
-  kCsvQuotes,         // in double quotes when needed, inner quotes doubled
-  kBackslashEscapes,  // the escaped bytes as \t, \n, \r, \\ and the like
-  kJsonString,        // the contents of a JSON string
+  kDelimited,   // the columns, between the format's row opening and closing
+  kJsonObject,  // the same, each a named member: "name":"text" or "name":number
 };
 
 // What becomes of a lead byte that begins no character in the stored CP932
-// bytes (--cp932). Rows bound for UTF-8 show it as U+FFFD in every format.
+// bytes. Bound for UTF-8, where it shows as U+FFFD anyway, it becomes the
+// byte 0xFF (no character, and no lead byte) in all but kKept.
 enum class StrayLeadByte {
-  kKept,     // as it is: no byte the format adds can be the second byte of a character
-  kEscaped,  // as \xHH, since the backslash of an escape after it would pair with it
+  kKept,         // as it is: no byte the format adds can be the second byte of a character
+  kNoCharacter,  // as it is in CP932, but 0xFF bound for UTF-8, where an escape after it would pair with it
+  kEscaped,      // as \xHH in CP932 too, since the backslash of an escape after it would pair with it
 };
 
-// A field an entry leaves out takes the value given here: a format states
-// what sets it apart.
+// An ASCII byte a format escapes, and what it writes instead.
+struct ByteEscape {
+  char byte = '\0';
+  std::string_view form;  // empty: no entry
+};
+
+// A format is its entry: a new delimited or table format is one more entry
+// (and its enumerator), which the option parser, --help, the error messages,
+// the escapers and the row printer all read. A field an entry leaves out
+// takes the value given here: a format states what sets it apart.
 struct RowFormatInfo {
   RowFormat format;
   std::string_view name;   // as --format takes it
   std::string_view title;  // the format's own name, for messages
   RowShape shape;
-  char separator = ',';  // between the fields of a delimited row
-  FieldQuoting quoting = FieldQuoting::kNone;
-  std::string_view escaped = {};     // the ASCII bytes the quoting escapes,
-  bool escapesControls = false;      // and the control bytes 00-1F and 7F
-  std::string_view quotedWhen = {};  // csv: a field holding one of these is quoted
+  // The row: its opening, the separator between two fields, its closing
+  // (before the line end). The format command joins its columns by the
+  // separator alone.
+  std::string_view rowOpening = {};
+  char separator = ',';
+  std::string_view rowClosing = {};
+  // A line under the header's column names, when the format has one: this
+  // text in each column, laid out as a row.
+  std::string_view headerRule = {};
+  // How a text inside a field is written. The bytes of `escapes` are
+  // written as their forms, and, when `controlEscape` is given, every other
+  // control byte (00-1F, 7F) as it and two lower-case hex digits. A lead
+  // byte with a byte of the trail range after it is one character, whose
+  // second byte is never escaped.
+  std::array<ByteEscape, 6> escapes = {};
+  std::string_view controlEscape = {};
+  // A format that quotes: a field holding one of `quotedWhen`, or beginning
+  // or ending with a space, goes between two `quote`s, escaped; any other
+  // field as it is. (Every escaped byte is one of `quotedWhen`.)
+  char quote = '\0';
+  std::string_view quotedWhen = {};
   StrayLeadByte strayLead = StrayLeadByte::kKept;
   // Which of the options that only some formats take apply.
   bool header = false;           // a line of column names first
@@ -63,6 +83,8 @@ struct RowFormatInfo {
   bool cp932 = false;            // the stored Shift-JIS bytes rather than UTF-8
   bool kinds = false;            // the kind and a tab before each line
   bool spreadsheetSafe = false;  // a leading ' on a field a spreadsheet would run
+  // harvest: the rows carry the file, line number and field index.
+  bool harvestPlace = false;
   // The commands whose --format takes it, by their names in the command
   // table, a space between two. The format command writes numbers, not
   // result rows, and takes the formats that make a row of named columns.
@@ -77,39 +99,43 @@ inline constexpr std::array<RowFormatInfo, 4> kRowFormats = {{
      .cp932 = true,
      .kinds = true,
      .commands = "lookup live reverse harvest"},
-    {.format = RowFormat::kCsv,
+    {.format = RowFormat::kCsv,  // RFC 4180
      .name = "csv",
      .title = "CSV",
      .shape = RowShape::kDelimited,
-     .quoting = FieldQuoting::kCsvQuotes,
-     .escaped = "\"",
+     .escapes = {{{'"', "\"\""}}},
+     .quote = '"',
      .quotedWhen = "\",\r\n",
      .header = true,
      .crlf = true,
      .cp932 = true,
      .spreadsheetSafe = true,
+     .harvestPlace = true,
      .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kTsv,
      .name = "tsv",
      .title = "TSV",
      .shape = RowShape::kDelimited,
      .separator = '\t',
-     .quoting = FieldQuoting::kBackslashEscapes,
-     .escaped = "\t\n\r\\",
+     .escapes = {{{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}}},
      .strayLead = StrayLeadByte::kEscaped,
      .header = true,
      .crlf = true,
      .cp932 = true,
      .spreadsheetSafe = true,
+     .harvestPlace = true,
      .commands = "lookup live reverse harvest format"},
     {.format = RowFormat::kJsonl,
      .name = "jsonl",
      .title = "JSON",
      .shape = RowShape::kJsonObject,
-     .quoting = FieldQuoting::kJsonString,
-     .escaped = "\"\\",
-     .escapesControls = true,
+     .rowOpening = "{",
+     .rowClosing = "}",
+     .escapes = {{{'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}}},
+     .controlEscape = "\\u00",
+     .strayLead = StrayLeadByte::kNoCharacter,
      .crlf = true,
+     .harvestPlace = true,
      .commands = "lookup live reverse harvest format"},
 }};
 
@@ -123,14 +149,51 @@ constexpr const RowFormatInfo& FormatInfo(RowFormat format) {
 
 namespace detail {
 
+// The form `info` writes for the ASCII byte `b`; empty when it keeps it.
+// (A control byte's form under `controlEscape` takes its hex digits after.)
+constexpr std::string_view EscapeFormOf(const RowFormatInfo& info, unsigned char b) {
+  for (const ByteEscape& e : info.escapes) {
+    if (!e.form.empty() && static_cast<unsigned char>(e.byte) == b) return e.form;
+  }
+  if (!info.controlEscape.empty() && (b < 0x20 || b == 0x7F)) return info.controlEscape;
+  return {};
+}
+
 // The escaped bytes the one-pass conversion to UTF-8 must look for one by
 // one: all but a leading run of control bytes, which it finds by range.
 constexpr std::size_t SingleEscapedBytes(const RowFormatInfo& info) {
-  std::size_t count = info.escapesControls ? 1 : 0;  // DEL, above the control run
-  for (char c : info.escaped) {
-    if (!info.escapesControls || static_cast<unsigned char>(c) >= 0x20) ++count;
+  const bool controls = !info.controlEscape.empty();
+  std::size_t count = controls ? 1 : 0;  // DEL, above the control run
+  for (const ByteEscape& e : info.escapes) {
+    if (!e.form.empty() && (!controls || static_cast<unsigned char>(e.byte) >= 0x20)) ++count;
   }
   return count;
+}
+
+// Whether the escapers must walk the text character by character: an
+// escaped byte may be the second byte of a character, or a stray lead byte
+// is changed.
+constexpr bool WalksCharacters(const RowFormatInfo& info) {
+  if (info.strayLead != StrayLeadByte::kKept) return true;
+  for (const ByteEscape& e : info.escapes) {
+    if (!e.form.empty() && cp932::IsTrailByte(static_cast<unsigned char>(e.byte))) return true;
+  }
+  return false;
+}
+
+// A format that keeps stray lead bytes adds no byte that could pair with
+// one, and a quoting format escapes only bytes that make a field quoted.
+constexpr bool EscapesAreSound(const RowFormatInfo& info) {
+  for (const ByteEscape& e : info.escapes) {
+    if (e.form.empty()) continue;
+    if (e.form.size() > CAsciiEscapes::kLongestForm || static_cast<unsigned char>(e.byte) >= 0x80) return false;
+    if (info.strayLead == StrayLeadByte::kKept && cp932::IsTrailByte(static_cast<unsigned char>(e.form[0]))) {
+      return false;
+    }
+    if (info.quote != '\0' && info.quotedWhen.find(e.byte) == std::string_view::npos) return false;
+  }
+  return info.controlEscape.empty() || info.strayLead != StrayLeadByte::kKept ||
+         !cp932::IsTrailByte(static_cast<unsigned char>(info.controlEscape[0]));
 }
 
 constexpr bool EveryFormatHasItsEntry() {
@@ -150,6 +213,13 @@ static_assert([] {
   }
   return true;
 }(), "a format escapes more single bytes than the one-pass conversion looks for a group at a time");
+static_assert([] {
+  for (const RowFormatInfo& info : kRowFormats) {
+    if (!detail::EscapesAreSound(info)) return false;
+  }
+  return true;
+}(), "a format keeps stray lead bytes but an escape of it begins with a byte that pairs with one, "
+     "or it quotes and escapes a byte that does not make a field quoted");
 
 // Whether the --format of `command` takes `info`.
 constexpr bool TakesFormat(std::string_view command, const RowFormatInfo& info) {
@@ -269,8 +339,28 @@ class CRowPrinter {
   static constexpr std::size_t kLongText = 64 * 1024;
 
   void ExportRow(const RowText& row, std::string_view number);
-  void DelimitedRow(const RowText& row, std::string_view number, bool continuation);
-  void JsonRow(const RowText& row, std::string_view number, bool continuation);
+  // The columns of a row of fields, in order: each a text, a number or a
+  // flag, named in the rows of named members; in the header (Names) each
+  // writes its name instead. Made for each shape, so that a row does not
+  // ask its shape again for each field.
+  void FieldsRow(const RowText& row, std::string_view number, bool continuation);
+  template <RowShape S, bool Names>
+  void FieldsRowOf(const RowText& row, std::string_view number, bool continuation);
+  enum Column : unsigned char {
+    kNumberColumn, kNormalizedColumn, kNameColumn, kDataColumn, kKindColumn, kKeyColumn, kContinuationColumn,
+    kFileColumn, kLineColumn, kFieldColumn, kWrittenColumn, kShapeColumn, kExtensionColumn, kColumnCount
+  };
+  template <Column C, RowShape S, bool Names>
+  void Text(std::string_view cp932);
+  template <Column C, RowShape S, bool Names>
+  void Integer(int64_t value);
+  template <Column C, RowShape S, bool Names>
+  void Flag(bool value);
+  template <Column C, RowShape S>
+  void BeginField();
+  template <Column C>
+  void Name();
+  void BeginRow();
   void Separator();
   // `cp932` escaped in the row's format onto `out`, in the row's encoding.
   void AppendText(std::string& out, std::string_view cp932);
@@ -278,9 +368,6 @@ class CRowPrinter {
   // pieces.
   void PutText(std::string_view cp932);
   void PutLongText(std::string_view cp932);
-  void Field(std::string_view cp932);
-  void Number(int64_t value);
-  void JsonField(std::string_view name, std::string_view cp932);
   // The written form and the shape of the row's number.
   void Describe(std::string_view number);
   // Normalized layouts: the extension written after the number (内線123,
@@ -294,6 +381,8 @@ class CRowPrinter {
     std::string out;
   };
   void PutCached(EscapeCache& cache, std::string_view cp932);
+  template <Column C, RowShape S, bool Names>
+  void CachedText(EscapeCache& cache, std::string_view cp932);
   // Bytes in the output's encoding, and the row built so far, written out.
   void Emit(std::string_view bytes);
   void FlushRow();
@@ -313,6 +402,7 @@ class CRowPrinter {
   CWrittenNumber m_written;
   std::string m_guarded;  // a field with the spreadsheet guard before it
   bool m_firstField = true;
+  std::size_t m_nFields = 0;  // the columns of the header
 };
 
 // Whether a spreadsheet would run `text` as a formula: it begins with =, +,

@@ -258,9 +258,17 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
     }
   }
   for (const int items : itemsPerMenu) EXPECT_GT(items, 0);
-  // The thirteen keys of the accelerator table, and Ctrl+Q and F1 (as on
-  // every desktop), each running its command; the table holds these and no
-  // other key.
+  // Every key of the table runs its own row's command (a key twice in the
+  // table is refused when it is compiled).
+  for (const Command& row : Commands()) {
+    for (const Key key : row.keys) {
+      if (IsKey(key)) {
+        EXPECT_EQ(CommandForKey(key), row.id) << row.id << " " << key.toCombined();
+      }
+    }
+  }
+  // The keys people rely on: the accelerator table's, and Ctrl+Q and F1
+  // (as on every desktop). A new command may add keys, never move these.
   const std::pair<Key, int> keys[] = {
       {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},          {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
       {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},         {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
@@ -271,14 +279,6 @@ TEST(CommandTable, EveryMenuCommandHasAPromptAndATooltipAndEveryKeyOneCommand) {
       {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},       {Qt::CTRL | Qt::Key_Q, ID_APP_EXIT},
       {Key(Qt::Key_F1), ID_APP_ABOUT}};
   for (const auto& [key, command] : keys) EXPECT_EQ(CommandForKey(key), command) << command;
-  for (const Command& row : Commands()) {
-    for (const Key key : row.keys) {
-      if (!IsKey(key)) continue;
-      const bool expected = std::any_of(std::begin(keys), std::end(keys),
-                                        [&](const auto& k) { return k.first == key && k.second == row.id; });
-      EXPECT_TRUE(expected) << row.id << " " << key.toCombined();
-    }
-  }
   EXPECT_EQ(CommandForKey(Qt::CTRL | Qt::Key_R), 0);
   EXPECT_EQ(CommandForKey(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 0);
   EXPECT_EQ(CommandForKey(Key()), 0);
@@ -299,6 +299,35 @@ TEST(AcceleratorFilter, MatchesTheHeldModifiersExactlyWhereverTheKeyIs) {
 TEST_F(CommandsTest, EveryAnsweredCommandIsConnectedToItsHandlerOnce) {
   EXPECT_TRUE(Frame().GetActions().Unconnected().empty());
   for (const Command& row : Commands()) EXPECT_NE(Frame().GetAction(row.id), nullptr) << row.id;
+}
+
+// Each key of the table, pressed in the list and in the number box, triggers
+// its own row's action and no other: read from the table, so a new command's
+// key is checked without a line here. The handlers are taken off first, so
+// that nothing runs (a dialog, the exit).
+TEST_F(CommandsTest, EveryKeyOfTheTableTriggersItsOwnCommandInTheWindow) {
+  std::vector<int> triggered;
+  for (const Command& row : Commands()) {
+    QAction* action = Frame().GetAction(row.id);
+    ASSERT_NE(action, nullptr) << row.id;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, [&triggered, id = row.id] { triggered.push_back(id); });
+  }
+  int pressed = 0;
+  for (const Command& row : Commands()) {
+    for (const Key key : row.keys) {
+      if (!IsKey(key)) continue;
+      for (QWidget* target : {static_cast<QWidget*>(&View()), static_cast<QWidget*>(Box().lineEdit())}) {
+        target->setFocus();
+        triggered.clear();
+        QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        Idle();
+        EXPECT_EQ(triggered, std::vector<int>{row.id}) << row.id << " " << key.toCombined();
+        ++pressed;
+      }
+    }
+  }
+  EXPECT_GT(pressed, 0);
 }
 
 TEST_F(CommandsTest, TheStatusBarShowsReadyWhenIdleAndACommandsPromptWhileItIsPointedAt) {

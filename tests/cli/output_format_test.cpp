@@ -192,12 +192,9 @@ std::string EscapedWhole(const cli::RowLayout& layout, std::string text) {
     cli::AppendFieldAsUtf8(layout.format, out, text);
     return out;
   }
-  switch (layout.format) {
-    case cli::RowFormat::kCsv: cli::AppendCsvField(out, text, forUtf8); break;
-    case cli::RowFormat::kTsv: cli::AppendTsvField(out, text, forUtf8); break;
-    case cli::RowFormat::kJsonl: cli::AppendJsonString(out, text, forUtf8); break;
-    case cli::RowFormat::kExport: break;
-  }
+  // The escaper of the row's format, whichever it is: its own bytes are
+  // held by the cases above.
+  cli::AppendField(layout.format, out, text, forUtf8);
   return out;
 }
 

@@ -203,7 +203,12 @@ uint16_t CCidServer::Port() const {
 void CCidServer::StopAccepting() {
   if (m_pDaemon == nullptr || m_bClosing.exchange(true)) return;
   const MHD_socket listener = MHD_quiesce_daemon(m_pDaemon);
-  if (listener != MHD_INVALID_SOCKET) ::close(listener);
+  if (listener == MHD_INVALID_SOCKET) return;
+  // New callers are refused from now on (a listening socket shut down
+  // takes no more connections), while the descriptor stays open until the
+  // daemon's threads are gone (Stop).
+  ::shutdown(listener, SHUT_RDWR);
+  m_quiescedListener = listener;
 }
 
 unsigned CCidServer::OpenConnections() const {
@@ -215,6 +220,10 @@ void CCidServer::Stop() {
   if (m_pDaemon == nullptr) return;
   MHD_stop_daemon(m_pDaemon);
   m_pDaemon = nullptr;
+  // Only now: closed before, its number could be taken by a file opened
+  // meanwhile while a thread still takes it out of its epoll set.
+  if (m_quiescedListener >= 0) ::close(m_quiescedListener);
+  m_quiescedListener = -1;
 }
 
 int CCidServer::Handle(void* connection, const char* url, const char* method) {

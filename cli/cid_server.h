@@ -90,6 +90,9 @@ class CCidServer {
   CAccessLog* m_pLog;
   MHD_Daemon* m_pDaemon = nullptr;
   std::atomic<bool> m_bClosing{false};
+  // The listening socket once the daemon stopped accepting: its threads may
+  // still have it in their epoll sets, so it is closed after they end.
+  int m_quiescedListener = -1;
 };
 
 }  // namespace numora::cli

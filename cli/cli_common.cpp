@@ -163,6 +163,12 @@ bool g_rawMessages = false;
 void SetRawMessages(bool raw) { g_rawMessages = raw; }
 bool RawMessages() { return g_rawMessages; }
 
+std::size_t TextSlot(std::string_view text, std::size_t slots) {
+  uint32_t hash = 2166136261u;  // FNV-1a: names are a few bytes
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (hash ^ hash >> 15) % slots;
+}
+
 void Output::Text(std::string_view cp932) {
   if (cp932.size() <= kFlushSize) {  // most texts: a field, a row's parts
     if (m_raw) {
@@ -199,9 +205,7 @@ void Output::Label(std::string_view cp932) {
   if (!m_labels) m_labels = std::make_unique<ConvertedLabel[]>(kLabelSlots);
   // Found by their bytes: the dictionary holds a copy of a region's name
   // for each of its keys.
-  uint32_t hash = 2166136261u;
-  for (const char c : cp932) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  ConvertedLabel& slot = m_labels[(hash ^ hash >> 15) % kLabelSlots];
+  ConvertedLabel& slot = m_labels[TextSlot(cp932, kLabelSlots)];
   if (slot.cp932 != cp932) {
     slot.cp932.assign(cp932);
     slot.utf8.clear();

@@ -143,6 +143,10 @@ bool RawMessages();
 
 // Standard output for CP932 text: converted to UTF-8 unless --cp932 asked for
 // the stored bytes.
+// Where `text` goes among `slots` places of a cache of texts found by
+// their bytes (names converted once each).
+std::size_t TextSlot(std::string_view text, std::size_t slots);
+
 class Output {
  public:
   // Takes the bytes of each flush instead of a stream: a text made on one

@@ -495,6 +495,11 @@ void CRowPrinter::PutLongText(std::string_view cp932) {
   if (quoted) m_row.push_back(m_info.quote);
 }
 
+CRowPrinter::EscapeCache& CRowPrinter::NameCache(std::string_view name) {
+  if (!m_names) m_names = std::make_unique<EscapeCache[]>(kNameSlots);
+  return m_names[TextSlot(name, kNameSlots)];
+}
+
 void CRowPrinter::PutCached(EscapeCache& cache, std::string_view cp932) {
   if (cp932.size() > kLongText) {
     PutLongText(cp932);
@@ -711,7 +716,7 @@ template <RowShape S, bool Names>
 void CRowPrinter::FieldsRowOf(const RowText& row, std::string_view number, bool continuation) {
   Text<kNumberColumn, S, Names>(m_layout.normalized ? row.written : number);
   if (m_layout.normalized) Text<kNormalizedColumn, S, Names>(number);
-  Text<kNameColumn, S, Names>(row.name);
+  CachedText<kNameColumn, S, Names>(NameCache(row.name), row.name);
   CachedText<kDataColumn, S, Names>(m_data, row.data);
   Integer<kKindColumn, S, Names>(row.kind);
   Text<kKeyColumn, S, Names>(row.key);

@@ -398,6 +398,10 @@ class CRowPrinter {
   std::string m_piece;       // a piece of a long text, escaped
   EscapeCache m_data;
   EscapeCache m_file;
+  // The names met so far, each escaped once: rows repeat a few thousand.
+  static constexpr std::size_t kNameSlots = 4096;
+  std::unique_ptr<EscapeCache[]> m_names;
+  EscapeCache& NameCache(std::string_view name);
   EscapeCache m_exportData;  // the data of export lines in UTF-8, with the line end
   CWrittenNumber m_written;
   std::string m_guarded;  // a field with the spreadsheet guard before it

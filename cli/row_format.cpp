@@ -105,7 +105,7 @@ std::size_t SkipPlain(std::string_view text, std::size_t from, Marks marks) {
 template <typename F, std::size_t... I>
 void ForFormat(RowFormat format, F&& f, std::index_sequence<I...>) {
   const std::size_t index = static_cast<std::size_t>(format);
-  ((index == I ? (f(std::integral_constant<std::size_t, I>()), true) : false) || ...);
+  static_cast<void>(((index == I ? (f(std::integral_constant<std::size_t, I>()), true) : false) || ...));
 }
 template <typename F>
 void ForFormat(RowFormat format, F&& f) {

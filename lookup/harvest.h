@@ -17,9 +17,10 @@
 namespace numora {
 
 // Harvests line after line into the lookup's current result list. Every comma
-// field that, with its quotes stripped, begins with an ASCII digit is looked
-// up by longest prefix, with the whole line as the data of its first row.
-// Fields are taken in order; a full-width digit is no digit.
+// field that, with its quotes stripped, is taken for a number is looked up by
+// longest prefix, with the whole line as the data of its first row. By
+// default a field that begins with an ASCII digit is taken; CHarvestOptions
+// says what else. Fields are taken in order.
 class CHarvester {
  public:
   explicit CHarvester(CNumberLookup& lookup, const CHarvestOptions& options = {})

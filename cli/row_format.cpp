@@ -687,12 +687,15 @@ void CRowPrinter::ExportLine(std::string_view number, std::string_view name, std
       AppendCp932AsUtf8(m_exportData.out, data);
       m_exportData.out.push_back('\n');
     }
-    // The name is one of the dictionary's few, each converted once.
+    // The name is one of the dictionary's few, each converted once; the
+    // number is text; the rest, the builder's separators, ASCII of its own.
     CExportLineBuilder::ForEachPartBeforeData(number, name, true, [&](std::string_view part) {
       if (part.data() == name.data()) {
         m_out.Label(part);
-      } else {
+      } else if (part.data() == number.data()) {
         m_out.Text(part);
+      } else {
+        m_out.Plain(part);
       }
     });
     m_out.Plain(m_exportData.out);

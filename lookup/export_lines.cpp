@@ -59,7 +59,7 @@ bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, s
 }
 
 int32_t CExportStream::AddEntry(std::string_view number, std::string_view name, std::string_view data) {
-  const CEntryClass cls = ClassifyEntryTexts(number, name, kindNone, m_pCarrier);
+  const CEntryClass cls = m_pCarrier != nullptr ? ClassifyEntryTexts(number, name, kindNone, m_pCarrier) : CEntryClass{};
   ++m_nRows;
   if (m_sink) m_sink(CEntryView{number, name, data, cls.m_strMailDomain, cls.m_nKind});
   return static_cast<int32_t>(std::min<int64_t>(m_nRows, INT32_MAX));

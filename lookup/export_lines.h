@@ -80,7 +80,9 @@ bool BuildClipboardFormOf(const ExportLineSource& eachLine, std::size_t limit, s
 // A result list that keeps no rows: each row is classified and handed to
 // `sink` as soon as it is added, as views into the texts it was added with
 // (valid only during the call), so that memory grows neither with the
-// number of rows nor by copies of a long row. Bulk output uses it.
+// number of rows nor by copies of a long row. Bulk output uses it. Without
+// a carrier table rows go unclassified (kindNone): a writer that shows no
+// kinds passes none.
 class CExportStream : public CResultList {
  public:
   using Sink = std::function<void(const CEntryView& row)>;

@@ -77,5 +77,18 @@ TEST(ExportStream, HandsOnEachRowClassifiedAndKeepsNone) {
   EXPECT_EQ(stream.GetRowCount(), 3);
 }
 
+TEST(ExportStream, WithoutACarrierTableRowsGoUnclassified) {
+  std::vector<std::string> seen;
+  CExportLineBuilder builder;
+  CExportStream stream(nullptr, [&](const CEntryView& e) {
+    std::string line;
+    builder.Line(e, line);
+    seen.push_back(std::to_string(e.m_nKind) + "\t" + line);
+  });
+  stream.AddEntry("09012345678", "au", "x");
+  stream.AddEntry("03", "c", "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"0\t09012345678,au,x", "0\t03,c"}));
+}
+
 }  // namespace
 }  // namespace numora::test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 #include "length_prefix.h"
@@ -167,8 +166,18 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
 }
 
 uint64_t CEntryStore::LabelHash(std::string_view name, std::string_view mailDomain) {
-  const std::hash<std::string_view> hash;
-  return hash(name) ^ (hash(mailDomain) * 0x9E3779B97F4A7C15ull);
+  // FNV-1a inline: a label is a few bytes, and every row of a harvest asks
+  // for one; a general string hash cost more than the rest of the look.
+  uint64_t hash = 0xCBF29CE484222325ull;
+  const auto add = [&hash](std::string_view text) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  };
+  add(name);
+  if (!mailDomain.empty()) {
+    hash = (hash ^ 0x100) * 0x100000001B3ull;  // no byte: the name ends here
+    add(mailDomain);
+  }
+  return hash ^ hash >> 29;
 }
 
 void CEntryStore::PlaceLabel(uint64_t hash, uint32_t id) noexcept {

@@ -13,6 +13,7 @@
 #include "cp932.h"
 #include "encoding.h"
 #include "locked_file.h"
+#include "short_bytes.h"
 
 namespace numora::cli {
 
@@ -164,9 +165,8 @@ void SetRawMessages(bool raw) { g_rawMessages = raw; }
 bool RawMessages() { return g_rawMessages; }
 
 std::size_t TextSlot(std::string_view text, std::size_t slots) {
-  uint32_t hash = 2166136261u;  // FNV-1a: names are a few bytes
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return (hash ^ hash >> 15) % slots;
+  const uint64_t hash = ShortTextHash(text);
+  return (hash ^ hash >> 29) % slots;
 }
 
 void Output::Text(std::string_view cp932) {

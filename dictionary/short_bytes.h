@@ -9,8 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace numora {
+
+// FNV-1a over the few bytes of a name or label, continued from `hash`: texts
+// hashed for every row of a harvest, where a general string hash costs more
+// than the look it serves.
+inline constexpr uint64_t kShortTextHashStart = 0xCBF29CE484222325ull;
+inline uint64_t ShortTextHash(std::string_view text, uint64_t hash = kShortTextHashStart) {
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return hash;
+}
 
 // The 8 or 4 bytes at p as one number, whatever their alignment.
 inline uint64_t Load8(const char* p) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "length_prefix.h"
+#include "short_bytes.h"
 
 namespace numora {
 
@@ -166,17 +167,10 @@ uint32_t CEntryStore::LabelOf(std::string_view name, std::string_view mailDomain
 }
 
 uint64_t CEntryStore::LabelHash(std::string_view name, std::string_view mailDomain) {
-  // FNV-1a inline: a label is a few bytes, and every row of a harvest asks
-  // for one; a general string hash cost more than the rest of the look.
-  uint64_t hash = 0xCBF29CE484222325ull;
-  const auto add = [&hash](std::string_view text) {
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  };
-  add(name);
-  if (!mailDomain.empty()) {
-    hash = (hash ^ 0x100) * 0x100000001B3ull;  // no byte: the name ends here
-    add(mailDomain);
-  }
+  // Every row of a harvest asks for its label.
+  uint64_t hash = ShortTextHash(name);
+  // A zero byte between them: the name ends there.
+  if (!mailDomain.empty()) hash = ShortTextHash(mailDomain, ShortTextHash(std::string_view("", 1), hash));
   return hash ^ hash >> 29;
 }
 

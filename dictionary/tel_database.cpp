@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "cp932.h"
 #include "locked_file.h"
 #include "text_lines.h"
 #include "text_scan.h"
@@ -17,22 +18,35 @@ const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema,
 // until Flush.
 class CTelDataBase::CPairImporter {
  public:
-  CPairImporter(CMapStringToOb& map, bool reverse) : m_map(map), m_reverse(reverse) {}
+  // Which values the importer looks at for one its dictionary file changes.
+  enum class ValueCheck { kNone, kMayHoldZero, kWithoutZero };
+
+  CPairImporter(CMapStringToOb& map, bool reverse, ValueCheck check = ValueCheck::kNone)
+      : m_map(map), m_reverse(reverse), m_check(check) {}
   void AddLine(const text_scan::SourceLine& line) {
     std::string_view first, second;
     if (!text_scan::PairFields(line, first, second, m_stripped[m_count])) return;
+    const std::string_view value = m_reverse ? first : second;
     m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
+    // While its bytes are at hand; after the first one found, none.
+    if (m_check != ValueCheck::kNone && !m_bChangedValue) {
+      m_bChangedValue = m_check == ValueCheck::kWithoutZero ? !cp932::ReverseCharsRoundTripsWithoutZero(value)
+                                                             : !cp932::ReverseCharsRoundTrips(value);
+    }
     if (++m_count == kGroup) Flush();
   }
   void Flush() {
     m_map.AddValues(m_pairs, m_count);
     m_count = 0;
   }
+  bool ChangedValue() const { return m_bChangedValue; }
 
  private:
   static constexpr std::size_t kGroup = 256;
   CMapStringToOb& m_map;
   const bool m_reverse;
+  const ValueCheck m_check;
+  bool m_bChangedValue = false;
   std::string m_stripped[kGroup][2];
   CMapStringToOb::KeyValue m_pairs[kGroup];
   std::size_t m_count = 0;
@@ -46,7 +60,8 @@ void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
   importer->Flush();
 }
 
-int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, FileFault* fault) {
+int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, FileFault* fault, bool* changedValue) {
+  if (changedValue != nullptr) *changedValue = false;
   // The same lines as CTextLines reads, taken as views into the file's bytes
   // instead of being copied into a list first.
   std::string bytes;
@@ -55,10 +70,17 @@ int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, File
   // Room for what can be pairs: a pair is a line with a comma, so a source of
   // empty lines (or anything after its Ctrl-Z) reserves nothing.
   m_Map.Reserve(m_Map.GetCount() + text_scan::PairLinesBound(text));
-  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
+  // A source without a zero byte (every real one) has none in its values
+  // either, which spares each value the search for one.
+  using ValueCheck = CPairImporter::ValueCheck;
+  const ValueCheck check = changedValue == nullptr                       ? ValueCheck::kNone
+                           : text.find('\0') == std::string_view::npos ? ValueCheck::kWithoutZero
+                                                                         : ValueCheck::kMayHoldZero;
+  auto importer = std::make_unique<CPairImporter>(m_Map, reverse, check);
   const std::size_t count =
       text_scan::ForEachSourceLine(text, [&importer](const text_scan::SourceLine& line) { importer->AddLine(line); });
   importer->Flush();
+  if (changedValue != nullptr) *changedValue = importer->ChangedValue();
   return static_cast<int32_t>(count);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "cp932.h"
 #include "locked_file.h"
@@ -25,7 +27,9 @@ class CTelDataBase::CPairImporter {
       : m_map(map), m_reverse(reverse), m_check(check) {}
   void AddLine(const text_scan::SourceLine& line) {
     std::string_view first, second;
-    if (!text_scan::PairFields(line, first, second, m_stripped[m_count])) return;
+    if (!text_scan::PairFields(line, first, second, m_buffers)) return;
+    first = Hold(first, m_buffers[0]);
+    second = Hold(second, m_buffers[1]);
     const std::string_view value = m_reverse ? first : second;
     m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
     // While its bytes are at hand; after the first one found, none.
@@ -38,16 +42,30 @@ class CTelDataBase::CPairImporter {
   void Flush() {
     m_map.AddValues(m_pairs, m_count);
     m_count = 0;
+    m_held.clear();
   }
   bool ChangedValue() const { return m_bChangedValue; }
 
  private:
   static constexpr std::size_t kGroup = 256;
+
+  // A field that lost its quotes lives in `buffer`, which the next line
+  // reuses: it is kept until the group is handed over. Room for every field
+  // of a group is made at the first one, so a held field never moves.
+  // Quoted fields are rare, and a source without one costs no block.
+  std::string_view Hold(std::string_view field, std::string& buffer) {
+    if (field.data() != buffer.data()) return field;  // a view into the line
+    if (m_held.capacity() == 0) m_held.reserve(2 * kGroup);
+    m_held.push_back(std::move(buffer));
+    return m_held.back();
+  }
+
   CMapStringToOb& m_map;
   const bool m_reverse;
   const ValueCheck m_check;
   bool m_bChangedValue = false;
-  std::string m_stripped[kGroup][2];
+  std::string m_buffers[2];
+  std::vector<std::string> m_held;
   CMapStringToOb::KeyValue m_pairs[kGroup];
   std::size_t m_count = 0;
 };

@@ -105,7 +105,9 @@ void CheckImport(std::string_view bytes, const std::vector<std::string>& expecte
   CheckDictionary(fromFile, forward, 1, "the forward import from a file has the pairs of the rules");
   bool anyChanged = false;
   for (const auto& [key, values] : forward.values) {
-    for (const std::string& v : values) anyChanged = anyChanged || ref::ReverseChars(ref::ReverseChars(v)) != v;
+    for (const std::string& v : values) {
+      anyChanged = anyChanged || (ref::EndsInLoneLeadByte(v) && ref::ReverseChars(ref::ReverseChars(v)) != v);
+    }
   }
   FUZZ_CHECK(changedValue == anyChanged, "the import finds a value its file changes exactly when there is one");
   fromFile.ImportLines(lines, false);

@@ -1,7 +1,6 @@
 #include "tel_database.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,10 @@ class CTelDataBase::CPairImporter {
   // Which values the importer looks at for one its dictionary file changes.
   enum class ValueCheck { kNone, kMayHoldZero, kWithoutZero };
 
-  CPairImporter(CMapStringToOb& map, bool reverse, ValueCheck check = ValueCheck::kNone)
-      : m_map(map), m_reverse(reverse), m_check(check) {}
+  // `pairsBound`: at least the number of pairs to come, which sizes the
+  // group, so that a small source costs no room for a full one.
+  CPairImporter(CMapStringToOb& map, bool reverse, std::size_t pairsBound, ValueCheck check = ValueCheck::kNone)
+      : m_map(map), m_reverse(reverse), m_check(check), m_pairs(std::clamp<std::size_t>(pairsBound, 1, kGroup)) {}
   void AddLine(const text_scan::SourceLine& line) {
     std::string_view first, second;
     if (!text_scan::PairFields(line, first, second, m_buffers)) return;
@@ -37,10 +38,10 @@ class CTelDataBase::CPairImporter {
       m_bChangedValue = m_check == ValueCheck::kWithoutZero ? !cp932::ReverseCharsRoundTripsWithoutZero(value)
                                                              : !cp932::ReverseCharsRoundTrips(value);
     }
-    if (++m_count == kGroup) Flush();
+    if (++m_count == m_pairs.size()) Flush();
   }
   void Flush() {
-    m_map.AddValues(m_pairs, m_count);
+    m_map.AddValues(m_pairs.data(), m_count);
     m_count = 0;
     m_held.clear();
   }
@@ -66,16 +67,16 @@ class CTelDataBase::CPairImporter {
   bool m_bChangedValue = false;
   std::string m_buffers[2];
   std::vector<std::string> m_held;
-  CMapStringToOb::KeyValue m_pairs[kGroup];
+  std::vector<CMapStringToOb::KeyValue> m_pairs;
   std::size_t m_count = 0;
 };
 
 void CTelDataBase::ImportLines(const CTextLines& lines, bool reverse) {
   m_Map.Reserve(m_Map.GetCount() + lines.m_Lines.size());
-  auto importer = std::make_unique<CPairImporter>(m_Map, reverse);
-  auto add = [&importer](const text_scan::SourceLine& line) { importer->AddLine(line); };
+  CPairImporter importer(m_Map, reverse, lines.m_Lines.size());
+  auto add = [&importer](const text_scan::SourceLine& line) { importer.AddLine(line); };
   for (const std::string& line : lines.m_Lines) text_scan::ForEachSourceLine(line, add);
-  importer->Flush();
+  importer.Flush();
 }
 
 int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, FileFault* fault, bool* changedValue) {
@@ -87,18 +88,19 @@ int32_t CTelDataBase::ImportText(const std::string& fileName, bool reverse, File
   const std::string_view text = text_scan::ReadableText(bytes);
   // Room for what can be pairs: a pair is a line with a comma, so a source of
   // empty lines (or anything after its Ctrl-Z) reserves nothing.
-  m_Map.Reserve(m_Map.GetCount() + text_scan::PairLinesBound(text));
+  const std::size_t pairsBound = text_scan::PairLinesBound(text);
+  m_Map.Reserve(m_Map.GetCount() + pairsBound);
   // A source without a zero byte (every real one) has none in its values
   // either, which spares each value the search for one.
   using ValueCheck = CPairImporter::ValueCheck;
   const ValueCheck check = changedValue == nullptr                       ? ValueCheck::kNone
                            : text.find('\0') == std::string_view::npos ? ValueCheck::kWithoutZero
                                                                          : ValueCheck::kMayHoldZero;
-  auto importer = std::make_unique<CPairImporter>(m_Map, reverse, check);
+  CPairImporter importer(m_Map, reverse, pairsBound, check);
   const std::size_t count =
-      text_scan::ForEachSourceLine(text, [&importer](const text_scan::SourceLine& line) { importer->AddLine(line); });
-  importer->Flush();
-  if (changedValue != nullptr) *changedValue = importer->ChangedValue();
+      text_scan::ForEachSourceLine(text, [&importer](const text_scan::SourceLine& line) { importer.AddLine(line); });
+  importer.Flush();
+  if (changedValue != nullptr) *changedValue = importer.ChangedValue();
   return static_cast<int32_t>(count);
 }
 

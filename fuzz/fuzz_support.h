@@ -52,14 +52,14 @@ inline std::size_t AllocatedBytes() {
 // A directory of the process's own, made on first use and removed at exit,
 // for the readers that take a file name. Its files live in memory, so an
 // input costs no file on disk (a disk file emptied and written again is
-// flushed to the device on close, hundreds of times a second). Where the
-// shared-memory folder is a tmpfs (Linux's /dev/shm), the directory is made
-// there and its files are ordinary files; elsewhere each name is a link,
-// made once, to a memory file (memfd), which costs a reader's open twice as
-// much (the link through /proc is resolved each time). Either way the file
-// is made once and every later Write fills it anew through the descriptor
-// kept for it, and the readers open the name as they would any file: a
-// regular file that takes their locks.
+// flushed to the device on close, hundreds of times a second). On a tmpfs
+// (the temporary folder, or else Linux's /dev/shm) its files are ordinary
+// files; elsewhere each name is a link, made once, to a memory file
+// (memfd), which costs a reader's open twice as much (the link through
+// /proc is resolved each time). Either way the file is made once and every
+// later Write fills it anew through the descriptor kept for it, and the
+// readers open the name as they would any file: a regular file that takes
+// their locks.
 class ScratchDir {
  public:
   static const ScratchDir& Get() {
@@ -125,14 +125,24 @@ class ScratchDir {
     std::string bytes;  // what the file holds
   };
 
+  // The temporary folder when it is a tmpfs; else, unless TMPDIR names the
+  // folder to use, /dev/shm when that is one; else the temporary folder with
+  // links to memory files.
   ScratchDir() {
-    struct statfs fs {};
-    std::string pattern = "/dev/shm/numora-fuzz-XXXXXX";
-    m_bInTmpfs = ::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::mkdtemp(pattern.data()) != nullptr;
-    if (!m_bInTmpfs) {
-      pattern = (std::filesystem::temp_directory_path() / "numora-fuzz-XXXXXX").string();
-      FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
+    auto isTmpfs = [](const std::string& dir) {
+      struct statfs fs {};
+      return ::statfs(dir.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    };
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    const char* chosen = std::getenv("TMPDIR");
+    std::string base = temp;
+    m_bInTmpfs = isTmpfs(temp);
+    if (!m_bInTmpfs && (chosen == nullptr || *chosen == '\0') && isTmpfs("/dev/shm")) {
+      base = "/dev/shm";
+      m_bInTmpfs = true;
     }
+    std::string pattern = base + "/numora-fuzz-XXXXXX";
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
     m_strPath = pattern;
   }
   ~ScratchDir() {

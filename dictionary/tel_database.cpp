@@ -19,7 +19,8 @@ const CRuntimeClass CTelDataBase::classCTelDataBase{"CTelDataBase", kDataSchema,
 // until Flush.
 class CTelDataBase::CPairImporter {
  public:
-  // Which values the importer looks at for one its dictionary file changes.
+  // Whether the importer looks for a value that its dictionary file would
+  // give back changed, and whether the values may hold a zero byte.
   enum class ValueCheck { kNone, kMayHoldZero, kWithoutZero };
 
   // `pairsBound`: at least the number of pairs to come, which sizes the
@@ -33,7 +34,7 @@ class CTelDataBase::CPairImporter {
     second = Hold(second, m_buffers[1]);
     const std::string_view value = m_reverse ? first : second;
     m_pairs[m_count] = m_reverse ? CMapStringToOb::KeyValue{second, first} : CMapStringToOb::KeyValue{first, second};
-    // While its bytes are at hand; after the first one found, none.
+    // Looked at while its bytes are at hand; once one is found, no more.
     if (m_check != ValueCheck::kNone && !m_bChangedValue) {
       m_bChangedValue = m_check == ValueCheck::kWithoutZero ? !cp932::ReverseCharsRoundTripsWithoutZero(value)
                                                              : !cp932::ReverseCharsRoundTrips(value);

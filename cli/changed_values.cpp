@@ -4,22 +4,13 @@
 
 #include "cli_common.h"
 #include "cp932.h"
-#include "messages.h"
 #include "locked_file.h"
+#include "startup_options.h"
 #include "text_scan.h"
 
 namespace numora::cli {
 
 namespace {
-
-bool HasChangedValue(const CTelDataBase* db) {
-  bool any = false;
-  if (db == nullptr) return any;
-  db->m_Map.ForEachInInsertionOrder([&](std::string_view, const CTelItem& item) {
-    for (std::string_view value : item.m_Values) any = any || !cp932::ReverseCharsRoundTrips(value);
-  });
-  return any;
-}
 
 std::string HexBytes(std::string_view bytes) {
   std::string out;
@@ -32,16 +23,7 @@ std::string HexBytes(std::string_view bytes) {
 
 }  // namespace
 
-void BuildNoticePrinter::ShowMessage(std::string_view cp932Text) {
-  if (cp932Text == messages::kMsgBuildForward) m_bForwardBuilt = true;
-  if (cp932Text == messages::kMsgBuildReverse) m_bReverseBuilt = true;
-  MessagePrinter::ShowMessage(cp932Text);
-}
-
-int WarnAboutChangedValues(const std::string& dir, const CTelDataBase* forward, const CTelDataBase* reverse,
-                           std::FILE* err) {
-  const bool wantForward = HasChangedValue(forward);
-  const bool wantReverse = HasChangedValue(reverse);
+int WarnAboutChangedValues(const std::string& dir, bool wantForward, bool wantReverse, std::FILE* err) {
   if (!wantForward && !wantReverse) return 0;
 
   // One pass over each source, taking each line's pair by the import's own

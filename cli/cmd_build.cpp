@@ -24,15 +24,18 @@ int RunBuild(const Args& args) {
   RequireReadableDir(dir);
   CStartupOptions options;
   options.m_strDir = dir;
-  BuildNoticePrinter printer(args.Has("--cp932"));
+  MessagePrinter printer(args.Has("--cp932"));
   Output out(args.Has("--cp932"));
 
   // Each file that could not be written, with its own cause.
   std::vector<std::string> saveFailures;
+  // Which dictionaries were built with a value their file changes.
+  bool changedValue[2] = {false, false};
   auto start = [&](CTelDataBase& db, bool reverse) {
     CStartupReport report;
     const int32_t ready = reverse ? db.InitReverse(printer, options, &report) : db.InitForward(printer, options, &report);
     WarnAboutStartup(report, dir);
+    changedValue[reverse] = report.m_bChangedValue;
     if (ready == 0 || report.m_bRejected) {
       out.Flush();
       throw UsageError(std::string("the ") + (reverse ? "reverse" : "forward") +
@@ -53,7 +56,7 @@ int RunBuild(const Args& args) {
   CTelDataBase reverse;
   start(reverse, true);
   out.Flush();
-  WarnAboutChangedValues(dir, printer.ForwardBuilt() ? &forward : nullptr, printer.ReverseBuilt() ? &reverse : nullptr);
+  WarnAboutChangedValues(dir, changedValue[0], changedValue[1]);
   if (saveFailures.empty()) return kExitOk;
   // The last ends the command as every fault does; the ones before it go
   // first, in the order the files were written.

@@ -39,15 +39,6 @@ std::size_t PieceEnd(std::string_view text, std::size_t from, std::size_t size) 
   return i;
 }
 
-bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
-  // A byte that cannot start a character ends one either way, so a boundary
-  // follows it; from there the lead-range bytes pair up, and `pos` is a
-  // second byte when an odd number of them stand right before it.
-  std::size_t k = pos;
-  while (k > from && IsLeadByte(static_cast<unsigned char>(text[k - 1]))) --k;
-  return ((pos - k) & 1) != 0;
-}
-
 std::string_view TrimLeft(std::string_view text) {
   // A double-byte character is never white space, so the scan can stop at the
   // first byte that is not a white single byte.

@@ -49,7 +49,14 @@ std::size_t FindChar(std::string_view text, char c, std::size_t from = 0);
 
 // Whether the byte at `pos` is the second byte of a double-byte character,
 // `from` (<= pos) being a character boundary.
-bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos);
+inline bool IsSecondByte(std::string_view text, std::size_t from, std::size_t pos) {
+  // A byte that cannot start a character ends one either way, so a boundary
+  // follows it; from there the lead-range bytes pair up, and `pos` is a
+  // second byte when an odd number of them stand right before it.
+  std::size_t k = pos;
+  while (k > from && IsLeadByte(static_cast<unsigned char>(text[k - 1]))) --k;
+  return ((pos - k) & 1) != 0;
+}
 
 // Text without its leading / trailing white space characters.
 std::string_view TrimLeft(std::string_view text);
@@ -72,5 +79,16 @@ void ReverseCharsTo(std::string_view text, char* out);
 // byte after it as its second (ab 82 comes back as a 82 b). Costs no copy
 // unless the text ends so.
 bool ReverseCharsRoundTrips(std::string_view text);
+// ReverseCharsRoundTrips for a text known to hold no zero byte (all values of
+// a source whose bytes hold none): the whole text is the run, so no zero byte
+// is searched for, and the last byte alone decides nearly every text. The
+// build asks it of every value it imports.
+inline bool ReverseCharsRoundTripsWithoutZero(std::string_view text) {
+  const std::size_t last = text.size() - 1;
+  if (text.size() < 2 || !IsLeadByte(static_cast<unsigned char>(text[last])) || IsSecondByte(text, 0, last)) {
+    return true;
+  }
+  return ReverseCharsRoundTrips(text);
+}
 
 }  // namespace numora::cp932

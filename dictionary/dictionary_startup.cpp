@@ -32,9 +32,11 @@ int32_t RunStartup(CTelDataBase& db, const CStartupKind& kind, IMessageSink& sin
     for (const char* source : {"ntt.txt", "mobile.txt"}) {
       const std::string path = JoinPath(dir, source);
       FileFault fault = FileFault::kNone;
-      if (db.ImportText(path, kind.bReverse, &fault) == 0) {
+      bool changedValue = false;
+      if (db.ImportText(path, kind.bReverse, &fault, &changedValue) == 0) {
         return fail(path, fault == FileFault::kNone ? FileFault::kEmpty : fault);
       }
+      report.m_bChangedValue = report.m_bChangedValue || changedValue;
     }
     // A failed save has shown its message; the dictionary in memory is
     // complete all the same.

@@ -145,7 +145,9 @@ bool CLockedFile::Open(const std::string& path, Mode mode) {
     ::close(fd);
     return false;
   }
-  if (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+  // The file's status flags are the ones it was opened with (creation and
+  // access flags are not status flags), so they need not be read back.
+  if (regularOnly && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     Fail(errno);
     ::close(fd);
     return false;
@@ -156,6 +158,7 @@ bool CLockedFile::Open(const std::string& path, Mode mode) {
     return false;
   }
   m_fd = fd;
+  m_nOpenedSize = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
   return true;
 }
 
@@ -164,6 +167,7 @@ void CLockedFile::Close() {
     ::close(m_fd);  // closing releases the lock
     m_fd = -1;
   }
+  m_nOpenedSize = -1;
 }
 
 bool CLockedFile::Fail(int error) {
@@ -191,12 +195,15 @@ bool CLockedFile::ReadAll(std::string& out) {
   constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
   constexpr std::size_t kLargestHint = std::size_t{16} << 20;
   out.clear();
+  // The size Open saw serves as well as a fresh one: it is only a hint.
+  int64_t stated = m_nOpenedSize;
   struct stat st {};
+  if (stated < 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) stated = static_cast<int64_t>(st.st_size);
   std::size_t capacity = kFirstBlock;
-  if (::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+  if (stated >= 0) {
     // One byte past the stated size, so that the end is seen without growing;
     // an empty file (a missing source's stand-in, user.txt) costs no block.
-    capacity = std::min(static_cast<std::size_t>(st.st_size) + 1, kLargestHint);
+    capacity = std::min(static_cast<std::size_t>(stated) + 1, kLargestHint);
   }
   std::size_t used = 0;
   try {

@@ -137,6 +137,7 @@ class CLockedFile {
   int m_fd = -1;
   FileFault m_fault = FileFault::kNone;
   int m_nErrno = 0;
+  int64_t m_nOpenedSize = -1;  // a regular file's size when Open locked it, else -1
 };
 
 // A file that replaces its target only when complete. Open locks the target

@@ -32,6 +32,10 @@ struct CStartupOptions {
 // that is simply absent is no fault: carrier.txt and user.txt may be missing.
 struct CStartupReport {
   bool m_bBuilt = false;  // carrier.txt had lines: built from the sources
+  // Built, and a value of ntt.txt or mobile.txt is one the dictionary file
+  // gives back changed (a lone lead byte at its end); user.txt's values are
+  // never written, so never counted.
+  bool m_bChangedValue = false;
   // The file that kept the dictionary from being ready (result 0) and why:
   // a source missing or empty, or the dictionary file missing, held, damaged;
   // or the dictionary file rejected with its message (kRejected, result 1).

@@ -56,8 +56,11 @@ class CTelDataBase : public CObject {
   // field 0 is the key and field 1 the value; reverse: the other way round.
   // A present key gets the value appended, duplicates included. Returns the
   // number of lines of the file (0 for a missing or empty one); `fault`, when
-  // given, says why a file could not be read.
-  int32_t ImportText(const std::string& fileName, bool reverse, FileFault* fault = nullptr);
+  // given, says why a file could not be read. `changedValue`, when given, is
+  // set to whether a value of the pairs is one the dictionary file cannot
+  // give back as it is (cp932::ReverseCharsRoundTrips), found on the way.
+  int32_t ImportText(const std::string& fileName, bool reverse, FileFault* fault = nullptr,
+                     bool* changedValue = nullptr);
   // The same over lines already read.
   void ImportLines(const class CTextLines& lines, bool reverse);
 

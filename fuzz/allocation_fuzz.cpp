@@ -77,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     case 0: CheckSheet(ReadXlsx(bytes, "", limits), limits); break;
     case 1: CheckSheet(ReadCsv(bytes, limits), limits); break;
     case 2: {
-      const std::string path = fuzz::ScratchDir::Get().Write("book.xls", bytes);
+      const std::string& path = fuzz::ScratchDir::Get().Write("book.xls", bytes);
       CheckSheet(ReadXlsFile(path, "", limits), limits);
       break;
     }
     default: {
-      const std::string path = fuzz::ScratchDir::Get().Write("book", bytes);
+      const std::string& path = fuzz::ScratchDir::Get().Write("book", bytes);
       CheckSheet(ReadSheetFile(path, "", limits), limits);
       break;
     }

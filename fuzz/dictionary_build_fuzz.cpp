@@ -14,7 +14,9 @@
 // - with user.txt added on top of both, every key of every source answers
 //   the same way, the user's values after the file's;
 // - the start-up operations, run on the sources and on the saved file, give
-//   those same two dictionaries.
+//   those same two dictionaries, and the build from the sources reports a
+//   value that its file changes exactly when the sources hold one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,6 +48,57 @@ Sources SplitSources(std::string_view input) {
   return {parts[0], parts[1], parts[2], parts[3]};
 }
 
+// The plain reading of one input's sources, made once for both
+// orientations: index 0 forward, 1 reverse.
+struct Expected {
+  ref::Dictionary fromSources[2], fromUser[2];
+  std::vector<ref::Carrier> carriers;
+  bool complete = false;  // start-up is ready: carrier.txt, ntt.txt and mobile.txt have lines
+  bool changedValue[2] = {false, false};  // a value of the sources that its file gives back changed
+
+  explicit Expected(const Sources& src) {
+    const std::vector<std::string> ntt = ref::Lines(src.ntt);
+    const std::vector<std::string> mobile = ref::Lines(src.mobile);
+    const std::vector<std::string> carrierLines = ref::Lines(src.carrier);
+    ref::ImportPairs(ntt, fromSources[0], fromSources[1]);
+    ref::ImportPairs(mobile, fromSources[0], fromSources[1]);
+    ref::ImportPairs(ref::Lines(src.user), fromUser[0], fromUser[1]);
+    carriers = ref::Carriers(carrierLines);
+    complete = !carrierLines.empty() && !ntt.empty() && !mobile.empty();
+    for (int reverse = 0; reverse < 2; ++reverse) {
+      for (const auto& [key, values] : fromSources[reverse].values) {
+        for (const std::string& v : values) {
+          changedValue[reverse] = changedValue[reverse] || fuzz::ValueAfterFile(v) != v;
+        }
+      }
+    }
+  }
+};
+
+// The scratch files' paths, made once.
+struct Paths {
+  std::string buildDir, loadDir, carrier, ntt, mobile, user;
+  Paths() {
+    const fuzz::ScratchDir& scratch = fuzz::ScratchDir::Get();
+    buildDir = scratch.MakeDir("build");
+    loadDir = scratch.MakeDir("load");
+    carrier = scratch.File("build/carrier.txt");
+    ntt = scratch.File("build/ntt.txt");
+    mobile = scratch.File("build/mobile.txt");
+    user = scratch.File("build/user.txt");
+  }
+  static const Paths& Get() {
+    static const Paths paths;
+    return paths;
+  }
+};
+
+template <class A, class B>
+bool SameKeys(const std::vector<A>& a, const std::vector<B>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const auto& x, const auto& y) { return std::string_view(x) == std::string_view(y); });
+}
+
 // `db` holds exactly the keys of `expected` with their values; `afterFile`
 // gives each value of `fileValues` as its file gives it back.
 void CheckHolds(const CTelDataBase& db, const ref::Dictionary& fileValues, const ref::Dictionary& userValues,
@@ -53,35 +106,43 @@ void CheckHolds(const CTelDataBase& db, const ref::Dictionary& fileValues, const
   std::size_t keys = fileValues.keys.size();
   for (const std::string& key : userValues.keys) keys += fileValues.Find(key) == nullptr;
   FUZZ_CHECK(db.m_Map.GetCount() == keys, what);
+  static const std::vector<std::string> kNone;
   auto check = [&](const std::string& key) {
-    std::vector<std::string> want;
-    if (const auto* values = fileValues.Find(key)) {
-      for (const std::string& v : *values) want.push_back(afterFile ? fuzz::ValueAfterFile(v) : v);
-    }
-    if (const auto* values = userValues.Find(key)) want.insert(want.end(), values->begin(), values->end());
+    const auto* found = fileValues.Find(key);
+    const auto* added = userValues.Find(key);
+    const std::vector<std::string>& fromFile = found != nullptr ? *found : kNone;
+    const std::vector<std::string>& fromUser = added != nullptr ? *added : kNone;
     const CTelItem* item = db.Lookup(key);
-    FUZZ_CHECK(item != nullptr && static_cast<std::size_t>(item->GetCount()) == want.size(), what);
-    for (int32_t i = 0; i < item->GetCount(); ++i)
-      FUZZ_CHECK(item->GetAt(i) == want[static_cast<std::size_t>(i)], what);
+    FUZZ_CHECK(item != nullptr && static_cast<std::size_t>(item->GetCount()) == fromFile.size() + fromUser.size(),
+               what);
+    std::size_t i = 0;
+    for (const std::string_view value : item->m_Values) {
+      if (i < fromFile.size()) {
+        FUZZ_CHECK(afterFile ? fuzz::ComesBackAs(value, fromFile[i]) : value == fromFile[i], what);
+      } else {
+        FUZZ_CHECK(value == fromUser[i - fromFile.size()], what);
+      }
+      ++i;
+    }
   };
   for (const std::string& key : fileValues.keys) check(key);
   for (const std::string& key : userValues.keys) check(key);
 }
 
-void CheckOrientation(const Sources& src, bool reverse, const std::string& buildDir, const std::string& loadDir) {
-  ref::Dictionary fromSources, fromUser;
-  ref::ImportPairs(src.ntt, reverse, fromSources);
-  ref::ImportPairs(src.mobile, reverse, fromSources);
-  ref::ImportPairs(src.user, reverse, fromUser);
-  const std::vector<ref::Carrier> carriers = ref::Carriers(src.carrier);
+void CheckOrientation(const Expected& expected, bool reverse) {
+  const Paths& paths = Paths::Get();
+  const ref::Dictionary& fromSources = expected.fromSources[reverse];
+  const ref::Dictionary& fromUser = expected.fromUser[reverse];
+  const std::vector<ref::Carrier>& carriers = expected.carriers;
 
   // Built as start-up builds, before user.txt.
   CTelDataBase built;
-  built.m_Carrier.LoadText(buildDir + "/carrier.txt");
-  built.ImportText(buildDir + "/ntt.txt", reverse);
-  built.ImportText(buildDir + "/mobile.txt", reverse);
+  built.m_Carrier.LoadText(paths.carrier);
+  built.ImportText(paths.ntt, reverse);
+  built.ImportText(paths.mobile, reverse);
   CheckHolds(built, fromSources, {}, false, "the built dictionary holds the pairs of the sources");
-  FUZZ_CHECK(fuzz::KeysInFileOrder(built) == ref::BucketOrder(fromSources.keys),
+  const std::vector<std::string_view> builtOrder = fuzz::KeysInFileOrder(built);
+  FUZZ_CHECK(SameKeys(builtOrder, ref::BucketOrder(fromSources.keys)),
              "the built dictionary lists its keys in bucket order");
   FUZZ_CHECK(static_cast<std::size_t>(built.m_Carrier.GetCount()) == carriers.size(),
              "the built dictionary holds the carrier records of carrier.txt");
@@ -96,27 +157,31 @@ void CheckOrientation(const Sources& src, bool reverse, const std::string& build
   CTelDataBase loaded;
   FUZZ_CHECK(fuzz::LoadDictionaryBytes(file, loaded) == fuzz::LoadOutcome::kRead, "a saved dictionary loads whole");
   fuzz::CheckLoadedAsSaved(built, loaded);
-  FUZZ_CHECK(fuzz::KeysInFileOrder(loaded) == ref::BucketOrder(fuzz::KeysInFileOrder(built)),
+  FUZZ_CHECK(SameKeys(fuzz::KeysInFileOrder(loaded), ref::BucketOrder(builtOrder)),
              "a loaded dictionary has its keys as inserted in the file's order");
 
-  built.ImportText(buildDir + "/user.txt", reverse);
-  loaded.ImportText(buildDir + "/user.txt", reverse);
+  built.ImportText(paths.user, reverse);
+  loaded.ImportText(paths.user, reverse);
   CheckHolds(built, fromSources, fromUser, false, "user.txt adds its values after the built ones");
   CheckHolds(loaded, fromSources, fromUser, true, "user.txt adds its values after the loaded ones");
 
   // The start-up operations: from the sources, and from the saved file in a
   // directory without carrier.txt.
-  const bool builds = !ref::Lines(src.carrier).empty();
-  const bool complete = builds && !ref::Lines(src.ntt).empty() && !ref::Lines(src.mobile).empty();
   CTelDataBase started;
-  const int32_t result = fuzz::StartWithoutWriting(started, buildDir, reverse);
-  FUZZ_CHECK(result == (complete ? 1 : 0),
+  CStartupReport report;
+  const int32_t result = fuzz::StartWithoutWriting(started, paths.buildDir, reverse, &report);
+  FUZZ_CHECK(result == (expected.complete ? 1 : 0),
              "start-up is ready exactly when carrier.txt, ntt.txt and mobile.txt have lines");
-  if (complete) fuzz::CheckSameDictionary(built, started, "start-up from the sources builds the same dictionary");
+  if (expected.complete) {
+    fuzz::CheckSameDictionary(built, started, "start-up from the sources builds the same dictionary");
+    FUZZ_CHECK(report.m_bChangedValue == expected.changedValue[reverse],
+               "start-up finds a value its file changes exactly when the sources hold one");
+  }
 
   fuzz::ScratchDir::Get().Write(reverse ? "load/reverse.dat" : "load/database.dat", file);
   CTelDataBase fromFile;
-  FUZZ_CHECK(fuzz::StartWithoutWriting(fromFile, loadDir, reverse) == 1, "start-up loads a saved dictionary file");
+  FUZZ_CHECK(fuzz::StartWithoutWriting(fromFile, paths.loadDir, reverse) == 1,
+             "start-up loads a saved dictionary file");
   fuzz::CheckSameDictionary(loaded, fromFile, "start-up from the file loads the same dictionary");
 }
 
@@ -125,15 +190,15 @@ void CheckOrientation(const Sources& src, bool reverse, const std::string& build
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Sources src = SplitSources(std::string_view(reinterpret_cast<const char*>(data), size));
   const fuzz::ScratchDir& scratch = fuzz::ScratchDir::Get();
-  const std::string buildDir = scratch.MakeDir("build");
-  const std::string loadDir = scratch.MakeDir("load");
+  Paths::Get();  // the folders first
   scratch.Write("build/ntt.txt", src.ntt);
   scratch.Write("build/mobile.txt", src.mobile);
   scratch.Write("build/carrier.txt", src.carrier);
   scratch.Write("build/user.txt", src.user);
   scratch.Write("load/user.txt", src.user);
 
-  CheckOrientation(src, false, buildDir, loadDir);
-  CheckOrientation(src, true, buildDir, loadDir);
+  const Expected expected(src);
+  CheckOrientation(expected, false);
+  CheckOrientation(expected, true);
   return 0;
 }

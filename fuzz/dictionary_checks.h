@@ -21,6 +21,12 @@ inline std::string ValueAfterFile(std::string_view value) {
   return reference::ReverseChars(reference::ReverseChars(value));
 }
 
+// Whether `back` is `value` as it comes back from its file (ValueAfterFile),
+// without a copy of the usual value that comes back unchanged.
+inline bool ComesBackAs(std::string_view back, std::string_view value) {
+  return reference::EndsInLoneLeadByte(value) ? back == ValueAfterFile(value) : back == value;
+}
+
 // `loaded`, read from a file that `saved` was written to, has the same
 // carrier records and the same keys, every key with the same values as they
 // come back from a file.
@@ -39,15 +45,17 @@ inline void CheckLoadedAsSaved(const CTelDataBase& saved, const CTelDataBase& lo
     FUZZ_CHECK(back != nullptr, "every key comes back");
     FUZZ_CHECK(back->GetCount() == item.GetCount(), "every key comes back with as many values");
     for (int32_t i = 0; i < item.GetCount(); ++i) {
-      FUZZ_CHECK(back->GetAt(i) == ValueAfterFile(item.GetAt(i)), "every value comes back, in its place");
+      FUZZ_CHECK(ComesBackAs(back->GetAt(i), item.GetAt(i)), "every value comes back, in its place");
     }
   });
 }
 
-// The keys of `db` in the order a dictionary file lists them.
-inline std::vector<std::string> KeysInFileOrder(const CTelDataBase& db) {
-  std::vector<std::string> keys;
-  db.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.emplace_back(key); });
+// The keys of `db` in the order a dictionary file lists them, as views into
+// its map: good until a key is added.
+inline std::vector<std::string_view> KeysInFileOrder(const CTelDataBase& db) {
+  std::vector<std::string_view> keys;
+  keys.reserve(db.m_Map.GetCount());
+  db.m_Map.ForEachInBucketOrder([&](std::string_view key, const CTelItem&) { keys.push_back(key); });
   return keys;
 }
 

@@ -30,12 +30,12 @@ LoadOutcome LoadDictionaryBytes(std::string_view bytes, CTelDataBase& db) {
   return sink.m_Messages.empty() ? LoadOutcome::kRead : LoadOutcome::kRejected;
 }
 
-int32_t StartWithoutWriting(CTelDataBase& db, const std::string& dir, bool reverse) {
+int32_t StartWithoutWriting(CTelDataBase& db, const std::string& dir, bool reverse, CStartupReport* report) {
   CMessageList sink;
   CStartupOptions options;
   options.m_strDir = dir;
   options.m_bWriteFile = false;
-  return reverse ? db.InitReverse(sink, options) : db.InitForward(sink, options);
+  return reverse ? db.InitReverse(sink, options, report) : db.InitForward(sink, options, report);
 }
 
 }  // namespace numora::fuzz

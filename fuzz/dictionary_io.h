@@ -28,7 +28,9 @@ LoadOutcome LoadDictionaryBytes(std::string_view bytes, CTelDataBase& db);
 
 // InitForward (or InitReverse) on the sources or the dictionary file in
 // `dir`, as the application starts, except that no dictionary file is
-// written. Messages are dropped. 1 when the dictionary is ready.
-int32_t StartWithoutWriting(CTelDataBase& db, const std::string& dir, bool reverse);
+// written. Messages are dropped; `report`, when given, gets the start-up's
+// report. 1 when the dictionary is ready.
+int32_t StartWithoutWriting(CTelDataBase& db, const std::string& dir, bool reverse,
+                            CStartupReport* report = nullptr);
 
 }  // namespace numora::fuzz

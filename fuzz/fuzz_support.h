@@ -4,7 +4,10 @@
 // the bytes the heap holds, and a cheap repeatable choice drawn from the input.
 #pragma once
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <malloc.h>
+#include <sys/statfs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -47,38 +50,62 @@ inline std::size_t AllocatedBytes() {
 }
 
 // A directory of the process's own, made on first use and removed at exit,
-// for the readers that take a file name. Its files live in memory: each name
-// is a link, made once, to a memory file (memfd) that every later Write
-// fills anew, so an input costs no file on disk (a disk file emptied and
-// written again is flushed to the device on close, hundreds of times a
-// second). The readers open the name as they would any file: the link leads
-// to the same memory file, a regular file that takes their locks.
+// for the readers that take a file name. Its files live in memory, so an
+// input costs no file on disk (a disk file emptied and written again is
+// flushed to the device on close, hundreds of times a second). On a tmpfs
+// (the temporary folder, or else Linux's /dev/shm) its files are ordinary
+// files; elsewhere each name is a link, made once, to a memory file
+// (memfd), which costs a reader's open twice as much (the link through
+// /proc is resolved each time). Either way the file is made once and every
+// later Write fills it anew through the descriptor kept for it, and the
+// readers open the name as they would any file: a regular file that takes
+// their locks.
 class ScratchDir {
  public:
   static const ScratchDir& Get() {
     static ScratchDir dir;
     return dir;
   }
-  // Writes `bytes` as the file `name` in the directory; returns its path.
-  std::string Write(std::string_view name, std::string_view bytes) const {
-    const std::string path = File(name);
-    auto [at, added] = m_files.try_emplace(path, -1);
-    if (added) {
-      at->second = ::memfd_create("numora-fuzz", MFD_CLOEXEC);
-      FUZZ_CHECK(at->second >= 0, "a memory file can be made");
-      std::error_code ec;
-      std::filesystem::remove(path, ec);
-      std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(at->second), path, ec);
-      FUZZ_CHECK(!ec, "the scratch file's name can be linked to its memory file");
+  // Writes `bytes` as the file `name` in the directory (its folder made
+  // first); returns its path, which stays valid. Nothing in the directory
+  // writes its files but this, so a file that already holds `bytes` (an
+  // empty source, the part of an input a mutation left alone) is not written
+  // again: each write is two calls into the kernel, and inputs come by the
+  // thousand a second.
+  const std::string& Write(std::string_view name, std::string_view bytes) const {
+    auto at = m_files.find(name);
+    if (at == m_files.end()) {
+      ScratchFile file;
+      file.path = File(name);
+      const std::size_t slash = file.path.rfind('/');
+      if (slash > m_strPath.size()) {
+        MakeDir(std::string_view(file.path).substr(m_strPath.size() + 1, slash - m_strPath.size() - 1));
+      }
+      if (m_bInTmpfs) {
+        file.fd = ::open(file.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        FUZZ_CHECK(file.fd >= 0, "a scratch file can be made");
+      } else {
+        file.fd = ::memfd_create("numora-fuzz", MFD_CLOEXEC);
+        FUZZ_CHECK(file.fd >= 0, "a memory file can be made");
+        std::error_code ec;
+        std::filesystem::remove(file.path, ec);
+        std::filesystem::create_symlink("/proc/self/fd/" + std::to_string(file.fd), file.path, ec);
+        FUZZ_CHECK(!ec, "the scratch file's name can be linked to its memory file");
+      }
+      at = m_files.emplace(std::string(name), std::move(file)).first;
+    } else if (at->second.bytes == bytes) {
+      return at->second.path;
     }
-    const int fd = at->second;
-    FUZZ_CHECK(::ftruncate(fd, 0) == 0, "the scratch file can be emptied");
+    ScratchFile& file = at->second;
+    FUZZ_CHECK(::ftruncate(file.fd, 0) == 0, "the scratch file can be emptied");
+    file.bytes.clear();  // should a write fail, the next one is made in full
     for (std::size_t done = 0; done < bytes.size();) {
-      const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      const ssize_t n = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       FUZZ_CHECK(n > 0, "the scratch file is written whole");
       done += static_cast<std::size_t>(n);
     }
-    return path;
+    file.bytes.assign(bytes);
+    return file.path;
   }
   std::string File(std::string_view name) const { return m_strPath + "/" + std::string(name); }
   // Makes the directory `name` inside it, if it is not there; returns its path.
@@ -92,18 +119,40 @@ class ScratchDir {
   const std::string& Path() const { return m_strPath; }
 
  private:
+  struct ScratchFile {
+    std::string path;   // its name
+    int fd = -1;        // the file, open for writing
+    std::string bytes;  // what the file holds
+  };
+
+  // The temporary folder when it is a tmpfs; else, unless TMPDIR names the
+  // folder to use, /dev/shm when that is one; else the temporary folder with
+  // links to memory files.
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "numora-fuzz-XXXXXX").string();
+    auto isTmpfs = [](const std::string& dir) {
+      struct statfs fs {};
+      return ::statfs(dir.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    };
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    const char* chosen = std::getenv("TMPDIR");
+    std::string base = temp;
+    m_bInTmpfs = isTmpfs(temp);
+    if (!m_bInTmpfs && (chosen == nullptr || *chosen == '\0') && isTmpfs("/dev/shm")) {
+      base = "/dev/shm";
+      m_bInTmpfs = true;
+    }
+    std::string pattern = base + "/numora-fuzz-XXXXXX";
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
     m_strPath = pattern;
   }
   ~ScratchDir() {
-    for (const auto& [path, fd] : m_files) ::close(fd);
+    for (const auto& [name, file] : m_files) ::close(file.fd);
     std::error_code ec;
     std::filesystem::remove_all(m_strPath, ec);
   }
   std::string m_strPath;
-  mutable std::map<std::string, int> m_files;  // path: its memory file
+  bool m_bInTmpfs = false;  // ordinary files on a tmpfs, not links to memory files
+  mutable std::map<std::string, ScratchFile, std::less<>> m_files;  // by name in the directory
 };
 
 // A small repeatable stream of numbers seeded from the input, for choices the

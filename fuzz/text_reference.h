@@ -162,19 +162,34 @@ inline int32_t ImportPairs(std::string_view bytes, bool reverse, Dictionary& dic
   return static_cast<int32_t>(lines.size());
 }
 
+// The same for the lines of a source (as Lines gives them), into both
+// orientations at once, so that a target checking both reads each line once.
+inline void ImportPairs(const std::vector<std::string>& lines, Dictionary& forward, Dictionary& reverse) {
+  for (const std::string& line : lines) {
+    if (FieldCount(line) < 2) continue;
+    const std::string first = Field(line, 0);
+    const std::string second = Field(line, 1);
+    forward.Add(first, second);
+    reverse.Add(second, first);
+  }
+}
+
 struct Carrier {
   std::string code, name, data, mailDomain;
 };
 
-// The records of carrier.txt: every line of at least three fields.
-inline std::vector<Carrier> Carriers(std::string_view bytes) {
+// The records of carrier.txt, from its lines: every line of at least three
+// fields.
+inline std::vector<Carrier> Carriers(const std::vector<std::string>& lines) {
   std::vector<Carrier> carriers;
-  for (const std::string& line : Lines(bytes)) {
+  for (const std::string& line : lines) {
     if (FieldCount(line) < 3) continue;
     carriers.push_back({Field(line, 0), Field(line, 1), Field(line, 2), Field(line, 3)});
   }
   return carriers;
 }
+
+inline std::vector<Carrier> Carriers(std::string_view bytes) { return Carriers(Lines(bytes)); }
 
 // The characters up to the first zero byte in reverse order (a lead byte
 // with a nonzero byte after it is one character); the rest stays in place.
@@ -209,16 +224,21 @@ inline bool EndsInLoneLeadByte(std::string_view text) {
 
 // The keys in the order a dictionary file lists them: buckets 0 to 16 by
 // H = H * 33 + signed byte, and in a bucket the key inserted last first.
-inline std::vector<std::string> BucketOrder(const std::vector<std::string>& keysInInsertionOrder) {
-  std::vector<std::vector<std::string>> buckets(17);
-  for (const std::string& key : keysInInsertionOrder) {
+// The keys are strings or views of them; the order holds views.
+template <class Key>
+std::vector<std::string_view> BucketOrder(const std::vector<Key>& keysInInsertionOrder) {
+  std::vector<uint32_t> bucketOf;
+  for (const Key& key : keysInInsertionOrder) {
     uint32_t h = 0;
     for (char c : key) h = h * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)));
-    auto& bucket = buckets[h % 17];
-    bucket.insert(bucket.begin(), key);
+    bucketOf.push_back(h % 17);
   }
-  std::vector<std::string> order;
-  for (const auto& bucket : buckets) order.insert(order.end(), bucket.begin(), bucket.end());
+  std::vector<std::string_view> order;
+  for (uint32_t bucket = 0; bucket < 17; ++bucket) {
+    for (std::size_t i = keysInInsertionOrder.size(); i-- > 0;) {
+      if (bucketOf[i] == bucket) order.emplace_back(keysInInsertionOrder[i]);
+    }
+  }
   return order;
 }
 

@@ -5,7 +5,8 @@
 // and from a line list, and the carrier table. Each must give exactly what the
 // plain reading of the rules in text_reference.h gives: the same lines, the
 // same fields, the same keys with the same values in the same order, the same
-// carrier records.
+// carrier records; and the import says whether a value is one its dictionary
+// file cannot give back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -85,19 +86,30 @@ void CheckDictionary(const CTelDataBase& db, const ref::Dictionary& expected, in
   }
 }
 
-void CheckImport(std::string_view bytes, const std::string& path) {
+void CheckImport(std::string_view bytes, const std::vector<std::string>& expectedLines, const std::string& path) {
   ref::Dictionary forward, reverse;
-  const int32_t lineCount = ref::ImportPairs(bytes, false, forward);
-  ref::ImportPairs(bytes, true, reverse);
+  ref::ImportPairs(expectedLines, forward, reverse);
+  const auto lineCount = static_cast<int32_t>(expectedLines.size());
 
   CTextLines lines;
   lines.LoadBytes(bytes);
 
   // From the file, then once more from the line list: a present key gets the
   // values again, after the ones it has.
+  // The forward import also says whether a value is one that a dictionary
+  // file gives back changed (reversed twice, it is not itself).
   CTelDataBase fromFile;
-  FUZZ_CHECK(fromFile.ImportText(path, false) == lineCount, "the import counts the lines of the file");
+  bool changedValue = false;
+  FUZZ_CHECK(fromFile.ImportText(path, false, nullptr, &changedValue) == lineCount,
+             "the import counts the lines of the file");
   CheckDictionary(fromFile, forward, 1, "the forward import from a file has the pairs of the rules");
+  bool anyChanged = false;
+  for (const auto& [key, values] : forward.values) {
+    for (const std::string& v : values) {
+      anyChanged = anyChanged || (ref::EndsInLoneLeadByte(v) && ref::ReverseChars(ref::ReverseChars(v)) != v);
+    }
+  }
+  FUZZ_CHECK(changedValue == anyChanged, "the import finds a value its file changes exactly when there is one");
   fromFile.ImportLines(lines, false);
   CheckDictionary(fromFile, forward, 2, "a second forward import adds every value again");
 
@@ -108,8 +120,9 @@ void CheckImport(std::string_view bytes, const std::string& path) {
   CheckDictionary(fromLines, reverse, 2, "a second reverse import adds every value again");
 }
 
-void CheckCarriers(std::string_view bytes, const std::string& path, int32_t lineCount) {
-  const std::vector<ref::Carrier> expected = ref::Carriers(bytes);
+void CheckCarriers(const std::vector<std::string>& lines, const std::string& path) {
+  const auto lineCount = static_cast<int32_t>(lines.size());
+  const std::vector<ref::Carrier> expected = ref::Carriers(lines);
   CCarrier table;
   CCarrierItem stale;
   stale.m_strCode = "stale";
@@ -130,12 +143,12 @@ void CheckCarriers(std::string_view bytes, const std::string& path, int32_t line
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string path = fuzz::ScratchDir::Get().Write("source.txt", bytes);
+  const std::string& path = fuzz::ScratchDir::Get().Write("source.txt", bytes);
 
   const std::vector<std::string> lines = ref::Lines(bytes);
   CheckLines(bytes, lines, path);
   for (const std::string& line : lines) CheckFields(line);
-  CheckImport(bytes, path);
-  CheckCarriers(bytes, path, static_cast<int32_t>(lines.size()));
+  CheckImport(bytes, lines, path);
+  CheckCarriers(lines, path);
   return 0;
 }

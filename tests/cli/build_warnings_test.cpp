@@ -56,5 +56,21 @@ TEST(CliBuildWarnings, EachValueEndingInALoneLeadByteIsNamedWithItsLine) {
             std::string("X\t\x82" "a\0b\n", 7));
 }
 
+// The build looks for such values while it imports, a source with no zero
+// byte at all by its last bytes alone: a value there is named just the same.
+TEST(CliBuildWarnings, AValueInASourceWithoutZeroBytesIsNamed) {
+  const ScratchDir dir;
+  CopySample(dir);
+  const std::string mobile = ReadFileBytes(dir.File("mobile.txt"));
+  const int mobileLines = static_cast<int>(std::count(mobile.begin(), mobile.end(), '\n'));
+  dir.Write("mobile.txt", mobile + "00009,\x93\x8C\x82\r\n");  // 東 and a lone lead byte
+
+  const CliResult r = RunCli({"build"}, dir.Path().string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, std::string(kBuildNotices) + "numora-cli: warning: mobile.txt line " +
+                       std::to_string(mobileLines + 1) +
+                       ": the value 93 8c 82 ends in a lone lead byte; database.dat gives it back as 8c 82 93\n");
+}
+
 }  // namespace
 }  // namespace numora::test

@@ -34,7 +34,34 @@ TEST(ReverseRoundTrip, KnownTexts) {
   for (const auto& c : cases) {
     EXPECT_EQ(ReversedTwiceIsSame(c.text), c.same) << c.text.size();
     EXPECT_EQ(cp932::ReverseCharsRoundTrips(c.text), c.same) << c.text.size();
+    if (c.text.find('\0') == std::string::npos) {
+      EXPECT_EQ(cp932::ReverseCharsRoundTripsWithoutZero(c.text), c.same) << c.text.size();
+    }
   }
+}
+
+// The build's check of texts without a zero byte against the plain one, on
+// every text of up to 8 bytes over a single byte, a byte that is only a
+// lead byte, one that is a lead and a second byte, and one that is only a
+// second byte.
+TEST(ReverseRoundTrip, TheCheckWithoutZeroAgreesWithThePlainOne) {
+  const std::string alphabet("a\x82\xE0\x40", 4);
+  std::string text;
+  std::size_t changed = 0;
+  for (std::size_t length = 0; length <= 8; ++length) {
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < length; ++i) total *= alphabet.size();
+    for (std::size_t code = 0; code < total; ++code) {
+      text.clear();
+      for (std::size_t i = 0, c = code; i < length; ++i, c /= alphabet.size()) {
+        text.push_back(alphabet[c % alphabet.size()]);
+      }
+      const bool same = cp932::ReverseCharsRoundTrips(text);
+      ASSERT_EQ(cp932::ReverseCharsRoundTripsWithoutZero(text), same) << length << ":" << code;
+      changed += same ? 0 : 1;
+    }
+  }
+  EXPECT_GT(changed, 0u);  // the rare path was taken too
 }
 
 TEST(ReverseRoundTrip, EveryShortTextAgreesWithReversingTwice) {

@@ -603,6 +603,65 @@ TEST_F(StartupTest, ReportNamesTheFileAndTheCause) {
   }
 }
 
+// A value that ends in a lone lead byte comes back from the file with that
+// byte joined to the character after it; the report says, for each
+// orientation, whether the sources held one (the forward dictionary's values
+// are field 1, the reverse one's field 0).
+TEST_F(StartupTest, ReportSaysWhetherABuiltValueComesBackChanged) {
+  const struct {
+    const char* what;
+    std::string ntt, mobile, user;
+    bool carrier;
+    bool forward, reverse;
+  } cases[] = {
+      {"ordinary values", "03,Tokyo\r\n", "090,D\r\n", "", true, false, false},
+      {"a forward value", "03,Tokyo\r\n0999,ab\x82\r\n", "090,D\r\n", "", true, true, false},
+      // Field 0 can end in a lone lead byte only before a zero byte: a comma
+      // right after a lead byte is its second byte.
+      {"a reverse value, in mobile.txt", "03,Tokyo\r\n", std::string("090,D\r\na\x82\0b,X\r\n", 16), "", true, false,
+       true},
+      {"東京 ends in a second byte", "0997,\x93\x8C\x8B\x9E\r\n", "090,D\r\n", "", true, false, false},
+      {"a lone lead byte alone", "0998,\x82\r\n", "\x82,D\r\n", "", true, false, false},
+      {"mispaired, yet back in place", "0998,\x82\x82\x82\r\n", "090,D\r\n", "", true, false, false},
+      {"a lone lead byte before a zero byte", std::string("0999,a\x82\0b\r\n", 12), "090,D\r\n", "", true, true,
+       false},
+      {"a zero byte elsewhere", std::string("0999,ab\r\n\0,Y\r\n", 14), "090,D\r\n", "", true, false, false},
+      {"a zero byte first, then a lone lead byte", std::string("0\0,Y\r\n0999,ab\x82\r\n", 17), "090,D\r\n", "",
+       true, true, false},
+      {"after a Ctrl-Z", "03,Tokyo\r\n\x1A" "0999,ab\x82\r\n", "090,D\r\n", "", true, false, false},
+      {"a quoted value", "0999,\"ab\x82\r\n", "090,D\r\n", "", true, true, false},
+      {"only in user.txt", "03,Tokyo\r\n", "090,D\r\n", std::string("0996,cd\x82\r\na\x82\0b,X\r\n", 18), true, false,
+       false},
+      {"loaded, not built", "0999,ab\x82\r\n", std::string("a\x82\0b,X\r\n", 9), "", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.Write("carrier.txt", "D,Docomo,data,docomo.ne.jp\r\n");
+    dir.Write("ntt.txt", c.ntt);
+    dir.Write("mobile.txt", c.mobile);
+    if (!c.user.empty()) dir.Write("user.txt", c.user);
+    CStartupOptions options;
+    options.m_strDir = dir.Path().string();
+    if (!c.carrier) {
+      // The files of these very sources, loaded in a start without carrier.txt.
+      CTelDataBase forward, reverse;
+      ASSERT_EQ(forward.InitForward(m_sink, options), 1);
+      ASSERT_EQ(reverse.InitReverse(m_sink, options), 1);
+      std::filesystem::remove(dir.File("carrier.txt"));
+    } else {
+      options.m_bWriteFile = false;
+    }
+    CTelDataBase forward, reverse;
+    CStartupReport forwardReport, reverseReport;
+    ASSERT_EQ(forward.InitForward(m_sink, options, &forwardReport), 1);
+    ASSERT_EQ(reverse.InitReverse(m_sink, options, &reverseReport), 1);
+    EXPECT_EQ(forwardReport.m_bBuilt, c.carrier);
+    EXPECT_EQ(forwardReport.m_bChangedValue, c.forward);
+    EXPECT_EQ(reverseReport.m_bChangedValue, c.reverse);
+  }
+}
+
 TEST_F(StartupTest, ReportNamesAHeldDictionaryFile) {
   WriteSources();
   CTelDataBase built;

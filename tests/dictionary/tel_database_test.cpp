@@ -85,6 +85,46 @@ TEST(TelDataBase, ImportOfManyKeysKeepsEveryPair) {
   EXPECT_EQ(ValuesOf(db, "01000"), (Values{"6", "again"}));
 }
 
+// Fields that lose their quotes are held apart from the line until their
+// group of pairs reaches the map: short ones and long ones, over many groups,
+// with lines whose fields keep their bytes in between.
+TEST(TelDataBase, QuotedFieldsOverManyGroupsKeepTheirBytes) {
+  const std::string longTail = "-a-name-longer-than-a-short-string";
+  std::string text;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 3 == 0) {
+      text += "\"0" + n + "\",\"v" + n + "\"\r\n";
+    } else if (i % 3 == 1) {
+      text += "0" + n + ",\"  w" + n + longTail + " \"\r\n";  // the white space inside the quotes goes too
+    } else {
+      text += "0" + n + ",x" + n + "\r\n";
+    }
+  }
+  const ScratchDir dir;
+  dir.Write("pairs.txt", text);
+  CTextLines lines;
+  lines.LoadBytes(text);
+  for (const bool fromFile : {true, false}) {
+    SCOPED_TRACE(fromFile ? "from a file" : "from lines");
+    CTelDataBase forward, reverse;
+    if (fromFile) {
+      EXPECT_EQ(forward.ImportText(dir.File("pairs.txt"), false), 1000);
+      EXPECT_EQ(reverse.ImportText(dir.File("pairs.txt"), true), 1000);
+    } else {
+      forward.ImportLines(lines, false);
+      reverse.ImportLines(lines, true);
+    }
+    ASSERT_EQ(forward.m_Map.GetCount(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string value = i % 3 == 0 ? "v" + n : i % 3 == 1 ? "w" + n + longTail : "x" + n;
+      ASSERT_EQ(ValuesOf(forward, "0" + n), Values{value}) << i;
+      ASSERT_EQ(ValuesOf(reverse, value), Values{"0" + n}) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace numora
 

@@ -157,15 +157,6 @@ namespace {
 
 const char* const kWords[] = {"tel", "fax", "name", "address", "memo", "office", "mobile", "home"};
 
-// The sample dictionary, as start-up fills it.
-void LoadSample(CTelDataBase& forward) {
-  const std::string sample = NUMORA_SAMPLE_DIR;
-  forward.m_Carrier.LoadText(sample + "/carrier.txt");
-  forward.ImportText(sample + "/ntt.txt", false);
-  forward.ImportText(sample + "/mobile.txt", false);
-  forward.m_Map.BuildPrefixIndex();
-}
-
 // An address book in UTF-8 of about `bytes`: 3 to 8 comma fields a line,
 // each a 10-11 digit number, a region name of the sample or a word, CR LF.
 std::string MakeUtf8Book(std::size_t bytes) {
@@ -205,7 +196,7 @@ int RunOpenChild(int argc, char** argv, const std::string& path) {
   QApplication app(argc, argv);
   CTelDataBase forward;
   const CTelDataBase reverse;
-  LoadSample(forward);
+  LoadSampleForward(forward);
   CNumoraDoc doc(&forward.m_Carrier);
   CMainFrame frame(doc, forward, reverse);
   frame.show();

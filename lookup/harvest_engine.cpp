@@ -1,13 +1,19 @@
 #include "harvest_engine.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -398,7 +404,28 @@ void CHarvestEngine::Submit() {
   Recycle(std::move(job));
 }
 
+namespace {
+
+// glibc gives each thread that allocates a malloc arena of its own, and
+// each arena reserves 64 MB of address space at once. Under a limit on the
+// address space (ulimit -v, prlimit --as) one worker's reservation can
+// leave the rest of the harvest without room, where the process would fit
+// many times over. So under such a limit the workers share the one arena
+// the program started with.
+void ShareArenasUnderAnAddressLimit() {
+#if defined(__GLIBC__)
+  static std::once_flag s_once;
+  std::call_once(s_once, [] {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
+  });
+#endif
+}
+
+}  // namespace
+
 bool CHarvestEngine::TryStartWorker() {
+  ShareArenasUnderAnAddressLimit();
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     ++m_nWorkers;

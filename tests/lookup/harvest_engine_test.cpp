@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <new>
@@ -208,6 +214,53 @@ TEST(HarvestEngineTest, WorkersThatCannotStartLeaveTheReadingThreadAlone) {
   EXPECT_EQ(h.error, "");
   EXPECT_TRUE(h.rows == Expected({{"s", text}}));
   EXPECT_GE(UsableCpuCount(), 1);
+}
+
+#if defined(__GLIBC__)
+// The malloc arenas of this process, as glibc lists them.
+int MallocArenas() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&text, &size);
+  if (out == nullptr) return -1;
+  ::malloc_info(0, out);
+  std::fclose(out);
+  const std::string info(text, size);
+  std::free(text);
+  int count = 0;
+  for (std::size_t at = info.find("<heap nr="); at != std::string::npos; at = info.find("<heap nr=", at + 1)) ++count;
+  return count;
+}
+#endif
+
+// Each arena glibc makes for a thread reserves 64 MB of address space; under
+// a limit on that space one worker's could starve the rest of the harvest.
+TEST(HarvestEngineTest, UnderAnAddressLimitWorkersMakeNoArenasOfTheirOwn) {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "glibc's own malloc is what makes the arenas";
+#else
+  ScratchDir dir;
+  const std::string text = Lines(30000, 0, 0);
+  const std::string file = dir.Write("s", text);
+  // In a child of its own: the limit and the arenas stay there.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    if (limit.rlim_cur == RLIM_INFINITY) {
+      limit.rlim_cur = rlim_t{1} << 40;  // a limit that never binds
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    const int before = MallocArenas();
+    const Harvest h = HarvestAll({file}, InputEncoding::kCp932, Bounds{8, 1024});
+    const bool started = HarvestWorkerStarts() > 0;
+    ::_exit(!h.error.empty() || h.rows != Expected({{"s", text}}) ? 3 : !started ? 4 : MallocArenas() > before ? 5 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: wrong rows, 4: no worker started, 5: a worker made an arena";
+#endif
 }
 
 }  // namespace

@@ -67,13 +67,14 @@ struct HarvestEngineSettings {
   // Harvesting threads: 0 as many as the process may use (UsableCpuCount),
   // 1 the reading thread alone.
   int threads = 0;
-  // A batch holds about this many bytes of lines.
-  std::size_t batchBytes = 64 * 1024;
+  // A batch holds about this many bytes of lines: enough that a worker's
+  // turn at the lock and its wake-up are small beside its work.
+  std::size_t batchBytes = 128 * 1024;
   // Bytes of lines handed to workers and not yet written, all batches
   // together (a batch larger than it goes when nothing else is in flight).
-  std::size_t inFlightBytes = 2 << 20;
+  std::size_t inFlightBytes = 4 << 20;
   // Rows held by batches waiting for their turn, all together.
-  std::size_t heldBytes = 3 << 20;
+  std::size_t heldBytes = 6 << 20;
   // A line longer than this is harvested by the reading thread, after every
   // batch before it is out, rather than copied into a batch of its own.
   std::size_t longestCopied = 1 << 20;

@@ -10,7 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
+// glibc's own malloc, whose arenas a test counts: not under AddressSanitizer,
+// which brings its own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#define NUMORA_GLIBC_MALLOC 1
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef NUMORA_GLIBC_MALLOC
+#endif
+#endif
+#endif
+#ifdef NUMORA_GLIBC_MALLOC
 #include <malloc.h>
 #endif
 
@@ -216,7 +226,7 @@ TEST(HarvestEngineTest, WorkersThatCannotStartLeaveTheReadingThreadAlone) {
   EXPECT_GE(UsableCpuCount(), 1);
 }
 
-#if defined(__GLIBC__)
+#ifdef NUMORA_GLIBC_MALLOC
 // The malloc arenas of this process, as glibc lists them.
 int MallocArenas() {
   char* text = nullptr;
@@ -236,7 +246,7 @@ int MallocArenas() {
 // Each arena glibc makes for a thread reserves 64 MB of address space; under
 // a limit on that space one worker's could starve the rest of the harvest.
 TEST(HarvestEngineTest, UnderAnAddressLimitWorkersMakeNoArenasOfTheirOwn) {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#ifndef NUMORA_GLIBC_MALLOC
   GTEST_SKIP() << "glibc's own malloc is what makes the arenas";
 #else
   ScratchDir dir;

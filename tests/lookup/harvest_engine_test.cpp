@@ -269,7 +269,10 @@ TEST(HarvestEngineTest, UnderAnAddressLimitWorkersMakeNoArenasOfTheirOwn) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: wrong rows, 4: no worker started, 5: a worker made an arena";
+  // Without a worker (threads refused, as the every-path run makes them)
+  // there is nothing to count.
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "no worker could start";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: wrong rows, 5: a worker made an arena";
 #endif
 }
 

@@ -252,17 +252,6 @@ void AppendDecimal(std::string& out, int64_t value) {
 
 namespace {
 
-// "a, b or c"
-std::string ListOf(const std::vector<std::string_view>& names, std::string_view last,
-                   std::string_view separator = ", ") {
-  std::string list;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) list += i + 1 == names.size() ? last : separator;
-    list += names[i];
-  }
-  return list;
-}
-
 // The names of the formats `command` takes, those `applies` marks when given.
 std::vector<std::string_view> FormatNames(std::string_view command, bool RowFormatInfo::*applies = nullptr) {
   std::vector<std::string_view> names;
